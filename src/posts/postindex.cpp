@@ -1,0 +1,101 @@
+#include "posts/postindex.h"
+
+#include "app/errors.h"
+#include "app/paths.h"
+#include "app/workspace.h"
+#include "posts/postrecord.h"
+
+#include <algorithm>
+
+namespace pm {
+
+void PostIndex::clear() {
+    files_.clear();
+    entries_.clear();
+    months_.clear();
+    tree_.clear();
+}
+
+void PostIndex::rebuild(std::vector<std::string> fileNames) {
+    tree_.clear();
+    months_.clear();
+    entries_.clear();
+    files_ = std::move(fileNames);
+
+    entries_.reserve(files_.size());
+    for (const auto& name : files_) {
+        Entry e;
+        e.fileName = name;
+        e.digits = postNameDigits(name);
+        e.rank = static_cast<int>(e.digits.size()) + (!name.empty() && name.front() == '-' ? 1 : 0);
+        entries_.push_back(std::move(e));
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.digits < b.digits;
+    });
+
+    std::string previousMonth;
+    bool first = true;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        const PostName n = parsePostName(it->fileName);
+        it->unixTime = n.unixTime;
+        it->published = n.published;
+        it->parsed = true;
+        std::string month = monthKey(n.unixTime);
+        if (first || month != previousMonth) {
+            tree_.push_back(MonthNode{month, {}});
+            if (std::find(months_.begin(), months_.end(), month) == months_.end()) months_.push_back(month);
+            previousMonth = std::move(month);
+            first = false;
+        }
+        tree_.back().posts.push_back(it->fileName);
+    }
+}
+
+int PostIndex::publishedCount() const noexcept {
+    int n = 0;
+    for (const auto& f : files_) {
+        if (f.empty() || f.front() != '-') ++n;
+    }
+    return n;
+}
+
+std::optional<std::string> PostIndex::newestPublished() const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->fileName.empty() || it->fileName.front() != '-') return it->fileName;
+    }
+    return std::nullopt;
+}
+
+void PostIndex::renameNode(std::string_view from, std::string_view to) {
+    for (auto& m : tree_) {
+        for (auto& p : m.posts) {
+            if (p == from) {
+                p = std::string(to);
+                return;
+            }
+        }
+    }
+}
+
+void PostIndex::removeNode(std::string_view name) {
+    for (auto& m : tree_) {
+        const auto it = std::find(m.posts.begin(), m.posts.end(), name);
+        if (it != m.posts.end()) {
+            m.posts.erase(it);
+            return;
+        }
+    }
+}
+
+void readPostIndex(Workspace& ws) {
+    ws.requireProject();
+    ws.log.append("Read from list...");
+    std::vector<std::string> names = listPlainFiles(AddBackslash(ws.settings.pathDATA), ".txt");
+    ws.log.append("Completed.");
+    ws.status.set("Count of notes: " + std::to_string(names.size()));
+    ws.index.rebuild(std::move(names));
+}
+
+}  // namespace pm

@@ -1,0 +1,237 @@
+#include "project/projectsettings.h"
+
+#include "generator/codepage.h"
+#include "project/inifile.h"
+#include "project/storage.h"
+
+namespace pm {
+
+std::string ProjectSettings::defaultCommentLinks() {
+    return "<a href=\"diskuse.php?id=<!-- %SEOID_LINK% -->&title=<!-- %TITLE_LINK% -->"
+           "&backlink=<!-- %BACKLINK_LINK% -->\">nazory</a>&nbsp;"
+           "<img src=\"kom_img.php?id=<!-- %SEOID_LINK% -->\" height=\"13\" alt=\"\" />";
+}
+
+std::string ProjectSettings::defaultContinue() { return w1250("Další..."); }
+
+namespace {
+
+using K = SettingDescriptor::Kind;
+using P = ProjectSettings;
+
+std::vector<SettingDescriptor> makeDescriptors() {
+    return {
+        {"pathMAIN_Text", K::Text, &P::pathMAIN, false},
+        {"pathCONF_Text", K::Text, &P::pathCONF, false},
+        {"pathDATA_Text", K::Text, &P::pathDATA, false},
+        {"pnlLEVY_Width", K::Index, &P::pnlLEVY, false},
+        {"edtMAINURI_Text", K::Text, &P::edtMAINURI, false},
+        {"edtCOUNT_Text", K::Number, &P::edtCOUNT, false},
+        {"fileTEMPLATE_Text", K::Text, &P::fileTEMPLATE, false},
+        {"archiveTEMPLATE_Text", K::Text, &P::archiveTEMPLATE, false},
+        {"categoryTEMPLATE_Text", K::Text, &P::categoryTEMPLATE, false},
+        {"dirPATHARCHIVES_Text", K::Text, &P::dirPATHARCHIVES, false},
+        {"edtMAINHTML_Text", K::Text, &P::edtMAINHTML, false},
+        {"edtRSSTEMPLATE_Text", K::Text, &P::edtRSSTEMPLATE, false},
+        {"edtRSSFILE_Text", K::Text, &P::edtRSSFILE, false},
+        {"edtTXTTEMPLATE_Text", K::Text, &P::edtTXTTEMPLATE, false},
+        {"edtTXTFILE_Text", K::Text, &P::edtTXTFILE, false},
+        {"edtLENGHTPOST_Text", K::Number, &P::edtLENGHTPOST, true},
+        {"edtEXTENSION_Text", K::Text, &P::edtEXTENSION, false},
+        {"pathIMG_Text", K::Text, &P::pathIMG, true},
+        {"memoOBSAH_Font", K::Font, &P::memoOBSAH, false},
+        {"edtEXTEDITOR_Text", K::Text, &P::edtEXTEDITOR, false},
+        {"fileRUN_Text", K::Text, &P::fileRUN, false},
+        {"postsTEMPLATE_Text", K::Text, &P::postsTEMPLATE, false},
+        {"edtAUTHOR_Text", K::Text, &P::edtAUTHOR, false},
+        {"edtEMAIL_Text", K::Text, &P::edtEMAIL, false},
+        {"edtLONGPOSTSEPARATOR_Text", K::Text, &P::edtLONGPOSTSEPARATOR, false},
+        {"edtDATEFORM_Text", K::Text, &P::edtDATEFORM, false},
+        {"edtCATEGDESC_Text", K::Text, &P::edtCATEGDESC, false},
+        {"rgPARAGRAPH_ItemIndex", K::Index, &P::rgPARAGRAPH, false},
+        {"rgCHARSET_ItemIndex", K::Index, &P::rgCHARSET, false},
+        {"lstCATEGORY_Items", K::List, &P::lstCATEGORY, true},
+        {"chkUSECATEGORY_Checked", K::Flag, &P::chkUSECATEGORY, true},
+        {"edtFTPADDRESS_Text", K::Text, &P::edtFTPADDRESS, false},
+        {"edtUSER_Text", K::Text, &P::edtUSER, false},
+        {"edtFIREWALL_Text", K::Text, &P::edtFIREWALL, false},
+        {"edtPORT_Text", K::Number, &P::edtPORT, false},
+        {"rPATHMAIN_Text", K::Text, &P::rPATHMAIN, false},
+        {"rDATAPATH_Text", K::Text, &P::rDATAPATH, false},
+        {"rCONFPATH_Text", K::Text, &P::rCONFPATH, false},
+        {"rIMGPATH_Text", K::Text, &P::rIMGPATH, false},
+        {"edtNOTE_Text", K::Text, &P::edtNOTE, false},
+        {"lblPASS_Caption", K::Text, &P::lblPASS, false},
+        {"edtPEREX_Text", K::Number, &P::edtPEREX, false},
+        {"edtCOMMENTS_Text", K::Text, &P::edtCOMMENTS, false},
+        {"lstCHANGED_Items", K::List, &P::lstCHANGED, true},
+        {"edtPREVIEWPOST_Text", K::Text, &P::edtPREVIEWPOST, false},
+        {"edtNEXTPOST_Text", K::Text, &P::edtNEXTPOST, false},
+        {"dirLOCALCOMMENTS_Text", K::Text, &P::dirLOCALCOMMENTS, false},
+        {"chkCOUNTOFPOSTS_Checked", K::Flag, &P::chkCOUNTOFPOSTS, false},
+        {"chkFULLRSS_Checked", K::Flag, &P::chkFULLRSS, true},
+        {"lstREPLACE_Items", K::List, &P::lstREPLACE, true},
+        {"edtARROWLEFT_Text", K::Text, &P::edtARROWLEFT, false},
+        {"edtARROWRIGHT_Text", K::Text, &P::edtARROWRIGHT, false},
+        {"edtCLASS_CALENDAR_Text", K::Text, &P::edtCLASS_CALENDAR, false},
+        {"edtCLASS_LINK_Text", K::Text, &P::edtCLASS_LINK, false},
+        {"edtCLASS_TITLE_Text", K::Text, &P::edtCLASS_TITLE, false},
+        {"edtCLASS_WEEKEND_Text", K::Text, &P::edtCLASS_WEEKEND, false},
+        {"edtCOUNTLISTINC_Text", K::Number, &P::edtCOUNTLISTINC, false},
+        {"edtLISTINC_Text", K::Text, &P::edtLISTINC, false},
+        {"fileLIST_Text", K::Text, &P::fileLIST, false},
+        {"edtLIST_Text", K::Text, &P::edtLIST, false},
+        {"edtCOUNTLIST_Text", K::Number, &P::edtCOUNTLIST, false},
+        {"chkFULLLIST1_Checked", K::Flag, &P::chkFULLLIST1, false},
+        {"chkFULLLIST2_Checked", K::Flag, &P::chkFULLLIST2, false},
+        {"chkSEOANO_Checked", K::Flag, &P::chkSEOANO, false},
+        {"fileDATUM_Text", K::Text, &P::fileDATUM, false},
+        {"strholderLINKS_Strings", K::List, &P::strholderLINKS, true},
+        {"fileINCLUDELINKS_Text", K::Text, &P::fileINCLUDELINKS, false},
+        {"fileincludes_Text", K::Text, &P::fileincludes, false},
+        {"edtCOMMENTLINKS_Text", K::Text, &P::edtCOMMENTLINKS, false},
+        {"chkSEO_Checked", K::Flag, &P::chkSEO, false},
+        {"edtATOMTEMPLATE_Text", K::Text, &P::edtATOMTEMPLATE, false},
+        {"chkSEOCATEG_Checked", K::Flag, &P::chkSEOCATEG, false},
+        {"chkASCII_Checked", K::Flag, &P::chkASCII, false},
+        {"edtARCH_Text", K::Number, &P::edtARCH, false},
+        {"chkLISTARCH_Checked", K::Flag, &P::chkLISTARCH, false},
+        {"allarchiveTEMPLATE_Text", K::Text, &P::allarchiveTEMPLATE, false},
+        {"edtARCHIVEALLNAME_Text", K::Text, &P::edtARCHIVEALLNAME, false},
+        {"edtCONTINUE_Text", K::Text, &P::edtCONTINUE, false},
+        {"edtCOMPFILENAME_Text", K::Text, &P::edtCOMPFILENAME, false},
+        {"fileCOMP_Text", K::Text, &P::fileCOMP, false},
+        {"edtPOSTCOMP_Text", K::Number, &P::edtPOSTCOMP, false},
+        {"edtPEREXCOMP_Text", K::Number, &P::edtPEREXCOMP, false},
+        {"edtKEYWORDS_Text", K::Text, &P::edtKEYWORDS, false},
+        {"chkPASSIVE_Checked", K::Flag, &P::chkPASSIVE, false},
+        {"chkFTPTLS_Checked", K::Flag, &P::chkFTPTLS, false},
+        {"edtCAFILE_Text", K::Text, &P::edtCAFILE, false},
+    };
+}
+
+}  // namespace
+
+const std::vector<SettingDescriptor>& settingDescriptors() {
+    static const std::vector<SettingDescriptor> table = makeDescriptors();
+    return table;
+}
+
+const SettingDescriptor* findDescriptor(std::string_view key) {
+    for (const auto& d : settingDescriptors()) {
+        if (d.key == key) return &d;
+    }
+    return nullptr;
+}
+
+std::string listSection(std::string_view key) {
+    std::string s(kProjectSection);
+    s += '.';
+    s += key;
+    return s;
+}
+
+void clearOnOpen(ProjectSettings& s) {
+    s.lstCHANGED.clear();
+    s.lstCATEGORY.clear();
+    s.lstREPLACE.clear();
+    s.strholderLINKS.clear();
+    s.edtNEWCATEGORY.clear();
+    s.edtREPL1.clear();
+    s.edtREPL2.clear();
+    s.edtLENGHTPOST.clear();
+    s.chkUSECATEGORY = false;
+    s.chkFULLRSS = false;
+    s.pathIMG.clear();
+}
+
+void readProjectSettings(const IniFile& ini, ProjectSettings& s) {
+    for (const auto& d : settingDescriptors()) {
+        std::visit(
+            [&](auto member) {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
+                    storage::readText(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
+                    storage::readIndex(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
+                    storage::readFlag(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
+                    storage::readList(ini, listSection(d.key), s.*member);
+                } else {
+                    storage::readFont(ini, kProjectSection, d.key, s.*member);
+                }
+            },
+            d.member);
+    }
+}
+
+void writeProjectSettings(IniFile& ini, const ProjectSettings& s, const WindowPlacement& placement) {
+    storage::writePlacement(ini, kProjectSection, placement);
+    for (const auto& d : settingDescriptors()) {
+        std::visit(
+            [&](auto member) {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
+                    storage::writeText(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
+                    storage::writeIndex(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
+                    storage::writeFlag(ini, kProjectSection, d.key, s.*member);
+                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
+                    storage::writeList(ini, listSection(d.key), s.*member);
+                } else {
+                    storage::writeFont(ini, kProjectSection, d.key, s.*member);
+                }
+            },
+            d.member);
+    }
+}
+
+void encodeReplaceList(std::vector<std::string>& items) {
+    for (auto& item : items) {
+        if (!item.empty() && item.front() == ' ') item.front() = '`';
+    }
+}
+
+void decodeReplaceList(std::vector<std::string>& items) {
+    for (auto& item : items) {
+        if (!item.empty() && item.front() == '`') item.front() = ' ';
+    }
+}
+
+std::vector<std::string> describeSettings(const ProjectSettings& s) {
+    std::vector<std::string> out;
+    for (const auto& d : settingDescriptors()) {
+        const std::string key(d.key);
+        std::visit(
+            [&](auto member) {
+                using M = decltype(member);
+                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
+                    out.push_back(key + "=" + s.*member);
+                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
+                    out.push_back(key + "=" + std::to_string(s.*member));
+                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
+                    out.push_back(key + "=" + (s.*member ? "True" : "False"));
+                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
+                    const auto& items = s.*member;
+                    for (std::size_t i = 0; i < items.size(); ++i) {
+                        out.push_back(key + "[" + std::to_string(i) + "]=" + items[i]);
+                    }
+                } else {
+                    const FontSpec& f = s.*member;
+                    out.push_back(key + "Charset=" + std::to_string(f.charset));
+                    out.push_back(key + "Color=" + std::to_string(f.color));
+                    out.push_back(key + "Height=" + std::to_string(f.height));
+                    out.push_back(key + "Name=" + f.name);
+                    out.push_back(key + "Pitch=" + storage::fontPitchText(f.pitch));
+                    out.push_back(key + "Size=" + std::to_string(f.size));
+                    out.push_back(key + "Style=" + storage::fontStyleText(f.style));
+                }
+            },
+            d.member);
+    }
+    return out;
+}
+
+}  // namespace pm

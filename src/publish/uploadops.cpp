@@ -1,0 +1,62 @@
+#include "publish/uploadops.h"
+
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/host.h"
+#include "app/paths.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "publish/dataarchive.h"
+
+namespace pm {
+
+std::string dataArchivePath(const Workspace& ws) { return AddBackslash(ws.settings.pathDATA) + "data.zip"; }
+
+void setAllFiles(Workspace& ws, bool checked) {
+    if (ws.uploads.chkALLFILES == checked) return;
+    ws.uploads.chkALLFILES = checked;
+    if (!checked) {
+        ws.uploads.lstDATAFTP.clear();
+        deleteFile(dataArchivePath(ws));
+        return;
+    }
+    const std::string folder = AddBackslash(ws.settings.pathDATA);
+    for (const auto& name : listPlainFiles(ws.settings.pathDATA, ".txt")) {
+        ws.uploads.lstDATAFTP.push_back(folder + name);
+    }
+    try {
+        writeDataArchive(ws.uploads.lstDATAFTP, dataArchivePath(ws), ws.log);
+    } catch (const Error& e) {
+        ws.log.append(e.what());
+        throw UserError("Error in Add; Fatal DLL Exception in mainunit");
+    }
+}
+
+void setOtherFiles(Workspace& ws, bool checked) {
+    ws.uploads.chkOTHERFILES = checked;
+    if (!checked) {
+        ws.uploads.lstOTHERFILES.clear();
+        return;
+    }
+    const std::string folder = AddBackslash(ws.settings.pathCONF);
+    for (const auto& name : listPlainFiles(ws.settings.pathCONF)) ws.uploads.lstOTHERFILES.push_back(folder + name);
+}
+
+void setAllImages(Workspace& ws, bool checked) {
+    ws.uploads.chkALLIMAGES = checked;
+    ws.uploads.lstIMAGES.clear();
+    if (checked) ws.uploads.lstIMAGES = listPlainFiles(ws.settings.pathIMG);
+}
+
+void removeQueuedFile(Workspace& ws, int index) {
+    if (index < 0) return;
+    ws.uploads.lstFILESFTP.removeAt(static_cast<std::size_t>(index));
+}
+
+void showLinesInEditor(Workspace& ws, const std::vector<std::string>& lines) {
+    const std::string path = AddBackslash(ws.settings.pathCONF) + "tmp.tmp";
+    writeFile(path, joinLinesCrlf(lines));
+    ws.ui().openInTextEditor("notepad.exe", path);
+}
+
+}  // namespace pm

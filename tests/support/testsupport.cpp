@@ -1,0 +1,76 @@
+#include "support/testsupport.h"
+
+#include "app/fileio.h"
+#include "generator/codepage.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace pm::test {
+
+namespace {
+std::atomic<int> counter{0};
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::filesystem::path root = base != nullptr && *base != '\0' ? base : "/tmp";
+    for (;;) {
+        auto p = root / ("postmill-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            path_ = p.string();
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+
+std::string TempDir::write(std::string_view relative, std::string_view bytes) const {
+    const std::string p = file(relative);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    writeFile(p, bytes);
+    return p;
+}
+
+std::string TempDir::read(std::string_view relative) const { return readFile(file(relative)); }
+
+bool TempDir::exists(std::string_view relative) const { return std::filesystem::exists(file(relative)); }
+
+Answer FakeHost::ask(const std::string& text, Buttons, Tone) {
+    asked.push_back(text);
+    if (answers.empty()) return Answer::No;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void FakeHost::showMessage(const std::string& text) { messages.push_back(text); }
+void FakeHost::openDocument(const std::string& pathOrUrl) { opened.push_back(pathOrUrl); }
+void FakeHost::startProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::string line = program;
+    for (const auto& a : args) line += " " + a;
+    started.push_back(line);
+}
+void FakeHost::openInTextEditor(const std::string& program, const std::string& file) {
+    started.push_back(program + " " + file);
+}
+
+TestWorkspace::TestWorkspace() {
+    ws.host = &host;
+    ws.home.home = dir.path();
+    ws.home.exePath = dir.file("postmill");
+    ws.version = VersionInfo{"1.0.0.1", "1.0.0", "21.12.2026 10:00:00"};
+}
+
+std::string cp(std::string_view utf8) { return codepage::fromUtf8(utf8); }
+
+}  // namespace pm::test

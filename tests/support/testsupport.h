@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/host.h"
+#include "app/workspace.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm::test {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const noexcept { return path_; }
+    // path + "/" + relative
+    std::string file(std::string_view relative) const;
+    // Writes bytes to a file below the folder, creating its folders.
+    std::string write(std::string_view relative, std::string_view bytes) const;
+    std::string read(std::string_view relative) const;
+    bool exists(std::string_view relative) const;
+
+private:
+    std::string path_;
+};
+
+// A host that answers from a script and records what it was asked and told.
+class FakeHost final : public Host {
+public:
+    std::deque<Answer> answers;      // consumed in order; empty answers No
+    std::vector<std::string> asked;  // question texts
+    std::vector<std::string> messages;
+    std::vector<std::string> opened;
+    std::vector<std::string> started;
+
+    Answer ask(const std::string& text, Buttons buttons, Tone tone) override;
+    void showMessage(const std::string& text) override;
+    void openDocument(const std::string& pathOrUrl) override;
+    void startProgram(const std::string& program, const std::vector<std::string>& args) override;
+    void openInTextEditor(const std::string& program, const std::string& file) override;
+};
+
+// A workspace whose home is a temporary folder, with fixed version texts.
+struct TestWorkspace {
+    TempDir dir;
+    FakeHost host;
+    Workspace ws;
+    TestWorkspace();
+};
+
+// Windows-1250 bytes of a UTF-8 literal, for readable test expectations.
+std::string cp(std::string_view utf8);
+
+}  // namespace pm::test
