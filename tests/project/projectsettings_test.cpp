@@ -1,0 +1,170 @@
+#include "project/projectsettings.h"
+
+#include "project/inifile.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+using test::cp;
+
+TEST(ProjectSettings, descriptorsAreInFileOrderWithUniqueKeys) {
+    const auto& d = settingDescriptors();
+    ASSERT_GT(d.size(), 80u);
+    EXPECT_EQ(d.front().key, "pathMAIN_Text");
+    EXPECT_EQ(d[3].key, "pnlLEVY_Width");
+    EXPECT_EQ(findDescriptor("memoOBSAH_Font")->kind, SettingDescriptor::Kind::Font);
+    EXPECT_EQ(findDescriptor("edtCLASS_LINK_Text")->control(), "edtCLASS_LINK");
+    EXPECT_EQ(findDescriptor("edtPASSWORD_Text"), nullptr);  // the clear password is never stored
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        for (std::size_t j = i + 1; j < d.size(); ++j) EXPECT_NE(d[i].key, d[j].key);
+    }
+}
+
+TEST(ProjectSettings, defaultsOfAFreshProgram) {
+    const ProjectSettings s;
+    EXPECT_EQ(s.edtMAINURI, "http://");
+    EXPECT_EQ(s.edtCOUNT, "10");
+    EXPECT_EQ(s.lblPASS, "---");
+    EXPECT_EQ(s.edtCONTINUE, cp("Další..."));
+    EXPECT_EQ(s.memoOBSAH.name, "Arial");
+    EXPECT_EQ(s.memoOBSAH.height, -13);
+    EXPECT_EQ(s.memoOBSAH.charset, 238);
+    EXPECT_TRUE(s.chkSEO);
+    EXPECT_TRUE(s.chkLISTARCH);
+    EXPECT_EQ(s.edtSEPARATOR, "-");
+}
+
+TEST(ProjectSettings, writeThenReadGivesEveryValueBack) {
+    ProjectSettings s;
+    s.pathMAIN = "/home/me/blog";
+    s.edtCOUNT = "7";
+    s.rgCHARSET = 2;
+    s.chkSEO = false;
+    s.edtNOTE = "\"quoted\"";
+    s.edtKEYWORDS = "'single'";
+    s.edtAUTHOR = cp("Petr Novák");
+    s.lstCATEGORY = {"Travel", cp("Vaření"), "\"q\""};
+    s.lstCHANGED = {"1049328060.txt", "2003-04"};
+    s.memoOBSAH.name = "DejaVu Sans Mono";
+    s.memoOBSAH.setSize(12);
+    s.memoOBSAH.style = FontSpec::Bold | FontSpec::StrikeOut;
+    s.memoOBSAH.color = -16777211;
+    s.memoOBSAH.pitch = FontSpec::Pitch::Fixed;
+    s.chkPASSIVE = true;
+
+    IniFile ini;
+    writeProjectSettings(ini, s, WindowPlacement{});
+    ProjectSettings back;
+    readProjectSettings(IniFile::parse(ini.serialize()), back);
+    EXPECT_EQ(describeSettings(back), describeSettings(s));
+}
+
+TEST(ProjectSettings, fileFormatOfKeysListsAndFont) {
+    ProjectSettings s;
+    s.lstCATEGORY = {"A", "B"};
+    IniFile ini;
+    WindowPlacement p;
+    p.screenWidth = 1920;
+    p.screenHeight = 1080;
+    p.left = 10;
+    p.top = 20;
+    p.right = 810;
+    p.bottom = 620;
+    writeProjectSettings(ini, s, p);
+    const std::string text = ini.serialize();
+    EXPECT_EQ(text.find("[Tform1]\r\nFlags=0\r\nShowCmd=1\r\nPixelsPerInch=96\r\n"), 0u);
+    EXPECT_NE(text.find("NormPos=10,20,810,620\r\nNormPos(1920x1080)=10,20,810,620\r\n"), std::string::npos);
+    EXPECT_NE(text.find("memoOBSAH_FontCharset=238\r\nmemoOBSAH_FontColor=-16777208\r\nmemoOBSAH_FontHeight=-13\r\n"
+                        "memoOBSAH_FontName=Arial\r\nmemoOBSAH_FontPitch=fpDefault\r\nmemoOBSAH_FontSize=10\r\n"
+                        "memoOBSAH_FontStyle=[]\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("[Tform1.lstCATEGORY_Items]\r\nCount=2\r\nItem0=A\r\nItem1=B\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("lstCHANGED_Items"), std::string::npos);  // an empty list leaves no section
+    EXPECT_EQ(text.find("edtPASSWORD"), std::string::npos);
+    EXPECT_NE(text.find("chkSEO_Checked=True\r\n"), std::string::npos);
+}
+
+TEST(ProjectSettings, readingRulesForEachKind) {
+    const IniFile ini = IniFile::parse(
+        "[TFORM1]\r\n"
+        "edtCOUNT_Text=  12  \r\n"
+        "rgCHARSET_ItemIndex=abc\r\n"
+        "pnlLEVY_Width=-5\r\n"
+        "chkSEO_Checked=fAlSe\r\n"
+        "chkSEOANO_Checked=maybe\r\n"
+        "memoOBSAH_FontHeight=-20\r\n"
+        "memoOBSAH_FontSize=14\r\n"
+        "memoOBSAH_FontStyle=[fsItalic, fsNonsense,fsUnderline]\r\n"
+        "edtPASSWORD_Text=secret\r\n"
+        "[Tform1.lstCATEGORY_Items]\r\nCount=3\r\nItem0=a\r\nItem2=c\r\n"
+        "[Tform1.lstREPLACE_Items]\r\nCount=0\r\nItem0=ignored\r\n");
+    ProjectSettings s;
+    s.rgCHARSET = 2;
+    s.lstREPLACE = {"kept"};
+    readProjectSettings(ini, s);
+    EXPECT_EQ(s.edtCOUNT, "12");
+    EXPECT_EQ(s.rgCHARSET, 0);  // not a number reads as 0
+    EXPECT_EQ(s.pnlLEVY, -5);
+    EXPECT_FALSE(s.chkSEO);
+    EXPECT_TRUE(s.chkSEOANO);  // not a flag leaves the value
+    EXPECT_EQ(s.memoOBSAH.size, 14);  // the size wins over the height
+    EXPECT_EQ(s.memoOBSAH.height, -19);
+    EXPECT_EQ(s.memoOBSAH.style, FontSpec::Italic | FontSpec::Underline);
+    EXPECT_TRUE(s.edtPASSWORD.empty());
+    EXPECT_EQ(s.lstCATEGORY, (std::vector<std::string>{"a", "", "c"}));
+    EXPECT_EQ(s.lstREPLACE, (std::vector<std::string>{"kept"}));  // Count 0 leaves the list
+}
+
+TEST(ProjectSettings, absurdListCountsReadOnlyTheItemsPresent) {
+    const IniFile ini = IniFile::parse("[Tform1.lstCATEGORY_Items]\r\nCount=999999999\r\nItem0=a\r\nItem1=b\r\n");
+    ProjectSettings s;
+    readProjectSettings(ini, s);
+    EXPECT_EQ(s.lstCATEGORY, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ProjectSettings, replaceListLeadingBlankSurvivesAsBacktick) {
+    std::vector<std::string> items = {" lead", "`tick", "plain "};
+    encodeReplaceList(items);
+    EXPECT_EQ(items, (std::vector<std::string>{"`lead", "`tick", "plain "}));
+    decodeReplaceList(items);
+    EXPECT_EQ(items, (std::vector<std::string>{" lead", " tick", "plain "}));
+}
+
+TEST(ProjectSettings, clearedOnOpen) {
+    ProjectSettings s;
+    s.lstCHANGED = {"x"};
+    s.lstCATEGORY = {"x"};
+    s.lstREPLACE = {"x"};
+    s.strholderLINKS = {"x"};
+    s.edtNEWCATEGORY = "n";
+    s.edtLENGHTPOST = "200";
+    s.chkUSECATEGORY = true;
+    s.chkFULLRSS = true;
+    s.pathIMG = "/img";
+    s.edtCOUNT = "3";
+    clearOnOpen(s);
+    EXPECT_TRUE(s.lstCHANGED.empty() && s.lstCATEGORY.empty() && s.lstREPLACE.empty() && s.strholderLINKS.empty());
+    EXPECT_TRUE(s.edtNEWCATEGORY.empty() && s.edtLENGHTPOST.empty() && s.pathIMG.empty());
+    EXPECT_FALSE(s.chkUSECATEGORY || s.chkFULLRSS);
+    EXPECT_EQ(s.edtCOUNT, "3");
+}
+
+TEST(FontSpec, heightAndSizeStayConsistentThroughTheFile) {
+    for (int size = 6; size <= 40; ++size) {
+        FontSpec f;
+        f.setSize(size);
+        IniFile ini;
+        ProjectSettings s;
+        s.memoOBSAH = f;
+        writeProjectSettings(ini, s, {});
+        ProjectSettings back;
+        readProjectSettings(IniFile::parse(ini.serialize()), back);
+        EXPECT_EQ(back.memoOBSAH, f) << size;
+    }
+}
+
+}  // namespace
+}  // namespace pm
