@@ -1,5 +1,7 @@
 #include "app/text.h"
 
+#include <cstring>
+
 namespace pm {
 
 std::string lowerAscii(std::string_view s) {
@@ -60,25 +62,32 @@ std::string_view trim(std::string_view s) noexcept {
     return s.substr(b, e - b);
 }
 
+std::size_t findFast(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
+    if (from > hay.size()) return std::string_view::npos;
+    if (needle.empty()) return from;
+    const void* p = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return p == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(p) - hay.data());
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
-    std::string out;
-    std::size_t pos = text.find(from);
+    std::size_t pos = findFast(text, from, 0);
     if (pos == std::string_view::npos) return std::string(text);
+    std::string out;
     out.reserve(text.size() + (to.size() > from.size() ? 64 : 0));
     std::size_t start = 0;
     while (pos != std::string_view::npos) {
         out.append(text.data() + start, pos - start);
         out.append(to);
         start = pos + from.size();
-        pos = text.find(from, start);
+        pos = findFast(text, from, start);
     }
     out.append(text.data() + start, text.size() - start);
     return out;
 }
 
 void replaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty() || text.find(from) == std::string::npos) return;
+    if (from.empty() || findFast(text, from, 0) == std::string::npos) return;
     text = replaceAll(text, from, to);
 }
 

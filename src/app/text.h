@@ -24,6 +24,9 @@ int icompare(std::string_view a, std::string_view b) noexcept;
 // Removes blanks (space and control characters up to 32) at both ends.
 std::string_view trim(std::string_view s) noexcept;
 
+// Position of needle at or after from, or npos; a fast search for long texts.
+std::size_t findFast(std::string_view hay, std::string_view needle, std::size_t from = 0) noexcept;
+
 // Replaces every non-overlapping occurrence, scanning left to right, in one pass.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 void replaceAllInPlace(std::string& text, std::string_view from, std::string_view to);

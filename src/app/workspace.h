@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/placement.h"
 #include "app/version.h"
+#include "posts/editor.h"
 #include "posts/postindex.h"
 #include "project/projectsettings.h"
 #include "publish/uploadlist.h"
@@ -50,6 +51,7 @@ struct Workspace {
     WindowPlacement mainPlacement;  // the main window's, written by every project save
 
     PostIndex index;
+    EditorSession editor;
     UploadList uploads;
     std::vector<LinkRow> linksGrid{LinkRow{}};
 

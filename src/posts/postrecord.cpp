@@ -67,7 +67,7 @@ PostHeader parsePostHeader(std::string_view bytes) {
     return h;
 }
 
-PostRecord parsePost(std::string_view fileName, std::string_view bytes, PostDefaults defaults) {
+PostRecord parsePost(std::string_view fileName, std::string_view bytes, PostDefaults defaults, bool withEditorBody) {
     PostRecord r;
     r.fileName = std::string(fileName);
     if (!fileName.empty()) {
@@ -92,6 +92,7 @@ PostRecord parsePost(std::string_view fileName, std::string_view bytes, PostDefa
         if (fe != std::string_view::npos) r.findKeywords = std::string(bytes.substr(from, fe - from));
     }
 
+    if (!withEditorBody) return r;
     // The editor text: the whole file without the first CR LF + comment, then without its header.
     std::string whole(bytes);
     std::string comment = "\r\n";

@@ -46,7 +46,9 @@ struct PostDefaults {
 
 // Parses the bytes of a post file. fileName gives unixTime and published (ConversionError when
 // it is no post name); an empty fileName leaves both at their defaults.
-PostRecord parsePost(std::string_view fileName, std::string_view bytes, PostDefaults defaults);
+// Without withEditorBody the editor text is left empty (the generator never shows it).
+PostRecord parsePost(std::string_view fileName, std::string_view bytes, PostDefaults defaults,
+                     bool withEditorBody = true);
 
 // The header line's fields and where it ends; used where only the header is needed.
 struct PostHeader {

@@ -102,6 +102,7 @@ struct ProjectSettings {
     std::string edtZAV2 = ")";
     std::string fileGENCAL = "calendar.txt";
     std::string edtNEWCATEGORY, edtREPL1, edtREPL2;
+    bool chkPROXY = false;  // "use proxy": connect through edtFIREWALL
 
     static std::string defaultCommentLinks();
     static std::string defaultContinue();

@@ -1,6 +1,41 @@
+#include "app/apphome.h"
+#include "app/version.h"
+#include "app/workspace.h"
+#include "mainwindow.h"
+#include "qthost.h"
+
 #include <QApplication>
+#include <QMessageBox>
+
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Postmill"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Postmill"));
+
+    // --home DIR is ours; every other argument goes to the window ("/tornby").
+    std::optional<std::string> home;
+    QStringList args;
+    const QStringList all = QApplication::arguments();
+    for (int i = 1; i < all.size(); ++i) {
+        if (all[i] == QStringLiteral("--home") && i + 1 < all.size()) {
+            home = all[++i].toStdString();
+        } else if (all[i].startsWith(QStringLiteral("--home="))) {
+            home = all[i].mid(7).toStdString();
+        } else {
+            args << all[i];
+        }
+    }
+
+    pm::Workspace ws;
+    const std::string exe = pm::currentExecutablePath(argv[0]);
+    ws.home = pm::resolveAppHome(home, exe);
+    ws.version = pm::VersionInfo::ofExecutable(exe);
+    pm::ui::QtHost host(nullptr);
+    ws.host = &host;
+    pm::ui::MainWindow window(ws, host, args);
+    host = pm::ui::QtHost(&window);
+    window.show();
+    return app.exec();
 }

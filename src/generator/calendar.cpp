@@ -1,0 +1,129 @@
+// The month calendar and the per-month statistics behind it.
+
+#include "app/datetime.h"
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/host.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "generator/generation.h"
+#include "generator/texthelpers.h"
+#include "posts/postindex.h"
+
+namespace pm {
+
+void GenerationRun::collectMonthStats() {
+    stats_ = MonthStats{};
+    {
+        std::lock_guard lock(calendarMutex_);
+        calendarCache_.clear();
+    }
+    const auto& entries = ws.index.entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->published) continue;
+        const DateTime dt = UnixToDateTime(it->unixTime);
+        const std::string key = monthKey(it->unixTime);
+        auto found = stats_.byMonth.find(key);
+        if (found == stats_.byMonth.end()) {
+            found = stats_.byMonth.emplace(key, stats_.records.size()).first;
+            stats_.records.push_back(MonthStats::Record{key, 0, {}});
+        }
+        MonthStats::Record& r = stats_.records[found->second];
+        ++r.count;
+        r.entries.emplace_back(dt.day, it->unixTime);
+    }
+}
+
+std::string GenerationRun::genCalendar(const std::string& monthKeyText, LinkForm form) {
+    const std::string cacheKey = monthKeyText + (form == LinkForm::Main ? "|m" : "|a");
+    {
+        std::lock_guard lock(calendarMutex_);
+        if (const auto it = calendarCache_.find(cacheKey); it != calendarCache_.end()) return it->second;
+    }
+    const auto dash = monthKeyText.find('-');
+    const int y = toIntOr(std::string_view(monthKeyText).substr(0, dash), 1970);
+    const int n = dash == std::string::npos ? 1 : toIntOr(std::string_view(monthKeyText).substr(dash + 1), 1);
+    const int days = daysInMonth(y, n);
+    const int w = dayOfWeekMondayFirst(y, n, 1);
+    const std::string prefix = form == LinkForm::Main ? s.dirPATHARCHIVES : std::string();
+
+    auto monthPage = [&](int year, int month) {
+        return prefix + std::to_string(year) + s.edtSEPARATOR + TwoDigits(month) + "." + s.edtEXTENSION;
+    };
+    auto keyOf = [](int year, int month) { return std::to_string(year) + "-" + TwoDigits(month); };
+    const int prevYear = n == 1 ? y - 1 : y;
+    const int prevMonth = n == 1 ? 12 : n - 1;
+    const int nextYear = n == 12 ? y + 1 : y;
+    const int nextMonth = n == 12 ? 1 : n + 1;
+    const std::string& img = form == LinkForm::Main ? imgFromMain : imgFromArchive;
+    const std::string left = replaceAll(s.edtARROWLEFT, ph::IMG, img);
+    const std::string right = replaceAll(s.edtARROWRIGHT, ph::IMG, img);
+    const std::string prevLink = stats_.count(keyOf(prevYear, prevMonth)) != 0
+                                     ? "<a href=\"" + monthPage(prevYear, prevMonth) + "\">" + left + "</a>"
+                                     : std::string();
+    const std::string nextLink = stats_.count(keyOf(nextYear, nextMonth)) != 0
+                                     ? "<a href=\"" + monthPage(nextYear, nextMonth) + "\">" + right + "</a>"
+                                     : std::string();
+    const std::string titleClass = s.edtCLASS_TITLE.empty() ? std::string() : " class=\"" + s.edtCLASS_TITLE + "\"";
+    const std::string linkClass = s.edtCLASS_LINK.empty() ? std::string() : " class=\"" + s.edtCLASS_LINK + "\"";
+    const std::string weekendClass = " class=\"" + s.edtCLASS_WEEKEND + "\"";
+
+    std::string out = "<table class=\"" + s.edtCLASS_CALENDAR + "\">\r\n";
+    out += "<tr" + titleClass + "><td>" + prevLink + "</td><td colspan=\"5\">" +
+           FormatArchiveName(monthKeyText, "<namemonth> <fullyear>") + "</td><td>" + nextLink + "</td></tr>\r\n";
+    out += "<tr>\r\n";
+    for (int i = 1; i < w; ++i) out += "\t<td>&nbsp;</td>\r\n";
+
+    const MonthStats::Record* record = stats_.find(monthKeyText);
+    int weekday = w;
+    for (int d = 1; d <= days; ++d) {
+        std::vector<std::uint32_t> dayPosts;  // newest first
+        if (record != nullptr) {
+            for (const auto& [day, unix] : record->entries) {
+                if (day == d) dayPosts.push_back(unix);
+            }
+        }
+        const bool weekend = weekday >= 6;
+        if (dayPosts.empty()) {
+            out += "\t<td" + (weekend ? weekendClass : std::string()) + ">" + std::to_string(d) + "</td>\r\n";
+        } else {
+            const PostRecord& newest = posts.get(std::to_string(dayPosts.front()) + ".txt");
+            auto anchorLink = [&](std::uint32_t unix) {
+                const PostContext p = MakePostContext(posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
+                return prefix + p.archivePage + "#" + p.anchor;
+            };
+            std::string target;
+            if (s.chkSEOANO) {
+                if (dayPosts.size() == 1) {
+                    const PostContext p = MakePostContext(newest, PageKind::Archive);
+                    target = prefix + p.postPage;
+                } else {
+                    target = anchorLink(dayPosts.front());
+                }
+            } else {
+                target = anchorLink(dayPosts.back());
+            }
+            out += "\t<td" + linkClass + "><a href=\"" + target + "\" title=\"" +
+                   ConvertOutput(newest.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
+        }
+        if (weekday == 7) out += "</tr>\r\n<tr>\r\n";
+        weekday = weekday == 7 ? 1 : weekday + 1;
+    }
+    out += "<td></td></tr>\r\n</table>";
+    std::lock_guard lock(calendarMutex_);
+    calendarCache_.emplace(cacheKey, out);
+    return out;
+}
+
+bool generateCalendarFile(Workspace& ws) {
+    GenerationRun run(ws);
+    run.prepare();
+    run.collectMonthStats();
+    if (run.stats().records.empty()) return false;
+    const std::string text = run.genCalendar(run.stats().records.front().monthKey, LinkForm::Main);
+    writeFile(ws.settings.fileGENCAL, text);
+    ws.ui().showMessage("Completed.");
+    return true;
+}
+
+}  // namespace pm

@@ -1,0 +1,335 @@
+#include "generator/generation.h"
+
+#include "app/datetime.h"
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/host.h"
+#include "app/paths.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "generator/parallel.h"
+#include "generator/texthelpers.h"
+#include "posts/changekeys.h"
+#include "posts/postindex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pm {
+
+// ---- PostCache -------------------------------------------------------------------------------
+
+void PostCache::load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults) {
+    slots_.clear();
+    byName_.clear();
+    slots_.resize(files.size());
+    byName_.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) byName_.emplace(files[i], i);
+    // The defaults point into the settings, which do not change during the run.
+    parallelFor(files.size(), [&](std::size_t i) {
+        Slot& slot = slots_[i];
+        std::string bytes;
+        const std::string path = dataFolder + files[i];
+        if (!tryReadFile(path, bytes)) {
+            slot.failed = true;
+            slot.error = "Cannot open file \"" + path + "\". " + std::strerror(errno != 0 ? errno : ENOENT);
+            return;
+        }
+        try {
+            slot.record = parsePost(files[i], bytes, defaults, false);
+        } catch (const Error& e) {
+            slot.failed = true;
+            slot.error = e.what();
+        }
+    });
+}
+
+bool PostCache::has(std::string_view fileName) const { return byName_.count(std::string(fileName)) != 0; }
+
+const PostRecord& PostCache::get(std::string_view fileName) const {
+    const auto it = byName_.find(std::string(fileName));
+    if (it == byName_.end()) throw FileError("Cannot open file \"" + std::string(fileName) + "\". No such file or directory");
+    const Slot& slot = slots_[it->second];
+    if (slot.failed) throw FileError(slot.error);
+    return slot.record;
+}
+
+// ---- MonthStats ------------------------------------------------------------------------------
+
+const MonthStats::Record* MonthStats::find(std::string_view monthKey) const {
+    const auto it = byMonth.find(std::string(monthKey));
+    return it == byMonth.end() ? nullptr : &records[it->second];
+}
+
+int MonthStats::count(std::string_view monthKey) const {
+    const Record* r = find(monthKey);
+    return r == nullptr ? 0 : r->count;
+}
+
+// ---- the run ---------------------------------------------------------------------------------
+
+GenerationRun::GenerationRun(Workspace& w, ProgressFn progress)
+    : ws(w), s(w.settings), replaceList(w.settings.lstREPLACE), progress_(std::move(progress)) {}
+
+void GenerationRun::log(std::string line) const { ws.log.append(std::move(line)); }
+
+void GenerationRun::progress(int percent) const {
+    if (progress_) progress_(std::clamp(percent, 0, 100));
+}
+
+void GenerationRun::writePage(const std::string& path, std::string_view bytes) const {
+    writeFile(path, bytes, WriteOptions{.skipIfUnchanged = true});
+}
+
+void GenerationRun::prepare() {
+    mainFolder = AddBackslash(s.pathMAIN);
+    archiveFolder = mainFolder + toNativeSeparators(s.dirPATHARCHIVES);
+    const std::string imgFolder = AddBackslash(s.pathIMG);
+    imgFromMain = RelativeUrlPath(mainFolder, imgFolder);
+    imgFromArchive = RelativeUrlPath(AddBackslash(archiveFolder), imgFolder);
+    publishedCount = ws.index.publishedCount();
+    names = DateNames::load(resolveDateNamesPath(s.fileDATUM, s.pathCONF, ws.home));
+    replaceList = ReplaceList(s.lstREPLACE);
+    changeKeys_.clear();
+    for (const auto& k : s.lstCHANGED) changeKeys_.insert(lowerAscii(k));
+    posts.load(AddBackslash(s.pathDATA), ws.index.files(), PostDefaults{s.edtAUTHOR, s.edtEMAIL});
+}
+
+void GenerationRun::addChangeKey(const std::string& key) {
+    ws.settings.lstCHANGED.push_back(key);
+    changeKeys_.insert(lowerAscii(key));
+}
+
+void GenerationRun::execute() {
+    const Answer a = ws.ui().ask(std::string(kGenerateQuestion), Buttons::YesNoCancel);
+    if (a == Answer::Cancel) return;
+    run(a == Answer::Yes);
+    if (ws.ui().ask(std::string(kOpenMainPageQuestion), Buttons::YesNo) == Answer::Yes) {
+        ws.ui().openDocument(mainFolder + s.edtMAINHTML);
+    }
+    if (!s.fileRUN.empty()) ws.ui().openDocument(s.fileRUN);
+}
+
+void GenerationRun::run(bool all) {
+    generateAll = all;
+    includes.load(resolveDateNamesPath(s.fileincludes, s.pathCONF, ws.home), ws.home.ExeFolder());
+    ws.requireProject();
+    readPostIndex(ws);
+    prepare();
+    collectMonthStats();
+    log("Generating blog...");
+    progress(2);
+    mainPage();
+    progress(10);
+    log("Generating archive files...");
+    GenArchiveFiles(false);
+    progress(35);
+    if (s.chkUSECATEGORY) GenArchiveFiles(true);
+    progress(50);
+    log("Completed.");
+    writeSendList();
+    allArchivesPage();
+    if (s.chkSEO) GenPostPages();
+    progress(98);
+    readPostIndex(ws);
+    progress(100);
+}
+
+void GenerationRun::writeSendList() {
+    std::string text;
+    for (const auto& path : ws.uploads.lstFILESFTP) {
+        text += baseName(path);
+        text += "\r\n";
+    }
+    writeFile(AddBackslash(s.pathCONF) + "send_ftp.txt", text);
+}
+
+// ---- rendering -------------------------------------------------------------------------------
+
+PostContext GenerationRun::MakePostContext(const PostRecord& r, PageKind kind) const {
+    PostContext p;
+    p.record = &r;
+    p.unix = std::to_string(r.unixTime);
+    const DateTime dt = UnixToDateTime(r.unixTime);
+    p.year = dt.year;
+    p.month = dt.month;
+    p.day = dt.day;
+    p.hour = dt.hour;
+    p.minute = dt.minute;
+    p.second = dt.second;
+    p.day2 = TwoDigits(dt.day);
+    p.month2 = TwoDigits(dt.month);
+    p.hour2 = TwoDigits(dt.hour);
+    p.minute2 = TwoDigits(dt.minute);
+    p.yearText = std::to_string(dt.year);
+    p.dateString = FormatDateMask(dt, names);
+    p.anchor = p.day2 + p.hour2 + p.minute2;
+    p.archivePage = p.yearText + s.edtSEPARATOR + p.month2 + "." + s.edtEXTENSION;
+    p.seoName = r.seoId.empty() ? MakeSeoName(r.title, s.edtEXTENSION) : r.seoId;
+    p.postPage = p.unix + "-" + p.seoName;
+    p.body = r.body.empty() ? std::string() : normalizeCrlf(r.body);
+    p.folder = kind == PageKind::Main ? s.dirPATHARCHIVES : std::string();
+    p.imgPath = kind == PageKind::Main ? imgFromMain : imgFromArchive;
+    p.monthKey = p.yearText + "-" + p.month2;
+    return p;
+}
+
+namespace {
+
+std::string titleX(std::string_view title) { return replaceAll(replaceAll(title, " ", "%20"), "\"", "_"); }
+
+std::string title10(std::string_view title) {
+    std::string t(title.substr(0, 10));
+    std::erase_if(t, [](char c) { return c == ' ' || c == '.' || c == '&'; });
+    return ToAscii(t);
+}
+
+std::string permalink(const PostContext& p, const ProjectSettings& s) {
+    return replaceFirst(p.folder + p.archivePage + "#" + p.anchor, "-", s.edtSEPARATOR);
+}
+
+std::string firstChars(std::string_view text, int n) {
+    if (n <= 0) return {};
+    return std::string(text.substr(0, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+std::string GenerationRun::categoryLink(std::string_view category, std::string_view folder) const {
+    return "<a href=\"" + std::string(folder) + categoryFileName(s, category) + "\">" + std::string(category) + "</a>";
+}
+
+std::string GenerationRun::RenderPost(const std::string& block, const PostContext& p, std::string& previousDate) const {
+    const PostRecord& r = *p.record;
+    std::string R = block;
+    if (p.dateString != previousDate) {
+        replaceIn(R, ph::DATE, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
+        replaceIn(R, ph::DAY, p.day2);
+        replaceIn(R, ph::MONTH, p.month2);
+        replaceIn(R, ph::YEAR, p.yearText);
+        previousDate = p.dateString;
+    }
+    replaceIn(R, ph::DATEX, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
+    const std::string time = p.hour2 + ":" + p.minute2;
+    replaceIn(R, ph::TIME, time);
+    const std::string perma = permalink(p, s);
+    replaceIn(R, ph::PERMALINK, perma);
+    const std::string seoPerma = p.folder + p.postPage;
+    replaceIn(R, ph::SEOPERMALINK, seoPerma);
+    includes.apply(R);
+
+    std::string body = p.body;
+    if (s.rgPARAGRAPH == 0) {
+        replaceIn(body, "\n", "<br />");
+    } else if (s.rgPARAGRAPH == 1) {
+        replaceIn(body, "\r\n\r\n", "</p>\r\n<p>");
+    }
+    replaceIn(R, ph::ANCHOR, p.anchor);
+    replaceIn(R, ph::SEOID, p.unix);
+    const std::string tx = titleX(r.title);
+    const std::string t10 = title10(r.title);
+    const std::string archLink = p.folder + p.archivePage;
+    replaceIn(R, ph::TITLEX, tx);
+    replaceIn(R, ph::TITLE10, t10);
+    replaceIn(R, ph::TITLE, r.title);
+    replaceIn(R, ph::ARCHLINK, archLink);
+    std::string categoryText;
+    if (!r.category.empty()) {
+        categoryText = replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(r.category, p.folder));
+        replaceIn(R, ph::CATEGORY, categoryText);
+    }
+    replaceIn(R, ph::PEREX, firstChars(PlainTextExcerpt(body), toInt(s.edtPEREX)));
+    replaceList.apply(body);
+    replaceIn(R, ph::CONTENT, body);
+    replaceIn(R, ph::IMG, p.imgPath);
+    replaceIn(R, ph::AUTHOR, r.author);
+    replaceIn(R, ph::AUTHOR_MAIL, r.email);
+    ConvertOutputInPlace(R, s.rgCHARSET);
+
+    const std::size_t more = findFast(R, ph::MORE);
+    if (more != std::string::npos) {
+        std::string result = R.substr(0, more);
+        result += " <a href=\"" + s.dirPATHARCHIVES + p.postPage + "\">" + s.edtLONGPOSTSEPARATOR + "</a>";
+        std::string tail;
+        const std::size_t c = findFast(block, ph::CONTENT);
+        if (c != std::string::npos) tail = block.substr(c + ph::CONTENT.size());
+        replaceList.apply(tail);
+        replaceIn(tail, ph::TIME, time);
+        replaceIn(tail, ph::PERMALINK, perma);
+        replaceIn(tail, ph::SEOPERMALINK, seoPerma);
+        replaceIn(tail, ph::ANCHOR, p.anchor);
+        replaceIn(tail, ph::SEOID, p.unix);
+        replaceIn(tail, ph::ARCHLINK, archLink);
+        includes.apply(tail);
+        replaceIn(tail, ph::TITLEX, tx);
+        replaceIn(tail, ph::TITLE10, t10);
+        replaceIn(tail, ph::TITLE, r.title);
+        if (!r.category.empty()) {
+            replaceIn(tail, ph::CATEGORY, categoryText);
+            includes.apply(tail);
+        }
+        replaceIn(tail, ph::AUTHOR, r.author);
+        replaceIn(tail, ph::AUTHOR_MAIL, r.email);
+        includes.apply(tail);
+        ConvertOutputInPlace(tail, s.rgCHARSET);
+        result += tail;
+        R = std::move(result);
+    }
+    return R;
+}
+
+std::string GenerationRun::renderArchiveBlock(const std::string& block, const PostContext& p,
+                                              std::string& previousDate) const {
+    const PostRecord& r = *p.record;
+    std::string body = p.body;
+    if (const std::size_t more = findFast(body, ph::MORE); more != std::string::npos) {
+        body.resize(more);
+        body += " <a href=\"" + p.postPage + "\">" + s.edtLONGPOSTSEPARATOR + "</a>";
+    }
+    std::string R = block;
+    if (p.dateString != previousDate) {
+        replaceIn(R, ph::DATE, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
+        replaceIn(R, ph::DAY, p.day2);
+        replaceIn(R, ph::MONTH, p.month2);
+        replaceIn(R, ph::YEAR, p.yearText);
+        previousDate = p.dateString;
+    }
+    replaceIn(R, ph::DATEX, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
+    replaceIn(R, ph::TIME, p.hour2 + ":" + p.minute2);
+    replaceIn(R, ph::PERMALINK, permalink(p, s));
+    replaceIn(R, ph::SEOPERMALINK, p.postPage);
+    replaceIn(R, ph::ARCHLINK, p.archivePage);
+    replaceIn(R, ph::ANCHOR, p.anchor);
+    replaceIn(R, ph::SEOID, p.unix);
+    includes.apply(R);
+    if (!r.category.empty()) {
+        replaceIn(R, ph::CATEGORY, replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(r.category, "")));
+    }
+    replaceIn(R, ph::TITLEX, titleX(r.title));
+    replaceIn(R, ph::TITLE10, title10(r.title));
+    replaceIn(R, ph::TITLE, r.title);
+    replaceIn(R, ph::AUTHOR, r.author);
+    replaceIn(R, ph::AUTHOR_MAIL, r.email);
+    includes.apply(R);
+    if (s.rgPARAGRAPH == 0) {
+        replaceIn(body, "\r", "<br />");
+    } else if (s.rgPARAGRAPH == 1) {
+        replaceIn(body, "\r\n\r\n", "</p>\r\n<p>");
+    }
+    const std::string plain = PlainTextExcerpt(body);
+    const int perex = toInt(s.edtPEREX);
+    std::string perexText = firstChars(plain, perex);
+    if (plain.size() > static_cast<std::size_t>(std::max(perex, 0))) {
+        perexText += "<a href=\"" + p.postPage + "\">...</a>";
+    }
+    replaceIn(R, ph::PEREX, perexText);
+    replaceList.apply(body);
+    replaceIn(R, ph::CONTENT, body);
+    replaceIn(R, ph::IMG, p.imgPath);
+    includes.apply(R);
+    ConvertOutputInPlace(R, s.rgCHARSET);
+    return R;
+}
+
+}  // namespace pm

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "generator/datenames.h"
+#include "generator/template.h"
+#include "posts/postrecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pm {
+
+struct Workspace;
+struct ProjectSettings;
+
+// How a generation run reports how far it is, from 0 to 100.
+using ProgressFn = std::function<void(int percent)>;
+
+// Every post file of the index read once, in parallel, at the start of a run. A file that could
+// not be read keeps its error, which is thrown where the run first needs the post.
+class PostCache final {
+public:
+    void load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults);
+    const PostRecord& get(std::string_view fileName) const;
+    bool has(std::string_view fileName) const;
+
+private:
+    struct Slot {
+        PostRecord record;
+        std::string error;
+        bool failed = false;
+    };
+    std::vector<Slot> slots_;
+    std::unordered_map<std::string, std::size_t> byName_;
+};
+
+// Which link form a page needs: pages in the main folder link through the archive folder, pages
+// in the archive folder use bare file names.
+enum class LinkForm { Main, Archive };
+
+// The kind of page a post is rendered for.
+enum class PageKind { Main, Archive, PostPage };
+
+// The values a post's placeholders are filled from.
+struct PostContext {
+    const PostRecord* record = nullptr;
+    std::string unix;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::string day2, month2, hour2, minute2, yearText;
+    std::string dateString;
+    std::string anchor;
+    std::string archivePage;
+    std::string seoName;
+    std::string postPage;
+    std::string body;    // the post body as lines, each followed by CR LF
+    std::string folder;  // link prefix of the page being made
+    std::string imgPath;
+    std::string monthKey;
+};
+
+// Per-month counts and the posts of each day, for the calendar and the archive link counts.
+struct MonthStats {
+    struct Record {
+        std::string monthKey;
+        int count = 0;
+        std::vector<std::pair<int, std::uint32_t>> entries;  // (day, post time), newest first
+    };
+    std::vector<Record> records;  // the order they were first met: newest month first
+    std::unordered_map<std::string, std::size_t> byMonth;
+
+    const Record* find(std::string_view monthKey) const;
+    int count(std::string_view monthKey) const;
+};
+
+// One generation run: what it was asked, what it has read and worked out, and where it writes.
+class GenerationRun final {
+public:
+    GenerationRun(Workspace& ws, ProgressFn progress = {});
+
+    // The whole run, with its opening and closing questions.
+    void execute();
+    // The run for a given answer to the opening question, without the closing ones.
+    void run(bool generateAll);
+
+    // Pieces used by the page generators and by "Generate to file".
+    void collectMonthStats();
+    std::string genCalendar(const std::string& monthKey, LinkForm form);
+    const MonthStats& stats() const { return stats_; }
+    void prepare();  // settings-derived values, the date names, the post cache
+
+    Workspace& ws;
+    const ProjectSettings& s;
+    bool generateAll = false;
+    std::string countText;
+    std::optional<std::string> newestMonth;  // of the first published post on the main page
+
+    // Paths: the main folder and the archive folder, each with a trailing separator.
+    std::string mainFolder, archiveFolder;
+    std::string imgFromMain, imgFromArchive;
+    int publishedCount = 0;
+    DateNames names;
+    IncludeList includes;
+    ReplaceList replaceList;
+    PostCache posts;
+
+    // The archive link lists of the last GenArchive call.
+    std::string shownArchive, completeArchive, allArchivesPath;
+
+    void GenArchive(LinkForm form);
+    std::string categoryLinkList(LinkForm form) const;
+    std::string categoryLink(std::string_view category, std::string_view folder) const;
+    bool IsChangedFile(std::string_view path) const;
+    void addChangeKey(const std::string& key);
+    std::string FormatArchiveName(std::string_view monthKey, std::string_view mask) const;
+
+    PostContext MakePostContext(const PostRecord& record, PageKind kind) const;
+    std::string RenderPost(const std::string& block, const PostContext& p, std::string& previousDate) const;
+    std::string renderArchiveBlock(const std::string& block, const PostContext& p, std::string& previousDate) const;
+
+    // Writes a generated page; a page equal to the file already there is left alone.
+    void writePage(const std::string& path, std::string_view bytes) const;
+    // Renders pages on several threads and writes them; after(i) runs in order for each page
+    // written. A failure stops at the lowest failing page: the pages before it are written.
+    struct PageOut {
+        std::string path;
+        std::string bytes;
+    };
+    void writePagesInOrder(std::size_t n, const std::function<PageOut(std::size_t)>& render,
+                           const std::function<void(std::size_t, const PageOut&)>& after, int progressFrom,
+                           int progressTo);
+    void log(std::string line) const;
+    void progress(int percent) const;
+
+private:
+    void mainPage();
+    void GenArchiveFiles(bool categories);
+    void allArchivesPage();
+    void GenPostPages();
+    void writeSendList();
+
+    ProgressFn progress_;
+    MonthStats stats_;
+    std::unordered_map<std::string, std::string> calendarCache_;
+    std::mutex calendarMutex_;
+    std::unordered_set<std::string> changeKeys_;  // lower case
+    // Texts for the feeds collected on the main page.
+    std::string template_, rssTemplate_, txtTemplate_;
+};
+
+// "Generate to file": the newest month's calendar in main-page form written to fileGENCAL.
+// Returns false, writing nothing, when no post is published.
+bool generateCalendarFile(Workspace& ws);
+
+inline constexpr std::string_view kGenerateQuestion = "Generate all files?";
+inline constexpr std::string_view kOpenMainPageQuestion = "Completed.\r\nDo you want see the main page?";
+
+}  // namespace pm

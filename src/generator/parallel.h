@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace pm {
+
+// Runs fn(i) for i in [0, n) on several threads. Every call runs; the exception of the lowest
+// index that threw is rethrown afterwards, and firstError (when given) receives that index (n when
+// nothing threw), so callers can keep the results before it and drop the rest.
+void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t* firstError = nullptr);
+
+// The number of worker threads the generator uses.
+unsigned workerCount() noexcept;
+
+}  // namespace pm

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+struct ProjectSettings;
+
+// The placeholders of the template language: "<!-- %" + name + "% -->".
+namespace ph {
+inline constexpr std::string_view TITLE = "<!-- %TITLE% -->";
+inline constexpr std::string_view TITLEX = "<!-- %TITLEX% -->";
+inline constexpr std::string_view TITLE10 = "<!-- %TITLE10% -->";
+inline constexpr std::string_view AUTHOR = "<!-- %AUTHOR% -->";
+inline constexpr std::string_view AUTHOR_MAIL = "<!-- %AUTHOR_MAIL% -->";
+inline constexpr std::string_view DATE = "<!-- %DATE% -->";
+inline constexpr std::string_view DAY = "<!-- %DAY% -->";
+inline constexpr std::string_view MONTH = "<!-- %MONTH% -->";
+inline constexpr std::string_view YEAR = "<!-- %YEAR% -->";
+inline constexpr std::string_view DATEX = "<!-- %DATEX% -->";
+inline constexpr std::string_view TIME = "<!-- %TIME% -->";
+inline constexpr std::string_view ANCHOR = "<!-- %ANCHOR% -->";
+inline constexpr std::string_view SEOID = "<!-- %SEOID% -->";
+inline constexpr std::string_view ARCHLINK = "<!-- %ARCHLINK% -->";
+inline constexpr std::string_view PERMALINK = "<!-- %PERMALINK% -->";
+inline constexpr std::string_view SEOPERMALINK = "<!-- %SEOPERMALINK% -->";
+inline constexpr std::string_view CATEGORY = "<!-- %CATEGORY% -->";
+inline constexpr std::string_view PEREX = "<!-- %PEREX% -->";
+inline constexpr std::string_view CONTENT = "<!-- %CONTENT% -->";
+inline constexpr std::string_view IMG = "<!-- %IMG% -->";
+inline constexpr std::string_view CHARSET = "<!-- %CHARSET% -->";
+inline constexpr std::string_view KEYWORDS = "<!-- %KEYWORDS% -->";
+inline constexpr std::string_view ARCHIVE = "<!-- %ARCHIVE% -->";
+inline constexpr std::string_view CATEGORY_LIST = "<!-- %CATEGORY_LIST% -->";
+inline constexpr std::string_view BUILD = "<!-- %BUILD% -->";
+inline constexpr std::string_view POST_COUNT = "<!-- %POST_COUNT% -->";
+inline constexpr std::string_view CALENDAR = "<!-- %CALENDAR% -->";
+inline constexpr std::string_view ARCHIVE_NAME = "<!-- %ARCHIVE_NAME% -->";
+inline constexpr std::string_view ARCHIVES = "<!-- %ARCHIVES% -->";
+inline constexpr std::string_view ALL_ARCHIVES = "<!-- %ALL_ARCHIVES% -->";
+inline constexpr std::string_view ITEMS = "<!-- %ITEMS% -->";
+inline constexpr std::string_view SEOITEMS = "<!-- %SEOITEMS% -->";
+inline constexpr std::string_view LIST_ITEMS = "<!-- %LIST_ITEMS% -->";
+inline constexpr std::string_view ATOM_ITEMS = "<!-- %ATOM_ITEMS% -->";
+inline constexpr std::string_view BUILD_DATE_TIME = "<!-- %BUILD_DATE_TIME% -->";
+inline constexpr std::string_view MAIN_URL = "<!-- %MAIN_URL% -->";
+inline constexpr std::string_view WEBLOG_TITLE = "<!-- %WEBLOG_TITLE% -->";
+inline constexpr std::string_view PREVIOUS_POST = "<!-- %PREVIOUS_POST% -->";
+inline constexpr std::string_view NEXT_POST = "<!-- %NEXT_POST% -->";
+inline constexpr std::string_view POST_TITLE = "<!-- %POST_TITLE% -->";
+inline constexpr std::string_view FINDKEYWORDS = "<!-- %FINDKEYWORDS% -->";
+inline constexpr std::string_view LIST = "<!-- %LIST% -->";
+inline constexpr std::string_view COMP_CONTENT = "<!-- %COMP_CONTENT% -->";
+inline constexpr std::string_view COMP_COUNT = "<!-- %COMP_COUNT% -->";
+inline constexpr std::string_view SEOID_LINK = "<!-- %SEOID_LINK% -->";
+inline constexpr std::string_view TITLE_LINK = "<!-- %TITLE_LINK% -->";
+inline constexpr std::string_view BACKLINK_LINK = "<!-- %BACKLINK_LINK% -->";
+inline constexpr std::string_view CONTENT_START = "<!-- %CONTENT_START%";
+inline constexpr std::string_view CONTENT_END = "<!-- %CONTENT_END% -->";
+inline constexpr std::string_view MORE = "<!--more-->";
+inline constexpr std::string_view INSERTION_MARK = "<!--%___DOSADIT_OBSAH___%-->";
+}  // namespace ph
+
+// Replacement on the text being built: every occurrence, or the first only.
+void replaceIn(std::string& text, std::string_view placeholder, std::string_view value);
+void replaceFirstIn(std::string& text, std::string_view placeholder, std::string_view value);
+
+// The content block of a page template, as the main page uses it.
+struct ContentBlock {
+    std::string templateText;  // the whole template, lines ended by CR LF
+    std::string block;         // from the line break after the start marker to the end marker
+    int count = 0;             // the count attribute, 0 when there is none
+    std::string countText;     // ' count="N"' when N is not 0, else empty
+};
+
+// Throws Error naming templatePath when a marker is missing or the block is empty, and
+// ConversionError for a count that is no number.
+ContentBlock SplitContentBlock(std::string_view text, std::string_view templatePath);
+
+// The include files of a run: "<!-- %INCLUDEn% -->" replaced by the text of include file n. The
+// files are read once when the list is loaded (their content cannot change within a run); a file
+// that cannot be read is reported where the list is first applied.
+class IncludeList final {
+public:
+    // Reads section "includes", keys INCLUDE1, INCLUDE2 … until the first missing or empty one;
+    // a missing includes file gives an empty list. Names are relative to exeFolder.
+    void load(std::string_view includesFile, std::string_view exeFolder);
+    // Throws FileError when an include file could not be read.
+    void apply(std::string& text) const;
+    const std::vector<std::string>& files() const noexcept { return files_; }
+
+private:
+    std::vector<std::string> files_;  // full paths
+    std::vector<std::string> placeholders_;
+    std::vector<std::string> texts_;
+    std::string error_;
+};
+
+// The replace list: each entry "find^replacement", split by words at "^" (a leading blank of the
+// find part is kept; an entry "^text" has only one word and deletes "text").
+class ReplaceList final {
+public:
+    explicit ReplaceList(const std::vector<std::string>& entries);
+    void apply(std::string& text) const;
+    bool empty() const noexcept { return pairs_.empty(); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> pairs_;
+};
+
+// The template's text as it is read: every line ended by CR LF. Throws FileError; an empty path
+// is a file that cannot be read.
+std::string loadTemplateLines(std::string_view path);
+
+}  // namespace pm

@@ -1,0 +1,318 @@
+#include "posts/editor.h"
+
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/host.h"
+#include "app/paths.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "generator/texthelpers.h"
+#include "posts/changekeys.h"
+#include "posts/postindex.h"
+#include "posts/postrecord.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pm {
+
+namespace {
+
+std::string two(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+bool allBlank(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '.' || c == ':' || c == '_'; });
+}
+
+// Digits of one field of a date or time; blanks count as nothing. -1 when it holds another char.
+int fieldValue(std::string_view part, bool& empty) {
+    empty = true;
+    int v = 0;
+    for (const char c : part) {
+        if (c == ' ' || c == '_') continue;
+        if (c < '0' || c > '9') return -1;
+        empty = false;
+        v = v * 10 + (c - '0');
+        if (v > 100000) return -1;
+    }
+    return v;
+}
+
+std::vector<std::string_view> splitAt(std::string_view t, char sep) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto pos = t.find(sep, start);
+        parts.push_back(t.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+        if (pos == std::string_view::npos) break;
+        start = pos + 1;
+    }
+    return parts;
+}
+
+void leaveEditingLook(EditorSession& e) {
+    e.seoEditable = false;
+    e.editSeoEnabled = false;
+    e.autosaveRunning = false;
+}
+
+void enterEditingLook(Workspace& ws) {
+    EditorSession& e = ws.editor;
+    if (ws.app.chkAUTOSAVE) {
+        e.autosaveIntervalMs = toInt(ws.app.edtAUTOSAVE) * 60000;
+        e.autosaveRunning = true;
+    }
+}
+
+std::string dataFolder(const Workspace& ws) { return AddBackslash(ws.settings.pathDATA); }
+
+}  // namespace
+
+std::string formatDateField(const DateTime& dt) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d.%02d.%04d", dt.day, dt.month, dt.year);
+    return b;
+}
+
+std::string formatTimeField(const DateTime& dt) { return two(dt.hour) + ":" + two(dt.minute) + ":" + two(dt.second); }
+
+std::optional<DateTime> parseDateField(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (t.empty() || allBlank(t)) return std::nullopt;
+    const auto parts = splitAt(t, '.');
+    if (parts.size() == 3) {
+        DateTime dt;
+        bool e1 = false, e2 = false, e3 = false;
+        dt.day = fieldValue(parts[0], e1);
+        dt.month = fieldValue(parts[1], e2);
+        dt.year = fieldValue(parts[2], e3);
+        if (!e1 && !e2 && !e3 && dt.day > 0 && dt.month >= 1 && dt.month <= 12 && dt.year >= 1 &&
+            dt.year <= 9999 && dt.day <= daysInMonth(dt.year, dt.month)) {
+            return dt;
+        }
+    }
+    throw Error("'" + std::string(text) + "' is not a valid date");
+}
+
+DateTime parseTimeField(std::string_view text) {
+    const auto parts = splitAt(text, ':');
+    DateTime dt;
+    bool ok = parts.size() >= 1 && parts.size() <= 3;
+    int values[3] = {0, 0, 0};
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        bool empty = false;
+        const int v = fieldValue(parts[i], empty);
+        if (v < 0) ok = false;
+        values[i] = empty ? 0 : v;
+    }
+    if (ok && values[0] <= 23 && values[1] <= 59 && values[2] <= 59) {
+        dt.hour = values[0];
+        dt.minute = values[1];
+        dt.second = values[2];
+        return dt;
+    }
+    throw Error("'" + std::string(text) + "' is not a valid time");
+}
+
+bool isPostNode(std::string_view nodeText) noexcept { return nodeText.find(".txt") != std::string_view::npos; }
+
+void showPost(Workspace& ws, std::string_view nodeText) {
+    EditorSession& e = ws.editor;
+    e.editEnabled = false;
+    if (!isPostNode(nodeText)) return;
+    const std::string name = fileNameOfKey(nodeText);
+    e.editEnabled = true;
+    e.fields.findKeywords.clear();
+    const PostName pn = parsePostName(name);
+    const DateTime dt = dateTimeFromUnix(pn.unixTime);
+    e.fields.date = formatDateField(dt);
+    e.fields.time = formatTimeField(dt);
+    const PostRecord r = parsePost(name, readFile(dataFolder(ws) + name),
+                                   PostDefaults{ws.settings.edtAUTHOR, ws.settings.edtEMAIL});
+    e.fields.findKeywords = r.findKeywords;
+    e.fields.keywords = r.keywords;
+    e.fields.title = r.title;
+    e.fields.author = r.author;
+    e.fields.email = r.email;
+    e.fields.category = r.category;
+    e.fields.seo = r.seoId;  // after the title, so the stored value wins
+    e.fields.publish = r.published;
+    e.fields.body = r.editorBody;
+}
+
+void newPost(Workspace& ws) {
+    EditorSession& e = ws.editor;
+    e.previousNewestPost.reset();
+    ws.requireProject();
+    if (ws.app.chkAUTOSAVE) (void)toInt(ws.app.edtAUTOSAVE);  // a bad interval stops before anything opens
+    e.previousNewestPost = ws.index.newestPublished();
+    enterEditingLook(ws);
+    const DateTime now = nowLocal();
+    e.fields.date = formatDateField(now);
+    e.fields.time = formatTimeField(now);
+    e.fields.title.clear();
+    e.fields.keywords.clear();
+    e.fields.findKeywords.clear();
+    e.fields.seo.clear();
+    e.fields.body.clear();
+    e.saveEnabled = true;
+    e.mode = EditorMode::NewPost;
+    e.fields.author = ws.settings.edtAUTHOR;
+    e.fields.email = ws.settings.edtEMAIL;
+    e.categoryListFilled = ws.settings.chkUSECATEGORY;
+    e.seoEditable = false;
+    e.editSeoEnabled = false;
+}
+
+void editPost(Workspace& ws, std::string_view selectedNode) {
+    ws.requireProject();
+    if (!isPostNode(selectedNode)) return;
+    EditorSession& e = ws.editor;
+    if (ws.app.chkAUTOSAVE) (void)toInt(ws.app.edtAUTOSAVE);  // a bad interval stops before anything opens
+    showPost(ws, selectedNode);
+    enterEditingLook(ws);
+    e.editSeoEnabled = true;
+    e.seoEditable = false;
+    e.saveEnabled = true;
+    e.mode = EditorMode::EditingPost;
+    e.editedFileName = std::string(selectedNode);
+    e.categoryListFilled = ws.settings.chkUSECATEGORY;
+}
+
+bool savePost(Workspace& ws) {
+    EditorSession& e = ws.editor;
+    if (!e.editing()) return false;
+    ws.requireProject();
+    EditorFields& f = e.fields;
+    if (f.title.empty() || f.body.empty()) return false;
+
+    const ProjectSettings& s = ws.settings;
+    const std::string text = makePostFileText(PostFileFields{f.title, f.author, f.email, f.category, f.seo,
+                                                             f.keywords, f.body, f.findKeywords});
+    std::optional<std::string> categoryKey;
+    if (f.publish && s.chkUSECATEGORY && !f.category.empty() && categoryPosition(s, f.category) >= 0) {
+        categoryKey = categoryChangeKey(s, f.category);
+    }
+
+    DateTime when;
+    if (const auto date = parseDateField(f.date)) {
+        const DateTime t = parseTimeField(f.time);
+        when = *date;
+        when.hour = t.hour;
+        when.minute = t.minute;
+        when.second = t.second;
+    } else {
+        when = nowLocal();
+    }
+    const std::int64_t seconds = DateTimeToUnix(when);
+    if (seconds < 0 || seconds > 0xFFFFFFFFll) {
+        throw Error("The date " + formatDateField(when) + " cannot be stored in a post file name.");
+    }
+    const auto unix = static_cast<std::uint32_t>(seconds);
+    const std::string newName = postFileName(unix, true);
+    const std::string target = postFileName(unix, f.publish);
+    const std::string monthEntry = monthChangeKey(s, when.year, when.month);
+
+    writeFile(dataFolder(ws) + target, text, WriteOptions{.durable = true});
+    if (e.mode == EditorMode::EditingPost && e.editedFileName != target) deleteFile(dataFolder(ws) + e.editedFileName);
+
+    if (categoryKey) ws.settings.lstCHANGED.push_back(*categoryKey);
+    if (f.publish) {
+        if (e.mode == EditorMode::NewPost) {
+            ws.settings.lstCHANGED.push_back(newName);
+            if (e.previousNewestPost) ws.settings.lstCHANGED.push_back(*e.previousNewestPost);
+        } else {
+            ws.settings.lstCHANGED.push_back(target);
+        }
+        ws.settings.lstCHANGED.push_back(monthEntry);
+    }
+    ws.uploads.lstDATAFTP.push_back(dataFolder(ws) + target);
+    f.date = formatDateField(when);
+
+    const bool sameFile = e.mode == EditorMode::EditingPost && e.editedFileName == newName;
+    const EditorMode mode = e.mode;
+    e.mode = EditorMode::Viewing;
+    e.saveEnabled = false;
+    leaveEditingLook(e);
+    if (sameFile && mode == EditorMode::EditingPost) {
+        if (!f.publish) ws.index.renameNode(e.editedFileName, target);
+    } else {
+        f.body.clear();
+        readPostIndex(ws);
+    }
+    return true;
+}
+
+void closePost(Workspace& ws, std::optional<std::string> selectedNode) {
+    EditorSession& e = ws.editor;
+    e.fields.title.clear();
+    e.fields.time.clear();
+    e.fields.date.clear();
+    e.fields.category.clear();
+    e.fields.seo.clear();
+    e.fields.body.clear();
+    leaveEditingLook(e);
+    e.mode = EditorMode::Viewing;
+    e.saveEnabled = false;
+    if (selectedNode) showPost(ws, *selectedNode);
+}
+
+bool deletePost(Workspace& ws, std::optional<std::string> selectedNode) {
+    ws.requireProject();
+    if (!selectedNode) return false;
+    if (ws.ui().ask(std::string(kDeleteQuestion), Buttons::YesNo) != Answer::Yes) return false;
+    if (!isPostNode(*selectedNode)) return false;
+    const std::string name = fileNameOfKey(*selectedNode);
+    if (!deleteFile(dataFolder(ws) + name)) {
+        ws.ui().showMessage(std::string(kDeleteFailed));
+        return false;
+    }
+    ws.index.removeNode(*selectedNode);
+    auto& changed = ws.settings.lstCHANGED;
+    if (const auto it = std::find(changed.begin(), changed.end(), *selectedNode); it != changed.end()) changed.erase(it);
+    return true;
+}
+
+void autosave(Workspace& ws) {
+    writeFile(dataFolder(ws) + "_backup.sav", ws.editor.fields.body);
+    ws.log.append("Saving SAV version of post...");
+}
+
+void setAutosave(Workspace& ws, bool on) {
+    ws.app.chkAUTOSAVE = on;
+    EditorSession& e = ws.editor;
+    if (!on) {
+        e.autosaveRunning = false;
+        return;
+    }
+    e.autosaveIntervalMs = toInt(ws.app.edtAUTOSAVE) * 60000;
+    e.autosaveRunning = true;
+}
+
+void titleChanged(Workspace& ws) {
+    ws.editor.fields.seo = MakeSeoName(ws.editor.fields.title, ws.settings.edtEXTENSION);
+}
+
+void keywordsChanged(Workspace& ws) {
+    if (ws.editor.fields.seo.empty()) titleChanged(ws);
+}
+
+void toggleSeoLock(Workspace& ws) {
+    EditorSession& e = ws.editor;
+    if (!e.seoEditable) {
+        e.seoEditable = true;
+    } else {
+        e.seoEditable = false;
+        e.editSeoEnabled = false;
+    }
+}
+
+void bodyChanged(Workspace& ws) {
+    if (ws.editor.editing()) ws.editor.saveEnabled = !ws.editor.fields.body.empty();
+}
+
+}  // namespace pm

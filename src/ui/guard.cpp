@@ -1,0 +1,35 @@
+#include "guard.h"
+
+#include "app/errors.h"
+#include "textconv.h"
+
+#include <QMessageBox>
+
+namespace pm::ui {
+
+namespace {
+
+std::function<void(QWidget*, const QString&)>& reporter() {
+    static std::function<void(QWidget*, const QString&)> r = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, QStringLiteral("Postmill"), text);
+    };
+    return r;
+}
+
+}  // namespace
+
+void setErrorReporter(std::function<void(QWidget*, const QString&)> r) { reporter() = std::move(r); }
+
+bool guarded(QWidget* parent, const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const Error& e) {
+        reporter()(parent, toQ(e.what()));
+    } catch (const std::exception& e) {
+        reporter()(parent, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+}  // namespace pm::ui

@@ -1,0 +1,627 @@
+#include "mainwindow.h"
+
+#include "aboutbox.h"
+#include "app/errors.h"
+#include "app/host.h"
+#include "app/lifecycle.h"
+#include "app/version.h"
+#include "app/workspace.h"
+#include "blogpage.h"
+#include "guard.h"
+#include "posts/editor.h"
+#include "posts/tags.h"
+#include "project/inifile.h"
+#include "project/linksgrid.h"
+#include "project/listedit.h"
+#include "project/session.h"
+#include "projectpage.h"
+#include "publish/uploadops.h"
+#include "qthost.h"
+#include "settingsbinder.h"
+#include "textconv.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStyle>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace pm::ui {
+
+namespace {
+
+QKeySequence keyOf(const HotKey& k) {
+    QString text;
+    if (k.ctrl) text += QStringLiteral("Ctrl+");
+    if (k.shift) text += QStringLiteral("Shift+");
+    if (k.alt) text += QStringLiteral("Alt+");
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("BkSp"), QStringLiteral("Backspace")}, {QStringLiteral("Esc"), QStringLiteral("Esc")},
+        {QStringLiteral("Enter"), QStringLiteral("Return")},   {QStringLiteral("PgUp"), QStringLiteral("PgUp")},
+        {QStringLiteral("PgDn"), QStringLiteral("PgDown")},    {QStringLiteral("Ins"), QStringLiteral("Ins")},
+        {QStringLiteral("Del"), QStringLiteral("Del")},
+    };
+    const QString key = QString::fromStdString(k.key);
+    text += names.value(key, key);
+    return QKeySequence(text);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWidget* parent)
+    : QMainWindow(parent), ws_(ws), host_(host) {
+    setObjectName(QStringLiteral("form1"));
+    ws_.log.setListener([this](const std::string& line) {
+        const QString text = toQ(line);
+        if (QThread::currentThread() == thread()) {
+            appendLog(text);
+        } else {
+            QMetaObject::invokeMethod(this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
+        }
+    });
+    ws_.status.setListener([this](const std::string& line) {
+        const QString text = toQ(line);
+        QMetaObject::invokeMethod(this, [this, text] { StatusBar1->showMessage(text); },
+                                  QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    });
+
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("splitLOG"));
+    pgMAIN = new QTabWidget;
+    pgMAIN->setObjectName(QStringLiteral("pgMAIN"));
+    blog = new BlogPage(ws_);
+    project = new ProjectPage;
+    pgMAIN->addTab(blog, QStringLiteral("Blog"));
+    pgMAIN->addTab(project, QStringLiteral("Project"));
+    Memo2 = new QPlainTextEdit;
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setReadOnly(true);
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo2->viewport()->installEventFilter(this);
+    split->addWidget(pgMAIN);
+    split->addWidget(Memo2);
+    split->setStretchFactor(0, 1);
+    split->setSizes({600, 120});
+    v->addWidget(split);
+    setCentralWidget(central);
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+
+    buildActions();
+    buildMenus();
+    buildToolbar();
+
+    binder_ = new SettingsBinder(project, ws_.settings, this);
+    connectProjectPage();
+    connectBlogPage();
+
+    // Creation of the window.
+    std::vector<std::string> argv;
+    for (const QString& a : args) argv.push_back(a.toStdString());
+    guarded(this, [&] { startSession(ws_, argv); });
+    updateTitle();
+    buildTagsMenu();
+    project->pnlTORNBY->setVisible(ws_.showCalendarPanel);
+    refreshAll();
+    resize(1100, 780);
+}
+
+MainWindow::~MainWindow() {
+    ws_.log.setListener({});
+    ws_.status.setListener({});
+}
+
+QAction* MainWindow::action(const char* name, const QString& text, const QKeySequence& key, const QString& hint) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (!hint.isEmpty()) {
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+    addAction(a);
+    return a;
+}
+
+void MainWindow::buildActions() {
+    QStyle* s = style();
+    actREAD = action("actREAD", QStringLiteral("&Read"), Qt::Key_F5, QStringLiteral("Read list of posts"));
+    actREAD->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
+    actREADFROMFTP = action("actREADFROMFTP", QStringLiteral("Read data from &FTP"), {},
+                            QStringLiteral("Read data files from FTP server"));
+    actREADFROMFTP->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
+    actGENERATE = action("actGENERATE", QStringLiteral("&Generate"), Qt::Key_F9, QStringLiteral("Generate blog"));
+    actGENERATE->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
+    downcomm = action("downcomm", QStringLiteral("Download all comments from FTP"));
+    actNEW = action("actNEW", QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New post"));
+    actNEW->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    actEDIT = action("actEDIT", QStringLiteral("&Edit"), QKeySequence(QStringLiteral("Ctrl+O")), QStringLiteral("Edit post"));
+    actEDIT->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    actSAVE = action("actSAVE", QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), QStringLiteral("Save post"));
+    actSAVE->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    actEXIT = action("actEXIT", QStringLiteral("E&xit"), {}, QStringLiteral("Exit program"));
+    actEXIT->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    actDEL = action("actDEL", QStringLiteral("&Delete post"), {}, QStringLiteral("Delete post"));
+    actDEL->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+    actCLOSEPOST = action("actCLOSEPOST", QStringLiteral("&Close post"), Qt::Key_Escape,
+                          QStringLiteral("Close post without saving"));
+    actINS_LINK = action("actINS_LINK", QStringLiteral("Link"), QKeySequence(QStringLiteral("Ctrl+L")),
+                         QStringLiteral("Create link from URL and description"));
+
+    Undo1 = action("Undo1", QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z")));
+    Redo1 = action("Redo1", QStringLiteral("Redo"));
+    Copy1 = action("Copy1", QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C")));
+    Cut1 = action("Cut1", QStringLiteral("Cut"), QKeySequence(QStringLiteral("Ctrl+X")));
+    Paste1 = action("Paste1", QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V")));
+    SelectAll1 = action("SelectAll1", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")));
+    RepeatLine1 = action("RepeatLine1", QStringLiteral("Repeat Line"), QKeySequence(QStringLiteral("Alt+Return")));
+    DelLine1 = action("DelLine1", QStringLiteral("Del Line"), QKeySequence(QStringLiteral("Ctrl+Y")));
+    DelHTMLtag1 = action("DelHTMLtag1", QStringLiteral("Del HTML tag"), QKeySequence(QStringLiteral("Ctrl+Del")));
+    // The editing shortcuts belong to the editor, so that fields keep their own Ctrl+C and Ctrl+V.
+    for (QAction* a : {Undo1, Copy1, Cut1, Paste1, SelectAll1}) a->setShortcutContext(Qt::WidgetShortcut);
+
+    N7Setup1 = action("N7Setup1", QStringLiteral("&Setup..."));
+    More1 = action("More1", QStringLiteral("More"));
+    itemFONT = action("itemFONT", QStringLiteral("&Font in editor"));
+    English1 = action("English1", QStringLiteral("English"));
+    czech1 = action("czech1", QStringLiteral("Czech"));
+    slovak1 = action("slovak1", QStringLiteral("Slovak"));
+    for (QAction* a : {English1, czech1, slovak1}) a->setCheckable(true);
+    PostmillontheWWW1 = action("PostmillontheWWW1", QStringLiteral("Postmill on the &WWW"));
+    SetupWizard1 = action("SetupWizard1", QStringLiteral("How to &Setup Program..."));
+    About1 = action("About1", QStringLiteral("&About..."));
+
+    notBuilt_ = {actREADFROMFTP, actGENERATE, downcomm, actINS_LINK, Undo1, Redo1, Copy1, Cut1, Paste1,
+                 SelectAll1, RepeatLine1, DelLine1, DelHTMLtag1, N7Setup1, More1, itemFONT, English1, czech1, slovak1};
+
+    connect(actREAD, &QAction::triggered, this, &MainWindow::onRead);
+    connect(actNEW, &QAction::triggered, this, &MainWindow::onNew);
+    connect(actEDIT, &QAction::triggered, this, &MainWindow::onEdit);
+    connect(actSAVE, &QAction::triggered, this, &MainWindow::onSave);
+    connect(actCLOSEPOST, &QAction::triggered, this, &MainWindow::onClosePost);
+    connect(actDEL, &QAction::triggered, this, &MainWindow::onDelete);
+    connect(actEXIT, &QAction::triggered, this, &MainWindow::onExit);
+    connect(SetupWizard1, &QAction::triggered, this, &MainWindow::onHelpManual);
+    connect(PostmillontheWWW1, &QAction::triggered, this, [this] { host_.openDocument(productHomepage()); });
+    connect(About1, &QAction::triggered, this, [this] {
+        AboutBox box(ws_.version, this);
+        box.exec();
+    });
+}
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [&](const char* name, const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    Blog1 = menu("Blog1", QStringLiteral("&Blog"));
+    Blog1->addActions({actREAD, actREADFROMFTP, actGENERATE, downcomm});
+    Blog1->addSeparator();
+    Blog1->addActions({actNEW, actEDIT, actSAVE});
+    Blog1->addSeparator();
+    Blog1->addAction(actEXIT);
+    Edit1 = menu("Edit1", QStringLiteral("&Edit"));
+    Edit1->addActions({Undo1, Redo1});
+    Edit1->addSeparator();
+    Edit1->addActions({Copy1, Cut1, Paste1, SelectAll1});
+    Edit1->addSeparator();
+    Edit1->addActions({RepeatLine1, DelLine1, DelHTMLtag1});
+    Tags1 = menu("Tags1", QStringLiteral("&Tags"));
+    Options1 = menu("Options1", QStringLiteral("&Options"));
+    Options1->addAction(itemFONT);
+    Language1 = Options1->addMenu(QStringLiteral("&Language"));
+    Language1->setObjectName(QStringLiteral("Language1"));
+    Language1->addActions({English1, czech1, slovak1});
+    Help1 = menu("Help1", QStringLiteral("&Help"));
+    Help1->addActions({PostmillontheWWW1, SetupWizard1});
+    Help1->addSeparator();
+    Help1->addAction(About1);
+}
+
+void MainWindow::buildToolbar() {
+    ToolBar1 = addToolBar(QStringLiteral("Commands"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->addActions({actREAD, actREADFROMFTP});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({actNEW, actEDIT, actSAVE, actDEL});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(actGENERATE);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(actEXIT);
+}
+
+void MainWindow::buildTagsMenu() {
+    Tags1->clear();
+    Tags1->addAction(N7Setup1);
+    Tags1->addSeparator();
+    Tags1->addAction(More1);
+    const auto entries = readTagMenu(IniFile::load(ws_.home.settingsFile()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* a = Tags1->addAction(toQ(entries[i].caption));
+        a->setObjectName(QStringLiteral("tag%1").arg(i));
+        a->setData(static_cast<int>(i));
+        if (entries[i].hotKey) a->setShortcut(keyOf(*entries[i].hotKey));
+    }
+}
+
+void MainWindow::appendLog(const QString& line) { Memo2->appendPlainText(line); }
+
+void MainWindow::updateTitle() {
+    QString title = QStringLiteral("Postmill [build ") + toQ(ws_.version.fileVersion) + QStringLiteral("]");
+    if (ws_.hasProject()) title += QStringLiteral(" - weblog: ") + toQ(ws_.project.name);
+    setWindowTitle(title);
+    project->gbCONTENT->setTitle(toQ(ws_.project.name));
+}
+
+void MainWindow::refreshProjectList() {
+    const QSignalBlocker b1(project->lstPROJEKTY);
+    const QSignalBlocker b2(project->cmbDEFPROJ);
+    const int row = project->lstPROJEKTY->currentRow();
+    project->lstPROJEKTY->clear();
+    project->cmbDEFPROJ->clear();
+    for (const auto& name : ws_.projects) {
+        project->lstPROJEKTY->addItem(toQ(name));
+        project->cmbDEFPROJ->addItem(toQ(name));
+    }
+    project->cmbDEFPROJ->setEditText(toQ(ws_.app.cmbDEFPROJ));
+    const int index = project->cmbDEFPROJ->findText(toQ(ws_.app.cmbDEFPROJ));
+    project->cmbDEFPROJ->setCurrentIndex(index);
+    if (row >= 0 && row < project->lstPROJEKTY->count()) project->lstPROJEKTY->setCurrentRow(row);
+}
+
+void MainWindow::refreshUploadLists() {
+    auto fill = [](QListWidget* w, const auto& items) {
+        w->clear();
+        for (const auto& i : items) w->addItem(toQ(i));
+    };
+    fill(project->lstFILESFTP, ws_.uploads.lstFILESFTP);
+    fill(project->lstIMAGES, ws_.uploads.lstIMAGES);
+    fill(project->lstFROMFTP, ws_.uploads.lstFROMFTP);
+    fill(project->lstTEMPFROMFTP, ws_.uploads.lstTEMPFROMFTP);
+    fill(project->lstDATAFTP, ws_.uploads.lstDATAFTP);
+    fill(project->lstOTHERFILES, ws_.uploads.lstOTHERFILES);
+    fill(project->lstCHANGED, ws_.settings.lstCHANGED);
+    const QSignalBlocker b1(project->chkALLFILES), b2(project->chkOTHERFILES), b3(project->chkALLIMAGES);
+    project->chkALLFILES->setChecked(ws_.uploads.chkALLFILES);
+    project->chkOTHERFILES->setChecked(ws_.uploads.chkOTHERFILES);
+    project->chkALLIMAGES->setChecked(ws_.uploads.chkALLIMAGES);
+}
+
+void MainWindow::refreshAll() {
+    refreshProjectList();
+    binder_->load();
+    refreshUploadLists();
+    project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+    project->lblEXTEDITOR->setEnabled(!ws_.app.chkUSEINT);
+    project->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!ws_.app.chkUSEINT);
+    {
+        const QSignalBlocker b(project->chkUSEINT);
+        project->chkUSEINT->setChecked(ws_.app.chkUSEINT);
+    }
+    blog->refreshTree();
+    blog->showFields();
+    blog->applyLook();
+    updateTitle();
+    updateCommands();
+}
+
+void MainWindow::updateCommands() {
+    const bool editing = ws_.editor.editing();
+    actREAD->setEnabled(!editing);
+    actREADFROMFTP->setEnabled(!editing);
+    downcomm->setEnabled(!editing);
+    actNEW->setEnabled(!editing);
+    actGENERATE->setEnabled(!editing && !ws_.index.treeEmpty());
+    actEDIT->setEnabled(!editing && ws_.editor.editEnabled);
+    actSAVE->setEnabled(editing && ws_.editor.saveEnabled);
+    actDEL->setEnabled(!editing);
+    actCLOSEPOST->setEnabled(editing);
+    for (QAction* a : notBuilt_) a->setEnabled(false);
+    pgMAIN->setTabVisible(1, !editing);
+    project->btnSAVEPROJECT->setEnabled(project->lstPROJEKTY->currentRow() >= 0 &&
+                                        project->lstPROJEKTY->currentItem() != nullptr &&
+                                        project->lstPROJEKTY->currentItem()->isSelected());
+    blog->applyLook();
+}
+
+void MainWindow::capturePlacement() {
+    WindowPlacement p;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.left = g.left();
+    p.top = g.top();
+    p.right = g.left() + g.width();
+    p.bottom = g.top() + g.height();
+    p.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    if (const QScreen* screen = this->screen()) {
+        p.screenWidth = screen->size().width();
+        p.screenHeight = screen->size().height();
+        p.pixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
+    }
+    p.visible = isVisible();
+    ws_.mainPlacement = p;
+    ws_.app.placement = p;
+}
+
+void MainWindow::applyPlacement() {
+    const WindowPlacement& p = ws_.app.placement;
+    if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (p.showCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Showing the window: the settings restored, then the default project opened.
+    if (const QScreen* screen = this->screen()) {
+        ws_.app.placement.screenWidth = screen->size().width();
+        ws_.app.placement.screenHeight = screen->size().height();
+    }
+    guarded(this, [&] {
+        readAppSettings(IniFile::load(ws_.home.settingsFile()), ws_.app);
+        ws_.settings.memoOBSAH = ws_.app.memoOBSAH;
+    });
+    applyPlacement();
+    guarded(this, [&] { openDefaultProject(ws_); });
+    refreshAll();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    closed_ = true;
+    capturePlacement();
+    guarded(this, [&] { endSession(ws_, closingFromExit_); });
+    event->accept();
+}
+
+void MainWindow::openProjectAt(int row) {
+    guarded(this, [&] { openProject(ws_, row); });
+    refreshAll();
+}
+
+void MainWindow::connectProjectPage() {
+    ProjectPage* p = project;
+    connect(p->lstPROJEKTY, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        openProjectAt(project->lstPROJEKTY->row(item));
+    });
+    connect(p->cmbDEFPROJ, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        ws_.app.cmbDEFPROJ = fromQLine(t);
+    });
+    connect(p->btnSAVEPROJECT, &QToolButton::clicked, this, [this] {
+        capturePlacement();
+        guarded(this, [&] { saveProject(ws_); });
+        binder_->load();
+    });
+    connect(binder_, &SettingsBinder::edited, this, [this](const QString& control) {
+        if (control == QStringLiteral("edtPASSWORD")) {
+            setPassword(ws_, ws_.settings.edtPASSWORD);
+            project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+        } else if (control == QStringLiteral("chkLISTARCH") && ws_.settings.chkLISTARCH) {
+            ws_.settings.edtARCH.assign(1, '0');  // assign: GCC 12 warns wrongly on = "0" here
+            binder_->load();
+        } else if (control == QStringLiteral("edtREPL1") || control == QStringLiteral("edtREPL2")) {
+            const std::string& text = control == QStringLiteral("edtREPL1") ? ws_.settings.edtREPL1 : ws_.settings.edtREPL2;
+            if (containsForbiddenCaret(text)) host_.showMessage(forbiddenCaretMessage());
+        }
+    });
+    connect(p->RxSpeedButton1, &QToolButton::clicked, this, [this] {
+        auto* e = project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD"));
+        e->setEchoMode(e->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    auto categoryButtonsState = [this] {
+        const auto e = categoryButtons(project->lstCATEGORY->currentRow(), project->lstCATEGORY->count());
+        project->btnUP->setEnabled(e.up);
+        project->btnDOWN->setEnabled(e.down);
+    };
+    auto reloadCategories = [this, categoryButtonsState](int row) {
+        binder_->load();
+        project->lstCATEGORY->setCurrentRow(row);
+        categoryButtonsState();
+    };
+    connect(p->lstCATEGORY, &QListWidget::currentRowChanged, this, [categoryButtonsState] { categoryButtonsState(); });
+    connect(p->btnADDCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
+        const int row = project->lstCATEGORY->currentRow();
+        addCategory(ws_.settings);
+        reloadCategories(row);
+    });
+    connect(p->btnDELCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
+        reloadCategories(deleteCategory(ws_.settings, project->lstCATEGORY->currentRow()));
+    });
+    connect(p->btnUP, &QPushButton::clicked, this, [this, reloadCategories] {
+        reloadCategories(moveCategoryUp(ws_.settings, project->lstCATEGORY->currentRow()));
+    });
+    connect(p->btnDOWN, &QPushButton::clicked, this, [this, reloadCategories] {
+        reloadCategories(moveCategoryDown(ws_.settings, project->lstCATEGORY->currentRow()));
+    });
+    connect(p->btnADDREPLACE, &QPushButton::clicked, this, [this] {
+        addReplacement(ws_.settings);
+        binder_->load();
+    });
+    connect(p->btnDELREPLACE, &QPushButton::clicked, this, [this] {
+        deleteReplacement(ws_.settings, project->lstREPLACE->currentRow());
+        binder_->load();
+    });
+
+    connect(p->chkUSEINT, &QCheckBox::toggled, this, [this](bool on) {
+        ws_.app.chkUSEINT = on;
+        project->lblEXTEDITOR->setEnabled(!on);
+        project->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!on);
+    });
+
+    // The links grid shows the stored list each time its page is shown.
+    connect(p->pgOPTIONS, &QTabWidget::currentChanged, this, [this](int index) {
+        if (project->pgOPTIONS->widget(index)->objectName() != QStringLiteral("tabLINKS")) return;
+        ws_.linksGrid = listToGrid(ws_.settings.strholderLINKS);
+        QTableWidget* g = project->gridLINKS;
+        const QSignalBlocker b(g);
+        g->setRowCount(static_cast<int>(ws_.linksGrid.size()));
+        for (int r = 0; r < g->rowCount(); ++r) {
+            for (int c = 0; c < 4; ++c) {
+                g->setItem(r, c, new QTableWidgetItem(toQ(ws_.linksGrid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
+            }
+        }
+    });
+    connect(p->gridLINKS, &QTableWidget::cellChanged, this, [this](int r, int c) {
+        if (r < 0 || c < 0 || c > 3) return;
+        if (static_cast<std::size_t>(r) >= ws_.linksGrid.size()) ws_.linksGrid.resize(static_cast<std::size_t>(r) + 1);
+        const QTableWidgetItem* item = project->gridLINKS->item(r, c);
+        ws_.linksGrid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = item ? fromQLine(item->text()) : std::string();
+    });
+
+    connect(p->chkALLFILES, &QCheckBox::toggled, this, [this](bool on) {
+        guarded(this, [&] { setAllFiles(ws_, on); });
+        refreshUploadLists();
+    });
+    connect(p->chkOTHERFILES, &QCheckBox::toggled, this, [this](bool on) {
+        setOtherFiles(ws_, on);
+        refreshUploadLists();
+    });
+    connect(p->chkALLIMAGES, &QCheckBox::toggled, this, [this](bool on) {
+        setAllImages(ws_, on);
+        refreshUploadLists();
+    });
+    connect(p->RxSpeedButton3, &QToolButton::clicked, this, [this] {
+        const QListWidgetItem* item = project->lstFILESFTP->currentItem();
+        if (item == nullptr || !item->isSelected()) return;
+        removeQueuedFile(ws_, project->lstFILESFTP->currentRow());
+        refreshUploadLists();
+    });
+    auto showList = [this](QListWidget* list) {
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, list] {
+            std::vector<std::string> lines;
+            for (int i = 0; i < list->count(); ++i) lines.push_back(fromQ(list->item(i)->text()));
+            guarded(this, [&] { showLinesInEditor(ws_, lines); });
+        });
+    };
+    for (QListWidget* l : {p->lstFILESFTP, p->lstIMAGES, p->lstFROMFTP, p->lstTEMPFROMFTP}) showList(l);
+    for (const auto& [field, flag] : {std::pair{p->chkDELDATAREMOTE, &UploadList::chkDELDATAREMOTE},
+                                      std::pair{p->chkDELCONFREMOTE, &UploadList::chkDELCONFREMOTE},
+                                      std::pair{p->chkDELDATALOCAL, &UploadList::chkDELDATALOCAL},
+                                      std::pair{p->chkDELCONFLOCAL, &UploadList::chkDELCONFLOCAL}}) {
+        connect(field, &QCheckBox::toggled, this, [this, member = flag](bool on) { ws_.uploads.*member = on; });
+    }
+    connect(p->btnSHOWWEB, &QPushButton::clicked, this, [this] { host_.openDocument(ws_.settings.edtMAINURI); });
+    connect(p->lstPROJEKTY, &QListWidget::itemSelectionChanged, this, [this] { updateCommands(); });
+    for (const auto& b : p->editFileButtons) b.button->setEnabled(false);
+    p->RxSpeedButton4->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(p->btnSENDFTP), static_cast<QWidget*>(p->btnSAVETOLOCAL),
+                       static_cast<QWidget*>(p->btnSAVECONFTOLOCAL), static_cast<QWidget*>(p->Button1),
+                       static_cast<QWidget*>(p->Button3), static_cast<QWidget*>(p->btnADDLINKS)}) {
+        w->setProperty("notBuilt", true);
+    }
+}
+
+void MainWindow::connectBlogPage() {
+    connect(blog, &BlogPage::modeChanged, this, &MainWindow::updateCommands);
+    connect(blog, &BlogPage::editRequested, this, &MainWindow::onEdit);
+    connect(blog->btnCLOSEPOST, &QToolButton::clicked, this, &MainWindow::onClosePost);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        std::vector<std::string> lines;
+        for (const auto& l : ws_.log.lines()) lines.push_back(l);
+        guarded(this, [&] { showLinesInEditor(ws_, lines); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::onRead() {
+    guarded(this, [&] { readPostIndex(ws_); });
+    ws_.editor.editEnabled = false;
+    blog->refreshTree();
+    updateCommands();
+}
+
+void MainWindow::onNew() {
+    if (guarded(this, [&] { newPost(ws_); })) {
+        blog->showFields();
+        updateCommands();
+        blog->edtNADPIS->setFocus();
+    }
+}
+
+void MainWindow::onEdit() {
+    const auto node = blog->selectedNode();
+    if (!node) return;
+    if (guarded(this, [&] { editPost(ws_, *node); })) {
+        blog->showFields();
+        updateCommands();
+        blog->memoOBSAH->setFocus();
+    }
+}
+
+void MainWindow::onSave() {
+    bool saved = false;
+    const EditorMode before = ws_.editor.mode;
+    guarded(this, [&] { saved = savePost(ws_); });
+    if (!saved) return;
+    const auto selected = blog->selectedNode();
+    blog->refreshTree();
+    if (before == EditorMode::EditingPost && selected) {
+        // The post stays shown, under its new name where it changed.
+        const std::string renamed = ws_.editor.fields.publish || (*selected)[0] == '-' ? *selected : "-" + *selected;
+        blog->selectNode(renamed);
+    }
+    blog->showFields();
+    updateCommands();
+    blog->tvPOSTS->setFocus();
+}
+
+void MainWindow::onClosePost() {
+    if (!ws_.editor.editing()) return;
+    guarded(this, [&] { closePost(ws_, blog->selectedNode()); });
+    blog->showFields();
+    updateCommands();
+    blog->tvPOSTS->setFocus();
+}
+
+void MainWindow::onDelete() {
+    bool deleted = false;
+    guarded(this, [&] { deleted = deletePost(ws_, blog->selectedNode()); });
+    if (!deleted) return;
+    blog->refreshTree();
+    blog->showSelected();
+    updateCommands();
+}
+
+void MainWindow::onExit() {
+    if (ws_.editor.editing()) {
+        const Answer a = host_.ask(std::string(kExitQuestion), Buttons::YesNoCancel);
+        if (a == Answer::Cancel) return;
+        if (a == Answer::Yes) guarded(this, [&] { savePost(ws_); });
+    }
+    closingFromExit_ = true;
+    close();
+}
+
+void MainWindow::onHelpManual() {
+    const auto manual = ws_.home.findResource("manual/PM_manual.html");
+    if (manual) {
+        host_.openDocument(*manual);
+    } else {
+        host_.showMessage("Soubor nenalezen/File does not exists");
+    }
+}
+
+}  // namespace pm::ui

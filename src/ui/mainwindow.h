@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace pm {
+struct Workspace;
+}
+
+namespace pm::ui {
+
+class BlogPage;
+class ProjectPage;
+class QtHost;
+class SettingsBinder;
+
+// The main window ("form1"): the menus and toolbar of every command, the "Blog" and "Project"
+// tabs, the log pane and the status line. It routes commands to the workspace and shows it.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Everything shown again from the workspace.
+    void refreshAll();
+    void refreshProjectList();
+    void refreshUploadLists();
+    void updateCommands();
+    void updateTitle();
+
+    BlogPage* blog = nullptr;
+    ProjectPage* project = nullptr;
+    QTabWidget* pgMAIN = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QMenu *Blog1, *Edit1, *Tags1, *Options1, *Language1, *Help1;
+
+    QAction *actREAD, *actREADFROMFTP, *actGENERATE, *downcomm, *actNEW, *actEDIT, *actSAVE, *actEXIT, *actDEL,
+        *actCLOSEPOST, *actINS_LINK;
+    QAction *Undo1, *Redo1, *Copy1, *Cut1, *Paste1, *SelectAll1, *RepeatLine1, *DelLine1, *DelHTMLtag1;
+    QAction *N7Setup1, *More1, *itemFONT, *English1, *czech1, *slovak1, *PostmillontheWWW1, *SetupWizard1, *About1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* action(const char* name, const QString& text, const QKeySequence& key = {}, const QString& hint = {});
+    void buildActions();
+    void buildMenus();
+    void buildToolbar();
+    void buildTagsMenu();
+    void connectProjectPage();
+    void connectBlogPage();
+    void capturePlacement();
+    void applyPlacement();
+    void openProjectAt(int row);
+    void appendLog(const QString& line);
+
+    void onRead();
+    void onNew();
+    void onEdit();
+    void onSave();
+    void onClosePost();
+    void onDelete();
+    void onExit();
+    void onHelpManual();
+
+    Workspace& ws_;
+    QtHost& host_;
+    SettingsBinder* binder_ = nullptr;
+    bool shown_ = false;
+    bool closingFromExit_ = false;
+    bool closed_ = false;
+    QList<QAction*> notBuilt_;
+};
+
+}  // namespace pm::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/host.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace pm::ui {
+
+// The window's host: message boxes and the desktop shell. Calls from a worker thread are carried
+// to the window's thread and wait there for the answer.
+class QtHost final : public Host {
+public:
+    explicit QtHost(QWidget* parent) : parent_(parent) {}
+
+    Answer ask(const std::string& text, Buttons buttons, Tone tone = Tone::Confirmation) override;
+    void showMessage(const std::string& text) override;
+    void openDocument(const std::string& pathOrUrl) override;
+    void startProgram(const std::string& program, const std::vector<std::string>& args) override;
+    void openInTextEditor(const std::string& program, const std::string& file) override;
+
+    // Tests replace the dialogs: when set, ask() and showMessage() go here instead.
+    std::function<Answer(const std::string&, Buttons)> scriptedAnswer;
+    std::function<void(const std::string&)> scriptedMessage;
+
+private:
+    template <class F>
+    void onGuiThread(F&& f);
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace pm::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QList>
+#include <QRadioButton>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+
+namespace pm::ui {
+
+// A group of radio buttons with one chosen item, addressed by its index.
+class RadioGroup final : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent = nullptr);
+    int itemIndex() const;
+    void setItemIndex(int index);
+    int count() const { return static_cast<int>(buttons_.size()); }
+    QString itemText(int i) const;
+    void setItemText(int i, const QString& text);
+
+signals:
+    void itemIndexChanged(int index);
+
+private:
+    QList<QRadioButton*> buttons_;
+};
+
+// A one-line field with a button that browses for a file or folder. The field carries the
+// control's name; the button is named after it with "_browse".
+class PathEdit final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Folder, OpenFile, SaveFile };
+    PathEdit(const QString& name, Mode mode, QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+    void setStartFolder(const QString& folder) { startFolder_ = folder; }
+
+signals:
+    void pathChosen(const QString& path);
+
+private:
+    QLineEdit* edit_;
+    Mode mode_;
+    QString startFolder_;
+};
+
+// A number typed as text, with buttons stepping it between 0 and 1000; typed values are not
+// limited, so a wrong value reaches the command that uses it and is reported there.
+class SpinEdit final : public QWidget {
+    Q_OBJECT
+public:
+    SpinEdit(const QString& name, QWidget* parent = nullptr);
+    QLineEdit* edit() const { return edit_; }
+
+private:
+    void step(int delta);
+    QLineEdit* edit_;
+};
+
+}  // namespace pm::ui

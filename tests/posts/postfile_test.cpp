@@ -1,0 +1,169 @@
+#include "posts/postindex.h"
+#include "posts/postrecord.h"
+
+#include "app/errors.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+const PostDefaults kDefaults{"Default Author", "default@example.org"};
+
+TEST(PostName, publishedAndUnpublishedNames) {
+    struct Row {
+        const char* name;
+        bool published;
+        std::uint32_t unix;
+    };
+    const Row rows[] = {
+        {"1049328060.txt", true, 1049328060},
+        {"-1049328060.txt", false, 1049328060},
+        {"999993600.txt", true, 999993600},
+        {"4294967295.txt", true, 4294967295u},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const PostName n = parsePostName(r.name);
+        EXPECT_EQ(n.published, r.published);
+        EXPECT_EQ(n.unixTime, r.unix);
+    }
+    EXPECT_EQ(postFileName(1049328060, true), "1049328060.txt");
+    EXPECT_EQ(postFileName(1049328060, false), "-1049328060.txt");
+}
+
+TEST(PostName, aNameThatIsNoNumberIsAConversionError) {
+    for (const char* bad : {"notes.txt", "12a.txt", "4294967296.txt", ".txt"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parsePostName(bad), ConversionError);
+    }
+    try {
+        parsePostName("notes.txt");
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'notes' is not a valid integer value");
+    }
+}
+
+TEST(PostFile, headerFieldsByPosition) {
+    const PostRecord r = parsePost("1049328060.txt", "Title\tAuthor\t\t\tseo-id.html\r\nBody", kDefaults);
+    EXPECT_EQ(r.title, "Title");
+    EXPECT_EQ(r.author, "Author");
+    EXPECT_EQ(r.email, "default@example.org");  // empty field, project default
+    EXPECT_EQ(r.category, "");
+    EXPECT_EQ(r.seoId, "seo-id.html");
+    EXPECT_EQ(r.keywords, "");
+    EXPECT_EQ(r.body, "Body");
+
+    const PostRecord onlyTitle = parsePost("", "Just a title\r\nx", kDefaults);
+    EXPECT_EQ(onlyTitle.author, "Default Author");
+    EXPECT_EQ(onlyTitle.seoId, "");
+    EXPECT_EQ(parsePost("", "T\t\t\t-\t\r\nx", kDefaults).category, "");  // "-" means no category
+}
+
+TEST(PostFile, findKeywordsCommentAtTheEnd) {
+    const std::string file = "T\tA\tE\tC\tS\tk1 k2\r\nline one\r\nline two\r\n<!-- FINDKEYWORDS [alpha beta] -->";
+    const PostRecord r = parsePost("1049328060.txt", file, kDefaults);
+    EXPECT_EQ(r.keywords, "k1 k2");
+    EXPECT_EQ(r.findKeywords, "alpha beta");
+    EXPECT_EQ(r.body, "line one\r\nline two\r\n<!-- FINDKEYWORDS [alpha beta] -->");
+    EXPECT_EQ(r.editorBody, "line one\r\nline two");
+}
+
+TEST(PostFile, oddContentReadsWithoutFailing) {
+    using namespace std::string_literals;
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"no line break", "Only\ta\theader"},
+        {"lone CR", "Title\rbody\rmore"},
+        {"binary", "T\t\x01\x02\r\n\x00\xff\xfe"s},
+        {"comment without end", "T\r\nbody\r\n<!-- FINDKEYWORDS [never closed"},
+        {"empty", ""},
+        {"many tabs", "a\tb\tc\td\te\tf\tg\th\r\nx"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_NO_THROW(parsePost("1049328060.txt", r.bytes, kDefaults));
+    }
+    EXPECT_EQ(parsePost("", "a\tb\tc\td\te\tf\tg\r\nx", kDefaults).keywords, "f");
+    EXPECT_EQ(parsePost("", "T\r\nbody\r\n<!-- FINDKEYWORDS [never closed", kDefaults).findKeywords, "");
+}
+
+TEST(PostFile, writtenTextRoundTrips) {
+    const std::string text = makePostFileText(
+        PostFileFields{"Title", "Me", "me@x", "Travel", "title.html", "", "Body\r\nline", "find me"});
+    EXPECT_EQ(text, "Title\tMe\tme@x\tTravel\ttitle.html\r\nBody\r\nline\r\n<!-- FINDKEYWORDS [find me] -->");
+    const std::string withKeywords =
+        makePostFileText(PostFileFields{"T", "", "", "", "t.html", "k w", "B", ""});
+    EXPECT_EQ(withKeywords, "T\t\t\t\tt.html\tk w\r\nB");
+    const PostRecord r = parsePost("1.txt", text, kDefaults);
+    EXPECT_EQ(r.editorBody, "Body\r\nline");
+    EXPECT_EQ(r.findKeywords, "find me");
+}
+
+TEST(PostKeys, paddingAndMonth) {
+    EXPECT_EQ(postKey("1049328060.txt"), "______1049328060.txt");
+    EXPECT_EQ(postKey("-1049328060.txt"), "_____-1049328060.txt");
+    EXPECT_EQ(fileNameOfKey("_____-1049328060.txt"), "-1049328060.txt");
+    EXPECT_EQ(monthKey(1049328060), "2003-04");
+}
+
+// 2003-04-03, 2003-04-04 published, 2003-04-05 unpublished, 2001-09-08 (nine digits).
+TEST(PostIndex, keyOrderAndConsecutiveEntriesOfAMonthShareANode) {
+    PostIndex index;
+    index.rebuild({"1049414400.txt", "-1049500800.txt", "1049328060.txt", "999907200.txt"});
+    std::vector<std::string> order;
+    for (const auto& e : index.entries()) order.push_back(e.fileName);
+    EXPECT_EQ(order, (std::vector<std::string>{"999907200.txt", "1049328060.txt", "1049414400.txt", "-1049500800.txt"}));
+    ASSERT_EQ(index.tree().size(), 2u);
+    EXPECT_EQ(index.tree()[0].monthKey, "2003-04");
+    EXPECT_EQ(index.tree()[0].posts, (std::vector<std::string>{"-1049500800.txt", "1049414400.txt", "1049328060.txt"}));
+    EXPECT_EQ(index.tree()[1].monthKey, "2001-09");
+    EXPECT_EQ(index.months(), (std::vector<std::string>{"2003-04", "2001-09"}));
+    EXPECT_EQ(index.publishedCount(), 3);
+    EXPECT_EQ(index.newestPublished(), "1049414400.txt");
+}
+
+TEST(PostIndex, aMonthGetsASecondNodeWhenAnotherMonthComesBetween) {
+    // A draft of 2003-04, then published posts of 2003-05 and 2003-04, walked newest first.
+    PostIndex index;
+    index.rebuild({"-1049500800.txt", "1051747200.txt", "1049328060.txt"});
+    ASSERT_EQ(index.tree().size(), 3u);
+    EXPECT_EQ(index.tree()[0].monthKey, "2003-04");
+    EXPECT_EQ(index.tree()[1].monthKey, "2003-05");
+    EXPECT_EQ(index.tree()[2].monthKey, "2003-04");
+    EXPECT_EQ(index.months(), (std::vector<std::string>{"2003-04", "2003-05"}));
+}
+
+TEST(PostIndex, aBadNameStopsTheWalkButKeepsEarlierNodes) {
+    PostIndex index;
+    // "note" has fewer characters than a time stamp, so it sorts first and is met last.
+    EXPECT_THROW(index.rebuild({"1049328060.txt", "note.txt"}), ConversionError);
+    ASSERT_EQ(index.tree().size(), 1u);
+    EXPECT_EQ(index.tree()[0].posts, (std::vector<std::string>{"1049328060.txt"}));
+}
+
+TEST(PostIndex, readListsTheDataFolderWithLogAndStatus) {
+    test::TestWorkspace t;
+    t.ws.project.name = "blog";
+    t.ws.settings.pathDATA = t.dir.file("data");
+    t.dir.write("data/1049328060.txt", "a\r\nb");
+    t.dir.write("data/-1049414400.txt", "a\r\nb");
+    t.dir.write("data/_backup.sav", "x");
+    t.dir.write("data/data.zip", "x");
+    readPostIndex(t.ws);
+    EXPECT_EQ(t.ws.index.files().size(), 2u);
+    EXPECT_EQ(t.ws.status.text(), "Count of notes: 2");
+    EXPECT_EQ(t.ws.log.lines(), (std::vector<std::string>{"Read from list...", "Completed."}));
+}
+
+TEST(PostIndex, readWithoutProjectReportsIt) {
+    test::TestWorkspace t;
+    EXPECT_THROW(readPostIndex(t.ws), UserError);
+}
+
+}  // namespace
+}  // namespace pm
