@@ -1,12 +1,15 @@
 #include "cli.h"
 
 #include "app/errors.h"
+#include "app/fileio.h"
+#include "app/paths.h"
 #include "app/process.h"
 #include "app/text.h"
 #include "generator/codepage.h"
 #include "project/session.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace pm::cli {
 
@@ -17,7 +20,14 @@ Answer CliHost::ask(const std::string& text, Buttons buttons, Tone) {
 void CliHost::showMessage(const std::string& text) { printLine(std::cerr, text); }
 
 void CliHost::openDocument(const std::string& pathOrUrl) {
-    if (allowOpen) startProgram("xdg-open", {pathOrUrl});
+    if (!allowOpen) return;
+    // A program or script runs by itself; anything else opens with the desktop's program for it.
+    if (pathOrUrl.find("://") == std::string::npos && ::access(toFsPath(pathOrUrl).c_str(), X_OK) == 0 &&
+        fileExists(pathOrUrl)) {
+        startProgram(pathOrUrl, {});
+    } else {
+        startProgram("xdg-open", {pathOrUrl});
+    }
 }
 
 void CliHost::startProgram(const std::string& program, const std::vector<std::string>& args) {

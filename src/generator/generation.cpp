@@ -117,6 +117,8 @@ void GenerationRun::run(bool all) {
     ws.requireProject();
     readPostIndex(ws);
     prepare();
+    // A new archive folder would otherwise make the first page written into it fail.
+    createFolder(archiveFolder);
     collectMonthStats();
     log("Generating blog...");
     progress(2);

@@ -1,0 +1,64 @@
+#include "cli.h"
+
+#include "app/errors.h"
+#include "generator/generation.h"
+#include "posts/postindex.h"
+#include "project/session.h"
+
+#include <ostream>
+
+namespace pm::cli {
+
+int cmdIndex(Context& c) {
+    const std::string name = c.args.positional("PROJECT");
+    c.args.finish();
+    c.ws.log.setListener({});  // the tree is the output
+    openNamedProject(c, name, true);
+    for (const auto& month : c.ws.index.tree()) {
+        printLine(c.out, month.monthKey);
+        for (const auto& post : month.posts) printLine(c.out, "  " + post);
+    }
+    return 0;
+}
+
+int cmdGenerate(Context& c) {
+    const bool all = c.args.flag("--all");
+    const bool changed = c.args.flag("--changed");
+    const bool printQueue = c.args.flag("--print-queue");
+    const bool noRun = c.args.flag("--no-run");
+    const bool open = c.args.flag("--open");
+    const std::string name = c.args.positional("PROJECT");
+    c.args.finish();
+    if (all == changed) throw UsageError{"give exactly one of --all and --changed"};
+
+    // The change keys found in the project file are kept, as they are in the window.
+    openNamedProject(c, name, true);
+    GenerationRun run(c.ws);
+    run.run(all);
+    if (open) {
+        c.host.allowOpen = true;
+        c.host.openDocument(run.mainFolder + c.ws.settings.edtMAINHTML);
+    }
+    if (!noRun && !c.ws.settings.fileRUN.empty()) {
+        c.host.allowOpen = true;
+        c.host.openDocument(c.ws.settings.fileRUN);
+    }
+    if (printQueue) {
+        c.out << "queue:\n";
+        for (const auto& path : c.ws.uploads.lstFILESFTP) printLine(c.out, path);
+    }
+    closeTimeSaves(c.ws, false);
+    return 0;
+}
+
+int cmdCalendar(Context& c) {
+    const std::string name = c.args.positional("PROJECT");
+    const auto file = c.args.optionalPositional();
+    c.args.finish();
+    openNamedProject(c, name, true);
+    c.ws.settings.fileGENCAL = file ? *file : std::string("calendar.txt");
+    if (!generateCalendarFile(c.ws)) throw UserError("No post is published: no calendar was written.");
+    return 0;
+}
+
+}  // namespace pm::cli

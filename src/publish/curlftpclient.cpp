@@ -1,0 +1,733 @@
+#include "publish/curlftpclient.h"
+
+#include "app/paths.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace pm {
+
+namespace {
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A refused name as a message can show it: control characters as \r, \n or \xNN.
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20) {
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string reason(int err) {
+    return err != 0 ? std::string(std::strerror(err)) : std::string("Unknown error");
+}
+
+// Percent-encodes every byte but the unreserved characters of RFC 3986, so that spaces, "#",
+// "%", "?" and bytes above 127 reach the server unchanged after libcurl decodes the URL.
+std::string escapeSegment(std::string_view segment) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(segment.size());
+    for (const char c : segment) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
+// Escapes each "/"-separated segment and keeps the separators.
+std::string escapePath(std::string_view path) {
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        out += escapeSegment(path.substr(start, slash - start));
+        if (slash == std::string_view::npos) break;
+        out.push_back('/');
+        start = slash + 1;
+    }
+    return out;
+}
+
+// Collapses runs of "/" and drops a trailing one; "/" alone stays.
+std::string normalizePath(std::string_view path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(c);
+    }
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// name against folder, as the server resolves a name after "CWD folder".
+std::string resolvePath(const std::string& folder, std::string_view name) {
+    if (!name.empty() && name.front() == '/') return normalizePath(name);
+    if (folder.empty()) return normalizePath(name);
+    return normalizePath(folder + "/" + std::string(name));
+}
+
+bool isHostChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '.' || c == '-' || c == '_';
+}
+
+// The host as a URL wants it, or nothing when it is not a plain host name or address (a "/",
+// "@" or blank in it would change what the URL means).
+std::optional<std::string> urlHost(std::string_view host) {
+    if (host.empty()) return std::nullopt;
+    if (host.find(':') != std::string_view::npos) {
+        for (const char c : host) {
+            if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) {
+                return std::nullopt;
+            }
+        }
+        return "[" + std::string(host) + "]";
+    }
+    if (!std::all_of(host.begin(), host.end(), isHostChar)) return std::nullopt;
+    return std::string(host);
+}
+
+int replyCodeOf(std::string_view line) {
+    if (line.size() < 3) return 0;
+    int code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+// The last line of a reply: the number followed by a blank or nothing ("230-" continues).
+bool isFinalReplyLine(std::string_view line) {
+    return replyCodeOf(line) != 0 && (line.size() == 3 || line[3] == ' ');
+}
+
+std::string_view trimLineEnd(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+long seconds(std::chrono::milliseconds ms) {
+    const auto s = (ms.count() + 999) / 1000;
+    return static_cast<long>(std::max<decltype(s)>(s, 1));
+}
+
+struct SList {
+    curl_slist* list = nullptr;
+    explicit SList(const std::string& line) { list = curl_slist_append(nullptr, line.c_str()); }
+    ~SList() { curl_slist_free_all(list); }
+    SList(const SList&) = delete;
+    SList& operator=(const SList&) = delete;
+};
+
+}  // namespace
+
+struct CurlFtpClient::Impl {
+    CURL* curl = nullptr;
+    FtpAccount account;
+    FtpOptions options;
+    std::string baseUrl;  // "ftp://host:port"
+    std::string loginUser;
+    std::string cwd;
+    TransferType type = TransferType::Ascii;
+    bool connected = false;
+    std::atomic<bool> abortRequested{false};
+    Event onConnected;
+    Event onDisconnected;
+    Trace trace;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // The reply to the last command sent, line by line.
+    std::vector<std::string> reply;
+    bool replyComplete = false;
+    // An exception thrown inside a libcurl callback, passed on after curl_easy_perform.
+    std::exception_ptr callbackError;
+
+    // The running transfer.
+    const Progress* progress = nullptr;
+    bool uploading = false;
+    std::uint64_t uploadDone = 0;
+    std::uint64_t uploadTotal = 0;
+    std::uint64_t reportedDone = ~std::uint64_t{0};
+    std::uint64_t reportedTotal = ~std::uint64_t{0};
+    std::ifstream* source = nullptr;
+    std::ofstream* sink = nullptr;
+    std::string localPath;
+    bool pendingCr = false;
+    std::vector<char> buffer;     // file bytes read for an ASCII upload
+    std::string converted;        // received bytes with CR LF restored, ASCII downloads
+    NameListReader* names = nullptr;
+    std::string caFileNative;
+
+    ~Impl() { closeHandle(); }
+
+    void closeHandle() noexcept {
+        if (curl != nullptr) {
+            curl_easy_cleanup(curl);  // sends QUIT on a live connection
+            curl = nullptr;
+        }
+    }
+
+    void emitTrace(const std::string& line) noexcept {
+        if (!trace) return;
+        try {
+            trace(line);
+        } catch (...) {
+        }
+    }
+
+    void closeConnection() {
+        const bool was = connected;
+        connected = false;
+        closeHandle();
+        if (was && onDisconnected) onDisconnected();
+    }
+
+    void ensureConnected(FtpOperation op) {
+        if (abortRequested.load()) closeConnection();
+        if (!connected || curl == nullptr) throw FtpError(op, "Not connected");
+    }
+
+    static void checkName(FtpOperation op, std::string_view name, std::string_view what) {
+        if (name.empty()) throw FtpError(op, "No " + std::string(what) + " given");
+        if (!isSafeFtpName(name)) {
+            throw FtpError(op, "The " + std::string(what) + " " + inQuotes(printable(name)) +
+                                   " contains a line break or another control character");
+        }
+    }
+
+    std::string folderUrl(const std::string& folder) const {
+        if (folder.empty()) return baseUrl + "/";
+        if (folder == "/") return baseUrl + "//";
+        return baseUrl + "/" + escapePath(folder) + "/";
+    }
+
+    std::string fileUrl(const std::string& path) const { return baseUrl + "/" + escapePath(path); }
+
+    template <typename T>
+    void set(CURLoption option, T value) {
+        curl_easy_setopt(curl, option, value);
+    }
+
+    // Clean options for one operation on the connection's handle; the connection itself stays.
+    void prepare(const std::string& url) {
+        curl_easy_reset(curl);
+        errorBuffer[0] = '\0';
+        reply.clear();
+        replyComplete = false;
+        callbackError = nullptr;
+        progress = nullptr;
+        uploading = false;
+        source = nullptr;
+        sink = nullptr;
+        names = nullptr;
+        pendingCr = false;
+        reportedDone = reportedTotal = ~std::uint64_t{0};
+
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_PROTOCOLS_STR, "ftp");
+        set(CURLOPT_PROXY, "");  // ignore ftp_proxy and all_proxy of the environment
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_USERNAME, loginUser.c_str());
+        set(CURLOPT_PASSWORD, account.password.c_str());
+        set(CURLOPT_ERRORBUFFER, errorBuffer);
+        // The debug callback sees the commands and replies; without it libcurl prints nothing.
+        set(CURLOPT_VERBOSE, 1L);
+        set(CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+        set(CURLOPT_DEBUGDATA, this);
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        set(CURLOPT_XFERINFODATA, this);
+
+        const long timeoutMs = static_cast<long>(options.timeout.count());
+        set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+        set(CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(options.timeout));
+        set(CURLOPT_ACCEPTTIMEOUT_MS, timeoutMs);
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, seconds(options.timeout));
+        set(CURLOPT_TCP_KEEPALIVE, 1L);
+        // Keep the one control connection however long the caller pauses between operations.
+        set(CURLOPT_MAXAGE_CONN, 7L * 24 * 3600);
+
+        set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        set(CURLOPT_PATH_AS_IS, 1L);  // ".." goes to the server, as CWD would send it
+        set(CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+        set(CURLOPT_TRANSFERTEXT, type == TransferType::Ascii ? 1L : 0L);
+        if (options.passive) {
+            set(CURLOPT_FTP_USE_EPSV, 1L);
+        } else {
+            set(CURLOPT_FTPPORT, "-");
+            set(CURLOPT_FTP_USE_EPRT, 0L);  // PORT, which every server knows
+        }
+        if (options.explicitTls) {
+            set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+            set(CURLOPT_SSL_VERIFYPEER, options.verifyCertificate ? 1L : 0L);
+            set(CURLOPT_SSL_VERIFYHOST, options.verifyCertificate ? 2L : 0L);
+            if (!options.caFile.empty()) {
+                caFileNative = toFsPath(options.caFile).string();
+                set(CURLOPT_CAINFO, caFileNative.c_str());
+            }
+        }
+    }
+
+    CURLcode perform() { return curl_easy_perform(curl); }
+
+    // Turns a failed perform into the exception the caller sees.
+    [[noreturn]] void fail(FtpOperation op, CURLcode rc) {
+        if (callbackError) {
+            const std::exception_ptr error = callbackError;
+            callbackError = nullptr;
+            std::rethrow_exception(error);
+        }
+        if (rc == CURLE_ABORTED_BY_CALLBACK && abortRequested.load()) {
+            closeConnection();
+            throw FtpError(op, "Aborted");
+        }
+        std::optional<FtpError> error;
+        if (replyComplete && !reply.empty()) {
+            const int code = replyCodeOf(reply.back());
+            if (code >= 400) error.emplace(op, reply.back(), code);
+        }
+        if (!error) {
+            std::string message(trimLineEnd(errorBuffer));
+            // libcurl 7.88 keeps only its first error text, and every accepted active-mode data
+            // connection records a harmless one first.
+            if (message.empty() || message.rfind("sa_addr inet_ntop()", 0) == 0) {
+                message = curl_easy_strerror(rc);
+            }
+            error.emplace(op, message);
+        }
+        if (op == FtpOperation::Connect) closeHandle();
+        throw *error;
+    }
+
+    void run(FtpOperation op) {
+        const CURLcode rc = perform();
+        if (rc != CURLE_OK) fail(op, rc);
+        if (callbackError) fail(op, rc);
+    }
+
+    void reportProgress(std::uint64_t done, std::uint64_t total) {
+        if (progress == nullptr || !*progress) return;
+        if (done == reportedDone && total == reportedTotal) return;
+        reportedDone = done;
+        reportedTotal = total;
+        (*progress)(done, total);
+    }
+
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
+        auto* self = static_cast<Impl*>(userp);
+        const std::string_view text(data, size);
+        if (type == CURLINFO_HEADER_OUT) {
+            self->reply.clear();
+            self->replyComplete = false;
+            if (self->trace) {
+                const std::string_view line = trimLineEnd(text);
+                self->emitTrace(startsWithNoCase(line, "PASS") ? std::string("> PASS ****")
+                                                               : "> " + std::string(line));
+            }
+        } else if (type == CURLINFO_HEADER_IN) {
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t lf = text.find('\n', start);
+                if (lf == std::string_view::npos) lf = text.size();
+                const std::string_view line = trimLineEnd(text.substr(start, lf - start));
+                start = lf + 1;
+                if (line.empty()) continue;
+                if (self->replyComplete) {
+                    self->reply.clear();
+                    self->replyComplete = false;
+                }
+                self->reply.emplace_back(line);
+                if (isFinalReplyLine(line)) self->replyComplete = true;
+                self->emitTrace("< " + std::string(line));
+            }
+        }
+        return 0;
+    }
+
+    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
+                          curl_off_t) {
+        auto* self = static_cast<Impl*>(userp);
+        if (self->abortRequested.load()) return 1;
+        try {
+            if (self->uploading) {
+                self->reportProgress(self->uploadDone, self->uploadTotal);
+            } else if (self->sink != nullptr) {
+                self->reportProgress(static_cast<std::uint64_t>(std::max<curl_off_t>(dlnow, 0)),
+                                     static_cast<std::uint64_t>(std::max<curl_off_t>(dltotal, 0)));
+            }
+        } catch (...) {
+            self->callbackError = std::current_exception();
+            return 1;
+        }
+        return 0;
+    }
+
+    // ASCII uploads: libcurl turns every LF into CR LF, so a CR LF of the file goes in as LF.
+    size_t readAscii(char* out, size_t capacity) {
+        if (capacity < 2) return CURL_READFUNC_ABORT;
+        buffer.resize(capacity - 1);
+        size_t produced = 0;
+        while (produced == 0) {
+            source->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<size_t>(source->gcount());
+            if (source->bad()) return readFailed();
+            uploadDone += got;
+            if (got == 0) {
+                if (pendingCr) out[produced++] = '\r';
+                pendingCr = false;
+                return produced;
+            }
+            for (size_t i = 0; i < got; ++i) {
+                const char c = buffer[i];
+                if (pendingCr) {
+                    pendingCr = false;
+                    if (c == '\n') {
+                        out[produced++] = '\n';
+                        continue;
+                    }
+                    out[produced++] = '\r';
+                }
+                if (c == '\r') {
+                    pendingCr = true;
+                } else {
+                    out[produced++] = c;
+                }
+            }
+        }
+        return produced;
+    }
+
+    size_t readFailed() {
+        callbackError = std::make_exception_ptr(
+            FileError("Cannot read file " + inQuotes(localPath) + ". " + reason(errno)));
+        return CURL_READFUNC_ABORT;
+    }
+
+    static size_t onRead(char* out, size_t size, size_t count, void* userp) {
+        auto* self = static_cast<Impl*>(userp);
+        const size_t capacity = size * count;
+        if (self->type == TransferType::Ascii) return self->readAscii(out, capacity);
+        self->source->read(out, static_cast<std::streamsize>(capacity));
+        const auto got = static_cast<size_t>(self->source->gcount());
+        if (self->source->bad()) return self->readFailed();
+        self->uploadDone += got;
+        return got;
+    }
+
+    // ASCII downloads: libcurl has turned each CR LF into LF; local files keep CR LF.
+    static size_t onWrite(char* data, size_t size, size_t count, void* userp) {
+        auto* self = static_cast<Impl*>(userp);
+        const size_t n = size * count;
+        if (self->type == TransferType::Ascii) {
+            std::string& converted = self->converted;
+            converted.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (data[i] == '\n') converted.push_back('\r');
+                converted.push_back(data[i]);
+            }
+            self->sink->write(converted.data(), static_cast<std::streamsize>(converted.size()));
+        } else {
+            self->sink->write(data, static_cast<std::streamsize>(n));
+        }
+        if (!self->sink->good()) {
+            self->callbackError = std::make_exception_ptr(
+                FileError("Cannot write file " + inQuotes(self->localPath) + ". " + reason(errno)));
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return n;
+    }
+
+    static size_t onListing(char* data, size_t size, size_t count, void* userp) {
+        auto* self = static_cast<Impl*>(userp);
+        const size_t n = size * count;
+        try {
+            self->names->feed(std::string_view(data, n));
+        } catch (...) {
+            self->callbackError = std::current_exception();
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return n;
+    }
+};
+
+CurlFtpClient::CurlFtpClient() : impl_(std::make_unique<Impl>()) { initCurlOnce(); }
+
+CurlFtpClient::~CurlFtpClient() = default;
+
+void CurlFtpClient::setTrace(Trace trace) { impl_->trace = std::move(trace); }
+
+void CurlFtpClient::setEvents(Event onConnected, Event onDisconnected) {
+    impl_->onConnected = std::move(onConnected);
+    impl_->onDisconnected = std::move(onDisconnected);
+}
+
+void CurlFtpClient::connect(const FtpAccount& account, const FtpOptions& options) {
+    Impl& d = *impl_;
+    if (d.connected || d.curl != nullptr) disconnect();
+    d.abortRequested = false;
+
+    const bool viaProxy = !account.proxy.empty();
+    const std::optional<std::string> host = urlHost(viaProxy ? account.proxy : account.server);
+    if (!host || (viaProxy && !urlHost(account.server))) {
+        throw FtpError(FtpOperation::Connect,
+                       "Invalid server address " +
+                           inQuotes(viaProxy && urlHost(account.server) ? account.proxy
+                                                                      : account.server));
+    }
+    if (account.port < 1 || account.port > 65535) {
+        throw FtpError(FtpOperation::Connect, "Invalid port " + std::to_string(account.port));
+    }
+    if (!isSafeFtpName(account.user)) {
+        throw FtpError(FtpOperation::Connect,
+                       "The user name contains a line break or another control character");
+    }
+    if (!isSafeFtpName(account.password)) {
+        throw FtpError(FtpOperation::Connect,
+                       "The password contains a line break or another control character");
+    }
+
+    d.account = account;
+    d.options = options;
+    if (d.options.explicitTls) d.options.passive = true;  // see prepare(): active FTPS is unsafe
+    if (d.options.timeout.count() <= 0) d.options.timeout = FtpOptions{}.timeout;
+    d.loginUser = viaProxy ? account.user + "@" + account.server : account.user;
+    d.baseUrl = "ftp://" + *host + ":" + std::to_string(account.port);
+    d.cwd.clear();
+    d.type = TransferType::Ascii;
+
+    d.curl = curl_easy_init();
+    if (d.curl == nullptr) throw FtpError(FtpOperation::Connect, "Cannot start libcurl");
+    d.prepare(d.folderUrl({}));
+    d.set(CURLOPT_NOBODY, 1L);
+    d.run(FtpOperation::Connect);
+    d.connected = true;
+    if (d.onConnected) d.onConnected();
+}
+
+bool CurlFtpClient::isConnected() const noexcept { return impl_->connected; }
+
+void CurlFtpClient::changeDir(const std::string& folder) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::ChangeDir);
+    Impl::checkName(FtpOperation::ChangeDir, folder, "folder name");
+    const std::string target = resolvePath(d.cwd, folder);
+    d.prepare(d.folderUrl(target));
+    d.set(CURLOPT_NOBODY, 1L);
+    d.run(FtpOperation::ChangeDir);
+    d.cwd = target;
+}
+
+std::string CurlFtpClient::currentDir() const { return impl_->cwd; }
+
+void CurlFtpClient::listNames(const NameSink& onName) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::NameList);
+    NameListReader reader(onName);
+    d.prepare(d.folderUrl(d.cwd));
+    d.names = &reader;
+    d.set(CURLOPT_DIRLISTONLY, 1L);
+    d.set(CURLOPT_WRITEFUNCTION, &Impl::onListing);
+    d.set(CURLOPT_WRITEDATA, &d);
+    d.run(FtpOperation::NameList);
+    d.names = nullptr;
+    reader.finish();
+}
+
+namespace {
+
+// Splits a resolved path into its folder ("" for the login folder) and its last name.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+void CurlFtpClient::deleteFile(const std::string& name) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Delete);
+    Impl::checkName(FtpOperation::Delete, name, "file name");
+    const auto [folder, file] = splitPath(resolvePath(d.cwd, name));
+    if (file.empty()) throw FtpError(FtpOperation::Delete, "No file name in " + inQuotes(name));
+    const SList commands("DELE " + file);
+    d.prepare(d.folderUrl(folder));
+    d.set(CURLOPT_NOBODY, 1L);
+    d.set(CURLOPT_POSTQUOTE, commands.list);
+    d.run(FtpOperation::Delete);
+}
+
+void CurlFtpClient::upload(const std::string& localPath, const std::string& remotePath,
+                           const Progress& progress) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Upload);
+    Impl::checkName(FtpOperation::Upload, remotePath, "remote file name");
+    const std::string target = resolvePath(d.cwd, remotePath);
+    if (splitPath(target).second.empty()) {
+        throw FtpError(FtpOperation::Upload, "No file name in " + inQuotes(remotePath));
+    }
+
+    const std::filesystem::path localFs = toFsPath(localPath);
+    std::error_code ec;
+    if (std::filesystem::is_directory(localFs, ec)) {
+        throw FileError("Cannot open file " + inQuotes(localPath) + ". " + reason(EISDIR));
+    }
+    errno = 0;
+    std::ifstream in(localFs, std::ios::binary);
+    if (!in) throw FileError("Cannot open file " + inQuotes(localPath) + ". " + reason(errno));
+    const auto size = std::filesystem::file_size(localFs, ec);
+
+    d.prepare(d.fileUrl(target));
+    d.progress = &progress;
+    d.uploading = true;
+    d.source = &in;
+    d.localPath = localPath;
+    d.uploadDone = 0;
+    d.uploadTotal = ec ? 0 : static_cast<std::uint64_t>(size);
+    d.set(CURLOPT_UPLOAD, 1L);
+    d.set(CURLOPT_READFUNCTION, &Impl::onRead);
+    d.set(CURLOPT_READDATA, &d);
+    // In ASCII mode the bytes on the wire differ from the file's size.
+    if (d.type == TransferType::Image && !ec) {
+        d.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    }
+    d.run(FtpOperation::Upload);
+    d.reportProgress(d.uploadTotal, d.uploadTotal);
+    d.source = nullptr;
+    d.progress = nullptr;
+}
+
+void CurlFtpClient::download(const std::string& remotePath, const std::string& localPath,
+                             const Progress& progress) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Download);
+    Impl::checkName(FtpOperation::Download, remotePath, "remote file name");
+    const std::string source = resolvePath(d.cwd, remotePath);
+    if (splitPath(source).second.empty()) {
+        throw FtpError(FtpOperation::Download, "No file name in " + inQuotes(remotePath));
+    }
+
+    // Written beside the target and renamed over it once complete.
+    const std::filesystem::path target = toFsPath(localPath);
+    std::filesystem::path part = target;
+    part.replace_filename("." + target.filename().string() + ".part");
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) {
+        throw FileError("Cannot create file " + inQuotes(localPath) + ". " + reason(EISDIR));
+    }
+    errno = 0;
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError("Cannot create file " + inQuotes(localPath) + ". " + reason(errno));
+
+    d.prepare(d.fileUrl(source));
+    d.progress = &progress;
+    d.sink = &out;
+    d.localPath = localPath;
+    d.set(CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+    d.set(CURLOPT_WRITEDATA, &d);
+    try {
+        d.run(FtpOperation::Download);
+        d.sink = nullptr;
+        d.progress = nullptr;
+        out.close();
+        if (!out) {
+            throw FileError("Cannot write file " + inQuotes(localPath) + ". " + reason(errno));
+        }
+        std::filesystem::rename(part, target, ec);
+        if (ec) {
+            throw FileError("Cannot write file " + inQuotes(localPath) + ". " + ec.message());
+        }
+    } catch (...) {
+        d.sink = nullptr;
+        d.progress = nullptr;
+        out.close();
+        std::filesystem::remove(part, ec);
+        throw;
+    }
+}
+
+void CurlFtpClient::setTransferType(TransferType type) { impl_->type = type; }
+
+TransferType CurlFtpClient::transferType() const noexcept { return impl_->type; }
+
+std::string CurlFtpClient::command(const std::string& line) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Command);
+    Impl::checkName(FtpOperation::Command, line, "command");
+    // libcurl reads a leading "*" as "ignore a failure"; no FTP command starts with one.
+    if (line.front() == '*') throw FtpError(FtpOperation::Command, "Invalid command " + inQuotes(line));
+    const SList commands(line);
+    d.prepare(d.folderUrl(d.cwd));
+    d.set(CURLOPT_NOBODY, 1L);
+    d.set(CURLOPT_POSTQUOTE, commands.list);
+    d.run(FtpOperation::Command);
+    std::string text;
+    for (const auto& replyLine : d.reply) {
+        if (!text.empty()) text += "\r\n";
+        text += replyLine;
+    }
+    return text;
+}
+
+void CurlFtpClient::disconnect() {
+    Impl& d = *impl_;
+    if (!d.connected && d.curl == nullptr) return;
+    d.closeConnection();
+}
+
+void CurlFtpClient::abort() noexcept { impl_->abortRequested = true; }
+
+}  // namespace pm

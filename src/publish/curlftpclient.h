@@ -1,0 +1,49 @@
+#pragma once
+
+#include "publish/ftpclient.h"
+
+#include <memory>
+#include <string>
+
+namespace pm {
+
+// FtpClient on libcurl. One easy handle serves a whole connection: libcurl keeps the control
+// connection alive between operations, so a session logs in once. libcurl may log in again on
+// its own when the server has closed an idle connection.
+class CurlFtpClient final : public FtpClient {
+public:
+    // Receives the conversation for diagnostics: "> " + each command sent, "< " + each reply
+    // line, without line ends. The password is shown as "PASS ****".
+    using Trace = std::function<void(const std::string&)>;
+
+    CurlFtpClient();
+    ~CurlFtpClient() override;
+    CurlFtpClient(const CurlFtpClient&) = delete;
+    CurlFtpClient& operator=(const CurlFtpClient&) = delete;
+
+    void setTrace(Trace trace);
+
+    void setEvents(Event onConnected, Event onDisconnected) override;
+    void connect(const FtpAccount& account, const FtpOptions& options = {}) override;
+    bool isConnected() const noexcept override;
+    void changeDir(const std::string& folder) override;
+    std::string currentDir() const override;
+    using FtpClient::listNames;
+    void listNames(const NameSink& onName) override;
+    void deleteFile(const std::string& name) override;
+    void upload(const std::string& localPath, const std::string& remotePath,
+                const Progress& progress = {}) override;
+    void download(const std::string& remotePath, const std::string& localPath,
+                  const Progress& progress = {}) override;
+    void setTransferType(TransferType type) override;
+    TransferType transferType() const noexcept override;
+    std::string command(const std::string& line) override;
+    void disconnect() override;
+    void abort() noexcept override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pm

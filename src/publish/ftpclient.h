@@ -1,0 +1,210 @@
+#pragma once
+
+#include "app/errors.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pm {
+
+// The operation an FtpError stopped.
+enum class FtpOperation {
+    Connect,  // connection, TLS or login
+    ChangeDir,
+    Delete,
+    NameList,
+    Upload,
+    Download,
+    Command,
+};
+
+// The status-bar text shown for a failed operation; empty for Connect, which has none.
+inline std::string_view ftpStatusText(FtpOperation operation) noexcept {
+    switch (operation) {
+        case FtpOperation::Connect: return {};
+        case FtpOperation::ChangeDir: return "ChangeDir failure";
+        case FtpOperation::Delete: return "Delete failure";
+        case FtpOperation::NameList: return "NList failure";
+        case FtpOperation::Upload: return "Upload failure";
+        case FtpOperation::Download: return "Download failure";
+        case FtpOperation::Command: return "DoCommand failure";
+    }
+    return {};
+}
+
+// A failed FTP operation. what() is the server's reply line ("550 No such file or directory.")
+// when the server refused, otherwise the client's own description (refused connection, timeout,
+// aborted, not connected). Never contains the password. Local file problems are FileError
+// instead.
+class FtpError final : public Error {
+public:
+    FtpError(FtpOperation operation, const std::string& message, int replyCode = 0)
+        : Error(message), operation_(operation), replyCode_(replyCode) {}
+
+    FtpOperation operation() const noexcept { return operation_; }
+    std::string_view statusText() const noexcept { return ftpStatusText(operation_); }
+    // The reply's number when the server refused, otherwise 0.
+    int replyCode() const noexcept { return replyCode_; }
+
+private:
+    FtpOperation operation_;
+    int replyCode_;
+};
+
+struct FtpAccount {
+    std::string server;
+    int port = 21;
+    std::string user;
+    std::string password;
+    // Not empty: connect to this host at the same port and log in as user + "@" + server.
+    std::string proxy;
+};
+
+struct FtpOptions {
+    // Off: active mode (the client sends PORT and the server connects back).
+    bool passive = false;
+    // Explicit FTP over TLS (AUTH TLS) for the control and the data connections; implies passive.
+    bool explicitTls = false;
+    bool verifyCertificate = true;
+    // A file of trusted certificates (PEM), for a server with a self-signed certificate; empty
+    // uses the system's store. A Windows-1250 path.
+    std::string caFile;
+    // Bounds the connection and login, each wait for a reply and each stalled transfer (which
+    // ends a few seconds after the timeout: the speed is averaged over a few seconds).
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+};
+
+enum class TransferType { Ascii, Image };
+
+// One FTP control connection at a time. Every operation blocks until it is done and throws
+// FtpError when it fails; after a failure the caller is expected to disconnect. Names and paths
+// are bytes passed to the server unchanged; a remote path that does not start with "/" is
+// resolved against the current folder. A name holding CR, LF or another control character is
+// refused before anything is sent.
+//
+// Only abort() may be called from another thread, at any time.
+class FtpClient {
+public:
+    using Event = std::function<void()>;
+    using NameSink = std::function<void(const std::string&)>;
+    // Bytes of the local file done and its size (uploads), bytes received and the size the
+    // server announced, 0 when unknown (downloads).
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+    virtual ~FtpClient() = default;
+
+    // onConnected fires after a successful connect, onDisconnected when a connection closes
+    // through disconnect() or abort(). They run on the thread of the operation.
+    virtual void setEvents(Event onConnected, Event onDisconnected) = 0;
+
+    // Connects and logs in (USER, then PASS after a 331 reply); closes an open connection first.
+    // The current folder becomes the login folder and the transfer type ASCII.
+    virtual void connect(const FtpAccount& account, const FtpOptions& options = {}) = 0;
+    virtual bool isConnected() const noexcept = 0;
+
+    // CWD: later names resolve against the folder. The folder must exist.
+    virtual void changeDir(const std::string& folder) = 0;
+    // The current folder, relative to the login folder or absolute, without doubled or trailing
+    // "/"; empty for the login folder.
+    virtual std::string currentDir() const = 0;
+
+    // NLST of the current folder: onName gets each line without its line end, in listing order,
+    // as the listing arrives. Empty lines are skipped. An exception from onName stops the
+    // listing and is passed on.
+    virtual void listNames(const NameSink& onName) = 0;
+    std::vector<std::string> listNames() {
+        std::vector<std::string> names;
+        listNames([&names](const std::string& name) { names.push_back(name); });
+        return names;
+    }
+
+    // DELE.
+    virtual void deleteFile(const std::string& name) = 0;
+
+    // STOR of the local file's bytes. In ASCII mode each line end of the file (CR LF or LF)
+    // travels as one CR LF.
+    virtual void upload(const std::string& localPath, const std::string& remotePath,
+                        const Progress& progress = {}) = 0;
+    // RETR into localPath, which is replaced only when the transfer completed. In ASCII mode
+    // lines are written with CR LF line ends.
+    virtual void download(const std::string& remotePath, const std::string& localPath,
+                          const Progress& progress = {}) = 0;
+
+    // Applies to the following transfers (TYPE A or TYPE I is sent before the next one that
+    // needs it).
+    virtual void setTransferType(TransferType type) = 0;
+    virtual TransferType transferType() const noexcept = 0;
+
+    // Sends one command line in the current folder and returns the server's reply (the lines of
+    // a multi-line reply joined by "\r\n"). A reply from 400 to 599 throws. The line must not
+    // change the folder or the transfer type; use the operations for those.
+    virtual std::string command(const std::string& line) = 0;
+
+    // QUIT and close; does nothing when not connected.
+    virtual void disconnect() = 0;
+
+    // Thread-safe: stops the running operation (it throws FtpError "Aborted") and closes the
+    // connection, or, between operations, makes the next one close it and fail as not connected.
+    virtual void abort() noexcept = 0;
+};
+
+// Splits a name listing into names as its bytes arrive in chunks of any size: a line ends with
+// LF, one CR before the LF belongs to the line end, empty lines are no names. Every other byte
+// is part of the name.
+class NameListReader final {
+public:
+    static constexpr std::size_t kMaxLine = 4096;
+
+    explicit NameListReader(FtpClient::NameSink onName) : onName_(std::move(onName)) {}
+
+    // Throws FtpError (NameList) for a line longer than kMaxLine bytes.
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t lf = bytes.find('\n');
+            const std::string_view part = bytes.substr(0, lf);
+            if (line_.size() + part.size() > kMaxLine + 1) {  // + 1: the CR of a CR LF
+                line_.clear();
+                throw FtpError(FtpOperation::NameList,
+                               "Listing line longer than " + std::to_string(kMaxLine) + " bytes");
+            }
+            line_.append(part);
+            if (lf == std::string_view::npos) return;
+            deliver();
+            bytes.remove_prefix(lf + 1);
+        }
+    }
+    // Delivers a last line that has no line end.
+    void finish() { deliver(); }
+
+private:
+    void deliver() {
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        std::string name;
+        name.swap(line_);
+        if (name.size() > kMaxLine) {
+            throw FtpError(FtpOperation::NameList,
+                           "Listing line longer than " + std::to_string(kMaxLine) + " bytes");
+        }
+        if (!name.empty()) onName_(name);
+    }
+
+    FtpClient::NameSink onName_;
+    std::string line_;
+};
+
+// Whether a name may be sent to the server: no CR, LF or other control character that could end
+// the command line early or inject another command.
+inline bool isSafeFtpName(std::string_view name) noexcept {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) return false;
+    }
+    return true;
+}
+
+}  // namespace pm

@@ -1,0 +1,191 @@
+#include "app/errors.h"
+#include "genfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pm {
+namespace {
+
+using test::cp;
+using test::GenFixture;
+
+// Two published posts of one day and a newer draft; the count attribute of 3 visits all three.
+class MainPageTest : public ::testing::Test, protected GenFixture {
+protected:
+    void SetUp() override {
+        post("1049328060.txt", "First\tAnn\t\t\t\r\nHello <b>world</b>\r\nline2");
+        post("1049331660.txt", "Second\t\t\t\t\r\nTwo");
+        post("-1049418000.txt", "Draft\t\t\t\t\r\nx");
+    }
+};
+
+TEST_F(MainPageTest, pageBytesWithDateGroupDraftVisitAndStamp) {
+    generate();
+    EXPECT_EQ(out("index.html"),
+              "<html><head><meta charset=\"windows-1250\"><title>kw</title></head>\r\n"
+              "<body>\r\n"
+              "\r\n"
+              "<h2>03. 04. 2003</h2>\r\n"
+              "<h3>Second</h3>\r\n"
+              "Two\r\n"
+              "<br />\r\n"
+              "<p>01:01 2003-04.html#030101</p>\r\n"
+              "\r\n"
+              "\r\n"
+              "<h2></h2>\r\n"
+              "<h3>First</h3>\r\n"
+              "Hello <b>world</b>\r\n"
+              "<br />line2\r\n"
+              "<br />\r\n"
+              "<p>00:01 2003-04.html#030001</p>\r\n"
+              "\r\n"
+              "<!-- %postmill_1.0.0.1_21.12.2026 10:00:00% -->\r\n"
+              "</body></html>\r\n");
+}
+
+TEST_F(MainPageTest, paragraphModesAndTheMoreLink) {
+    post("1049328060.txt", "First\t\t\t\t\r\nOne\r\n\r\nTwo<!--more-->hidden <!-- %TITLE% -->");
+    s.rgPARAGRAPH = 1;
+    s.dirPATHARCHIVES = "archiv/";
+    generate();
+    const std::string page = out("index.html");
+    EXPECT_NE(page.find("One</p>\r\n<p>Two <a href=\"archiv/1049328060-first.html\">Continue...</a>\r\n"
+                        "<p>00:01 archiv/2003-04.html#030001</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("hidden"), std::string::npos);
+
+    s.rgPARAGRAPH = 2;
+    generate();
+    EXPECT_NE(out("index.html").find("Two <a href=\"archiv/1049328060-first.html\">Continue...</a>"), std::string::npos);
+}
+
+TEST_F(MainPageTest, renderingOrderInsideABody) {
+    // TITLE inside a body stays (it is replaced before the body goes in); IMG and AUTHOR are
+    // filled there, since they come after it.
+    post("1049328060.txt", "First\tAnn\t\t\t\r\n<img src=\"<!-- %IMG% -->a.jpg\"> <!-- %TITLE% --> <!-- %AUTHOR% -->");
+    generate();
+    EXPECT_NE(out("index.html").find("<img src=\"img/a.jpg\"> <!-- %TITLE% --> Ann"), std::string::npos);
+}
+
+TEST_F(MainPageTest, countFallsBackToTheSettingAndIsHeldInEightBits) {
+    struct Row {
+        const char* marker;
+        const char* setting;
+        bool secondShown;
+    };
+    const Row rows[] = {
+        {"<!-- %CONTENT_START% -->", "2", false},            // draft and Second
+        {"<!-- %CONTENT_START% count=\"0\" -->", "3", true},  // 0 falls back to the setting
+        {"<!-- %CONTENT_START% -->", "258", false},          // 258 is 2 in eight bits
+        {"<!-- %CONTENT_START% count=\"300\" -->", "1", true},  // 300 is 44
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.marker) + " " + r.setting);
+        s.fileTEMPLATE = conf("t.html", std::string("<body>\r\n") + r.marker + "\r\n[<!-- %TITLE% -->]\r\n<!-- %CONTENT_END% -->\r\n");
+        const std::string marker = r.marker;
+        const bool hasCount = marker.find("count") != std::string::npos && marker.find("\"0\"") == std::string::npos;
+        const std::string count = hasCount ? marker.substr(marker.find("count")) : std::string();
+        const std::string archive = "<!-- %CONTENT_START%" + (hasCount ? " " + count.substr(0, count.size() - 4) : "") + " -->";
+        s.archiveTEMPLATE = conf("a.html", archive + "\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
+        s.categoryTEMPLATE = s.archiveTEMPLATE;
+        s.edtCOUNT = r.setting;
+        generate();
+        const std::string page = out("index.html");
+        EXPECT_NE(page.find("[Second]"), std::string::npos);
+        EXPECT_EQ(page.find("[First]") != std::string::npos, r.secondShown);
+    }
+}
+
+TEST_F(MainPageTest, charsetsConvertTheRenderedBlocksOnly) {
+    post("1049328060.txt", cp("Příliš – žluťoučký\t\t\t\t\r\nkůň"));
+    s.fileTEMPLATE = conf("t.html", cp("<p>ž <!-- %CHARSET% --></p>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<!-- %TITLE% --> <!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n"));
+    struct Row {
+        int charset;
+        std::string head;
+        std::string title;
+    };
+    const Row rows[] = {
+        {0, cp("<p>ž windows-1250</p>"), cp("Příliš – žluťoučký")},
+        {1, cp("<p>ž iso-8859-2</p>"), "P\xf8\xedli\xb9 # \xbelu\xbbou\xe8\x6b\xfd"},
+        {2, cp("<p>ž UTF-8</p>"), "P\xc5\x99\xc3\xadli\xc5\xa1 \xe2\x80\x93 \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.charset);
+        s.rgCHARSET = r.charset;
+        generate();
+        const std::string page = out("index.html");
+        EXPECT_EQ(page.rfind(r.head, 0), 0u) << page;  // the template outside the block is not converted
+        EXPECT_NE(page.find(r.title), std::string::npos);
+    }
+}
+
+TEST_F(MainPageTest, queueAndSendList) {
+    s.edtRSSFILE = "feed.xml";
+    s.chkFULLRSS = true;
+    generate();
+    const std::string site = t.dir.file("site/");
+    const auto q = queue();
+    ASSERT_GE(q.size(), 5u);
+    // The all-archives page goes in front; then the five files of the main run, queued whether
+    // or not they were written.
+    EXPECT_EQ(q[0], site + "allarch.html");
+    EXPECT_EQ(std::vector<std::string>(q.begin() + 1, q.begin() + 6),
+              (std::vector<std::string>{site + "index.html", site + "feed.xml", site + "full_feed.xml",
+                                        site + "text.html", site + "atom.xml"}));
+    EXPECT_FALSE(exists("feed.xml"));  // no RSS template
+    const std::string sendList = t.dir.read("site/conf/send_ftp.txt");
+    EXPECT_EQ(sendList.rfind("index.html\r\nfeed.xml\r\nfull_feed.xml\r\ntext.html\r\natom.xml\r\n2003-04.html\r\n", 0), 0u)
+        << sendList;
+    EXPECT_EQ(sendList.find("allarch.html"), std::string::npos);
+}
+
+TEST_F(MainPageTest, failuresStopTheRunWithAClearMessage) {
+    s.edtPEREX = "abc";
+    try {
+        generate();
+        FAIL();
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    s.edtPEREX = "200";
+    s.edtCOUNT = "x";
+    s.fileTEMPLATE = conf("t.html", "<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
+    EXPECT_THROW(generate(), ConversionError);
+
+    s.fileTEMPLATE = conf("nomarkers.html", "<p>no block</p>");
+    try {
+        generate();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("nomarkers.html"), std::string::npos) << e.what();
+    }
+    s.fileTEMPLATE = t.dir.file("site/conf/missing.html");
+    EXPECT_THROW(generate(), FileError);
+    s.fileTEMPLATE.clear();
+    EXPECT_THROW(generate(), FileError);
+}
+
+TEST_F(MainPageTest, aFailedRunKeepsThePreviousQueueAndTheFilesWritten) {
+    generate();
+    const auto before = queue();
+    s.allarchiveTEMPLATE = t.dir.file("site/conf/gone.html");
+    EXPECT_THROW(generate(), FileError);
+    EXPECT_TRUE(exists("index.html"));
+    EXPECT_TRUE(exists("2003-04.html"));
+    EXPECT_NE(queue(), before);  // refilled at its step, before the failing page
+}
+
+TEST_F(MainPageTest, withoutAPublishedPostThePageHasNoPostsAndTheCalendarStays) {
+    std::filesystem::remove(t.dir.file("site/data/1049328060.txt"));
+    std::filesystem::remove(t.dir.file("site/data/1049331660.txt"));
+    s.fileTEMPLATE = conf("t.html", "<!-- %CALENDAR% -->\r\n<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
+    s.archiveTEMPLATE = conf("a.html", "<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
+    generate();
+    EXPECT_EQ(out("index.html"), "<!-- %CALENDAR% -->\r\n<!-- %postmill_1.0.0.1_21.12.2026 10:00:00% -->\r\n");
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,696 @@
+#include "publish/curlftpclient.h"
+
+#include "app/fileio.h"
+#include "support/ftpserver.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace pm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PyFtpServer;
+using test::TempDir;
+
+// Every byte value, CR, LF and CR LF in odd places: what an image transfer must not touch.
+std::string binaryBytes(std::size_t size) {
+    std::string out(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (std::size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out[i] = static_cast<char>(i < 256 ? i : (x & 0xFF));
+    }
+    return out + "\r\n\n\r";
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Expects an FtpError of the given operation and returns it.
+template <typename F>
+FtpError expectFtpError(FtpOperation op, F&& f) {
+    try {
+        f();
+    } catch (const FtpError& e) {
+        EXPECT_EQ(e.operation(), op) << e.what();
+        return e;
+    }
+    ADD_FAILURE() << "no FtpError";
+    return FtpError(op, "none");
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    FtpClientTest() {
+        client.setEvents([this] { events.push_back("Connected"); },
+                         [this] { events.push_back("Disconnected"); });
+        client.setTrace([this](const std::string& line) { trace.push_back(line); });
+    }
+
+    FtpAccount account() const {
+        FtpAccount a;
+        a.server = "127.0.0.1";
+        a.port = server.port();
+        a.user = PyFtpServer::kUser;
+        a.password = PyFtpServer::kPassword;
+        return a;
+    }
+
+    FtpOptions options(bool passive = false) const {
+        FtpOptions o;
+        o.passive = passive;
+        o.timeout = 20s;
+        return o;
+    }
+
+    void connect(bool passive = false) { client.connect(account(), options(passive)); }
+
+    bool traced(std::string_view prefix) const {
+        return std::any_of(trace.begin(), trace.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+    // The server's files by their byte names, as the server sees them.
+    std::filesystem::path serverPath(const std::string& rel) const { return server.file(rel); }
+
+    void serverWrite(const std::string& rel, const std::string& bytes) const {
+        std::filesystem::create_directories(serverPath(rel).parent_path());
+        std::ofstream(serverPath(rel), std::ios::binary) << bytes;
+    }
+
+    std::string serverRead(const std::string& rel) const {
+        std::ifstream in(serverPath(rel), std::ios::binary);
+        EXPECT_TRUE(in.good()) << rel;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    bool serverHas(const std::string& rel) const { return std::filesystem::exists(serverPath(rel)); }
+
+    // Declared first: the server outlives the client that talks to it.
+    PyFtpServer server;
+    TempDir local;
+    CurlFtpClient client;
+    std::vector<std::string> events;
+    std::vector<std::string> trace;
+};
+
+TEST_F(FtpClientTest, refusedLogin_isAConnectionFailureWithTheReply) {
+    FtpAccount a = account();
+    a.password = "wrong password";
+    const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(a, options()); });
+    EXPECT_EQ(e.replyCode(), 530);
+    EXPECT_EQ(std::string(e.what()).substr(0, 4), "530 ");
+    EXPECT_TRUE(e.statusText().empty());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(events.empty());
+    // Nothing works on a connection that never came up.
+    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(),
+                 "Not connected");
+}
+
+TEST_F(FtpClientTest, passwordNeverAppearsInTraceMessagesOrStderr) {
+    ::testing::internal::CaptureStderr();
+    connect();
+    client.disconnect();
+    FtpAccount a = account();
+    a.password += "-but-wrong";
+    const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(a, options()); });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(traced("> PASS ****"));
+    for (const auto& line : trace) {
+        EXPECT_EQ(line.find(PyFtpServer::kPassword), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::string(e.what()).find(PyFtpServer::kPassword), std::string::npos);
+    EXPECT_EQ(err.find(PyFtpServer::kPassword), std::string::npos) << err;
+}
+
+TEST_F(FtpClientTest, oneLoginServesAWholeSession) {
+    serverWrite("data/1.txt", "one");
+    local.write("up.txt", "up\r\n");
+    connect();
+    EXPECT_EQ(events, std::vector<std::string>{"Connected"});
+    client.changeDir("data");
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"1.txt"});
+    client.setTransferType(TransferType::Image);
+    client.upload(local.file("up.txt"), "2.txt");
+    client.download("1.txt", local.file("1.txt"));
+    client.deleteFile("2.txt");
+    EXPECT_EQ(client.command("NOOP").substr(0, 3), "200");
+    // Refused commands leave the session usable.
+    expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("missing"); });
+    expectFtpError(FtpOperation::Command, [&] { client.command("STOP"); });
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"1.txt"});
+    client.disconnect();
+    client.disconnect();  // a second one does nothing
+
+    EXPECT_EQ(server.loginCount(), 1) << server.output();
+    EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
+    EXPECT_EQ(local.read("1.txt"), "one");
+    EXPECT_FALSE(serverHas("data/2.txt"));
+}
+
+TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
+    serverWrite("a/b/in-b.txt", "");
+    serverWrite("a/in-a.txt", "");
+    connect();
+    EXPECT_EQ(client.currentDir(), "");
+
+    client.changeDir("a/");
+    client.changeDir("b");
+    EXPECT_EQ(client.currentDir(), "a/b");
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"in-b.txt"});
+
+    const FtpError e =
+        expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("no such folder"); });
+    EXPECT_EQ(e.statusText(), "ChangeDir failure");
+    EXPECT_EQ(e.replyCode(), 550);
+    EXPECT_EQ(std::string(e.what()).substr(0, 4), "550 ") << e.what();
+    EXPECT_EQ(client.currentDir(), "a/b");
+
+    client.changeDir("/a");
+    EXPECT_EQ(sorted(client.listNames()), (std::vector<std::string>{"b", "in-a.txt"}));
+    client.changeDir("b/..");
+    EXPECT_EQ(sorted(client.listNames()), (std::vector<std::string>{"b", "in-a.txt"}));
+    client.changeDir("/");
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"a"});
+
+    EXPECT_EQ(expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir(""); }).statusText(),
+              "ChangeDir failure");
+}
+
+TEST_F(FtpClientTest, listNames_reportsEachNameOfTheFolder) {
+    const std::vector<std::string> names = {"1049328060.txt", "index.html", "with space.css",
+                                            "hash#and%25.txt", "\xC4\x8D\xC3\xA1st.txt",
+                                            " padded ", "sub"};
+    for (const auto& n : names) serverWrite("data/" + n, "x");
+    std::filesystem::create_directories(serverPath("empty"));
+    connect();
+
+    client.changeDir("data");
+    std::vector<std::string> viaCallback;
+    client.listNames([&](const std::string& n) { viaCallback.push_back(n); });
+    EXPECT_EQ(sorted(viaCallback), sorted(names));
+    EXPECT_EQ(client.listNames(), viaCallback);  // the same order both ways
+
+    client.changeDir("/empty");
+    EXPECT_TRUE(client.listNames().empty());
+
+    // An exception from the receiver stops the listing and comes out unchanged.
+    client.changeDir("/data");
+    int seen = 0;
+    EXPECT_THROW(client.listNames([&](const std::string&) {
+        if (++seen == 2) throw std::logic_error("stop here");
+    }),
+                 std::logic_error);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(client.listNames().size(), names.size());
+}
+
+TEST_F(FtpClientTest, imageMode_roundTripIsByteForByte) {
+    const std::string bytes = binaryBytes(300000);
+    local.write("pic.jpg", bytes);
+    serverWrite("img/.keep", "");
+    connect();
+    client.setTransferType(TransferType::Image);
+    std::uint64_t lastDone = 0, lastTotal = 0;
+    client.upload(local.file("pic.jpg"), "img/pic.jpg", [&](std::uint64_t done, std::uint64_t total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+    EXPECT_EQ(lastDone, bytes.size());
+    EXPECT_EQ(lastTotal, bytes.size());
+    EXPECT_EQ(serverRead("img/pic.jpg"), bytes);
+
+    client.download("img/pic.jpg", local.file("back.jpg"));
+    EXPECT_EQ(local.read("back.jpg"), bytes);
+
+    // An empty file is a file too.
+    local.write("empty.gif", "");
+    client.upload(local.file("empty.gif"), "img/empty.gif");
+    client.download("/img/empty.gif", local.file("empty-back.gif"));
+    EXPECT_EQ(serverRead("img/empty.gif"), "");
+    EXPECT_EQ(local.read("empty-back.gif"), "");
+}
+
+// The server stores an ASCII upload with its own line end (LF), so a CR left in the stored file
+// shows a line that went over the wire as CR CR LF.
+TEST_F(FtpClientTest, asciiMode_sendsOneCrLfPerLineAndKeepsLocalCrLf) {
+    EXPECT_EQ(client.transferType(), TransferType::Ascii);
+    const std::string page = "<html>\r\n<body>\r\n\r\n<p>P\xF8\xEDli\xB9</p>\r\n</body>\r\n</html>";
+    local.write("page.html", page);
+    // Many lines of varying length, so that line ends fall on the edges of the pieces the file
+    // is read in.
+    std::string big, bigStored;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string line(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+        big += line + "\r\n";
+        bigStored += line + "\n";
+    }
+    local.write("big.txt", big);
+    local.write("unix.css", "a {}\nb {}\n");
+    connect();
+    EXPECT_EQ(client.transferType(), TransferType::Ascii);  // a connection starts in ASCII
+
+    client.upload(local.file("page.html"), "page.html");
+    client.upload(local.file("big.txt"), "big.txt");
+    client.upload(local.file("unix.css"), "unix.css");
+    EXPECT_EQ(serverRead("page.html"),
+              "<html>\n<body>\n\n<p>P\xF8\xEDli\xB9</p>\n</body>\n</html>");
+    EXPECT_EQ(serverRead("big.txt"), bigStored);
+    EXPECT_EQ(serverRead("unix.css"), "a {}\nb {}\n");
+
+    client.download("page.html", local.file("page-back.html"));
+    client.download("big.txt", local.file("big-back.txt"));
+    client.download("unix.css", local.file("unix-back.css"));
+    EXPECT_EQ(local.read("page-back.html"), page);
+    EXPECT_EQ(local.read("big-back.txt"), big);
+    EXPECT_EQ(local.read("unix-back.css"), "a {}\r\nb {}\r\n");
+
+    EXPECT_TRUE(traced("> TYPE A"));
+    EXPECT_FALSE(traced("> TYPE I"));
+}
+
+TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
+    serverWrite("new.txt", "new");
+    const std::string target = local.write("keep.txt", "old");
+    connect();
+
+    const FtpError e =
+        expectFtpError(FtpOperation::Download, [&] { client.download("missing.txt", target); });
+    EXPECT_EQ(e.statusText(), "Download failure");
+    EXPECT_EQ(std::string(e.what()).substr(0, 4), "550 ") << e.what();
+    EXPECT_EQ(local.read("keep.txt"), "old");
+
+    // A listed subfolder is no file to download.
+    std::filesystem::create_directories(serverPath("folder"));
+    expectFtpError(FtpOperation::Download, [&] { client.download("folder", target); });
+    EXPECT_EQ(local.read("keep.txt"), "old");
+
+    client.download("new.txt", target);
+    EXPECT_EQ(local.read("keep.txt"), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local.path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no partial file left beside it
+
+    // A local file that cannot be written or read is a file error, not an FTP failure.
+    EXPECT_THROW(client.download("new.txt", local.file("no/such/folder/x.txt")), FileError);
+    EXPECT_THROW(client.upload(local.file("absent.txt"), "absent.txt"), FileError);
+    EXPECT_FALSE(serverHas("absent.txt"));
+}
+
+TEST_F(FtpClientTest, upload_intoAMissingFolderFails) {
+    local.write("a.txt", "a");
+    connect();
+    const FtpError e = expectFtpError(FtpOperation::Upload,
+                                      [&] { client.upload(local.file("a.txt"), "nope/a.txt"); });
+    EXPECT_EQ(e.statusText(), "Upload failure");
+    EXPECT_EQ(e.replyCode(), 550) << e.what();
+}
+
+TEST_F(FtpClientTest, deleteFile_removesAFileAndRefusesWhatItCannotDelete) {
+    serverWrite("data/a.txt", "a");
+    serverWrite("data/folder/inside.txt", "");
+    connect();
+    client.changeDir("data");
+    client.deleteFile("a.txt");
+    EXPECT_FALSE(serverHas("data/a.txt"));
+
+    for (const char* name : {"a.txt", "folder"}) {
+        SCOPED_TRACE(name);
+        const FtpError e = expectFtpError(FtpOperation::Delete, [&] { client.deleteFile(name); });
+        EXPECT_EQ(e.statusText(), "Delete failure");
+        EXPECT_EQ(e.replyCode(), 550) << e.what();
+    }
+    EXPECT_TRUE(serverHas("data/folder/inside.txt"));
+}
+
+TEST_F(FtpClientTest, command_runsInTheCurrentFolderAndReturnsTheReply) {
+    std::filesystem::create_directories(serverPath("site"));
+    connect();
+    client.changeDir("site");
+    EXPECT_EQ(client.command("MKD made").substr(0, 4), "257 ");
+    EXPECT_TRUE(std::filesystem::is_directory(serverPath("site/made")));
+
+    const std::string help = client.command("HELP");
+    EXPECT_EQ(help.substr(0, 4), "214-") << help;
+    EXPECT_NE(help.find("\r\n214 "), std::string::npos) << help;
+
+    const FtpError e = expectFtpError(FtpOperation::Command, [&] { client.command("STOP"); });
+    EXPECT_EQ(e.statusText(), "DoCommand failure");
+    EXPECT_EQ(e.replyCode(), 500);
+    EXPECT_NE(std::string(e.what()).find("STOP"), std::string::npos) << e.what();
+}
+
+TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
+    serverWrite("victim.txt", "v");
+    local.write("a.txt", "a");
+    connect();
+    const std::size_t sent = trace.size();
+
+    expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("x\r\nDELE victim.txt"); });
+    expectFtpError(FtpOperation::Delete, [&] { client.deleteFile("x\nDELE victim.txt"); });
+    expectFtpError(FtpOperation::Upload,
+                   [&] { client.upload(local.file("a.txt"), "a\rDELE victim.txt"); });
+    expectFtpError(FtpOperation::Download,
+                   [&] { client.download("a\nDELE victim.txt", local.file("b.txt")); });
+    expectFtpError(FtpOperation::Command, [&] { client.command("NOOP\r\nDELE victim.txt"); });
+    expectFtpError(FtpOperation::Command, [&] { client.command(std::string("NOOP\0x", 6)); });
+    const FtpError e = expectFtpError(FtpOperation::Delete, [&] { client.deleteFile("a\nb"); });
+    EXPECT_NE(std::string(e.what()).find("line break"), std::string::npos) << e.what();
+
+    EXPECT_EQ(trace.size(), sent);
+    EXPECT_TRUE(serverHas("victim.txt"));
+    EXPECT_FALSE(local.exists("b.txt"));
+
+    FtpAccount a = account();
+    a.user = "tester\r\nSITE x";
+    expectFtpError(FtpOperation::Connect, [&] { client.connect(a, options()); });
+}
+
+// A listing is outside input: a file name holding line breaks must not become a command when
+// the caller deletes what was listed, as the send does with the remote data folder.
+TEST_F(FtpClientTest, namesListedWithLineBreaksCannotInjectCommands) {
+    serverWrite("victim.txt", "v");
+    serverWrite("data/evil\r\nDELE /victim.txt", "");
+    serverWrite("data/lone\rDELE /victim.txt", "");
+    serverWrite("data/plain.txt", "");
+    connect();
+    client.changeDir("data");
+    const std::vector<std::string> names = client.listNames();
+    EXPECT_GE(names.size(), 3u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find_first_of("\r\n"), std::string::npos);
+        try {
+            client.deleteFile(name);
+        } catch (const FtpError& e) {
+            EXPECT_EQ(e.operation(), FtpOperation::Delete);
+        }
+    }
+    EXPECT_TRUE(serverHas("victim.txt"));
+    EXPECT_FALSE(serverHas("data/plain.txt"));
+}
+
+TEST_F(FtpClientTest, awkwardNamesTravelUnchanged) {
+    local.write("local.txt", "bytes");
+    connect();
+    client.setTransferType(TransferType::Image);
+    for (const std::string name : {"a b.txt", "50%.txt", "%41.txt", "#top.html", "q?x=1.txt",
+                                   "\xC5\xBElu\xC5\xA5.txt", "semi;colon.txt", "plus+and&.txt"}) {
+        SCOPED_TRACE(name);
+        client.upload(local.file("local.txt"), name);
+        EXPECT_EQ(serverRead(name), "bytes");
+        client.download(name, local.file("back.txt"));
+        EXPECT_EQ(local.read("back.txt"), "bytes");
+        client.deleteFile(name);
+        EXPECT_FALSE(serverHas(name));
+    }
+}
+
+TEST_F(FtpClientTest, activeAndPassiveModesBothTransfer) {
+    for (const bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        trace.clear();
+        const std::string name = passive ? "passive.txt" : "active.txt";
+        local.write(name, name + "\r\n");
+        connect(passive);
+        client.upload(local.file(name), name);
+        const std::vector<std::string> names = client.listNames();
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
+        client.download(name, local.file("back-" + name));
+        EXPECT_EQ(local.read("back-" + name), name + "\r\n");
+        client.disconnect();
+        EXPECT_EQ(traced("> PORT "), !passive);
+        EXPECT_EQ(traced("> EPSV") || traced("> PASV"), passive);
+    }
+}
+
+TEST_F(FtpClientTest, proxyLoginNamesTheServerInTheUserName) {
+    FtpAccount a = account();
+    a.server = "ftp.example.org";
+    a.proxy = "127.0.0.1";  // the test server plays the proxy, which knows no such user
+    const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(a, options()); });
+    EXPECT_EQ(e.replyCode(), 530);
+    EXPECT_TRUE(traced("> USER tester@ftp.example.org"));
+}
+
+TEST_F(FtpClientTest, badConnectionSettingsGiveAMessage) {
+    struct Row {
+        const char* server;
+        int port;
+        const char* proxy;
+    };
+    for (const Row& r : {Row{"", 21, ""}, Row{"host/../x", 21, ""}, Row{"a b", 21, ""},
+                         Row{"user@host", 21, ""}, Row{"127.0.0.1", 0, ""},
+                         Row{"127.0.0.1", 70000, ""}, Row{"127.0.0.1", 21, "proxy#x"}}) {
+        SCOPED_TRACE(r.server);
+        FtpAccount a = account();
+        a.server = r.server;
+        a.port = r.port;
+        a.proxy = r.proxy;
+        const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(a); });
+        EXPECT_NE(std::string(e.what()).find("Invalid"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(FtpClientTest, aServerThatDiesMidTransferGivesAFailure) {
+    std::string big(32 << 20, 'z');
+    serverWrite("big.bin", big);
+    big.clear();
+    const std::string target = local.write("big.bin", "previous");
+    connect();
+    client.setTransferType(TransferType::Image);
+    bool killed = false;
+    expectFtpError(FtpOperation::Download, [&] {
+        client.download("big.bin", target, [&](std::uint64_t done, std::uint64_t) {
+            if (done > 0 && !killed) {
+                killed = true;
+                server.kill();
+            }
+        });
+    });
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(local.read("big.bin"), "previous");
+    // With the server gone, the next operation fails as well.
+    expectFtpError(FtpOperation::NameList, [&] { client.listNames(); });
+}
+
+TEST_F(FtpClientTest, aServerThatStopsAnsweringTimesOut) {
+    serverWrite("big.bin", std::string(32 << 20, 'z'));
+    FtpOptions o = options();
+    o.timeout = 2s;
+    client.connect(account(), o);
+    client.setTransferType(TransferType::Image);
+    bool paused = false;
+    const FtpError stalled = expectFtpError(FtpOperation::Download, [&] {
+        client.download("big.bin", local.file("big.bin"), [&](std::uint64_t done, std::uint64_t) {
+            if (done > 0 && !paused) {
+                paused = true;
+                server.pause();
+            }
+        });
+    });
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(local.exists("big.bin"));
+    server.resume();
+
+    client.connect(account(), o);
+    server.pause();
+    const FtpError silent = expectFtpError(FtpOperation::Command, [&] { client.command("NOOP"); });
+    server.resume();
+    EXPECT_NE(std::string(silent.what()).find("imeout"), std::string::npos) << silent.what();
+}
+
+TEST_F(FtpClientTest, abortFromAnotherThreadStopsTheRunningTransfer) {
+    serverWrite("big.bin", std::string(32 << 20, 'z'));
+    connect();  // timeout 20 s: the abort, not the timeout, must end the stalled transfer
+    client.setTransferType(TransferType::Image);
+    std::promise<void> stalled;
+    std::thread stopper([&] {
+        if (stalled.get_future().wait_for(30s) == std::future_status::ready) client.abort();
+    });
+    bool paused = false;
+    const FtpError e = expectFtpError(FtpOperation::Download, [&] {
+        client.download("big.bin", local.file("big.bin"), [&](std::uint64_t done, std::uint64_t) {
+            if (done > 0 && !paused) {
+                paused = true;
+                server.pause();
+                stalled.set_value();
+            }
+        });
+    });
+    if (!paused) stalled.set_value();
+    stopper.join();
+    server.resume();
+    EXPECT_STREQ(e.what(), "Aborted");
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
+    EXPECT_STREQ(expectFtpError(FtpOperation::Download,
+                                [&] { client.download("big.bin", local.file("big.bin")); })
+                     .what(),
+                 "Not connected");
+    EXPECT_FALSE(local.exists("big.bin"));
+}
+
+TEST_F(FtpClientTest, abortBetweenOperationsMakesTheNextOneFail) {
+    connect();
+    client.abort();
+    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(),
+                 "Not connected");
+    EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
+    connect();  // a new connection starts afresh
+    EXPECT_TRUE(client.listNames().empty());
+}
+
+TEST(FtpClientConnect, aPortWhereNobodyListensIsAConnectionFailure) {
+    int port = 0;
+    {
+        PyFtpServer gone;
+        port = gone.port();
+    }
+    CurlFtpClient client;
+    FtpAccount a;
+    a.server = "127.0.0.1";
+    a.port = port;
+    a.user = "u";
+    a.password = "p";
+    FtpOptions o;
+    o.timeout = 5s;
+    const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(a, o); });
+    EXPECT_EQ(e.replyCode(), 0);
+    EXPECT_FALSE(std::string(e.what()).empty());
+    EXPECT_FALSE(client.isConnected());
+}
+
+class FtpTlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.started()) GTEST_SKIP() << server.skipReason();
+        client.setTrace([this](const std::string& line) { trace.push_back(line); });
+    }
+
+    FtpAccount account() const {
+        FtpAccount a;
+        a.server = "127.0.0.1";
+        a.port = server.port();
+        a.user = "anonymous";
+        return a;
+    }
+
+    FtpOptions options(bool withCa) const {
+        FtpOptions o;
+        o.explicitTls = true;
+        o.timeout = 20s;
+        if (withCa) o.caFile = server.caFile();
+        return o;
+    }
+
+    test::VsftpdTlsServer server;
+    TempDir local;
+    CurlFtpClient client;
+    std::vector<std::string> trace;
+};
+
+TEST_F(FtpTlsTest, uploadListAndDownloadOverTls) {
+    const std::string bytes = binaryBytes(100000);
+    local.write("a.bin", bytes);
+    client.connect(account(), options(true));
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+                            [](const std::string& l) { return l.rfind("> AUTH TLS", 0) == 0; }));
+    client.setTransferType(TransferType::Image);
+    client.upload(local.file("a.bin"), "pub/a.bin");
+    client.changeDir("pub");
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"a.bin"});
+    client.download("a.bin", local.file("back.bin"));
+    client.disconnect();
+    EXPECT_EQ(readFile(server.root() + "/pub/a.bin"), bytes);
+    EXPECT_EQ(local.read("back.bin"), bytes);
+    // TLS goes passive even when active mode was asked for.
+    EXPECT_FALSE(std::any_of(trace.begin(), trace.end(),
+                             [](const std::string& l) { return l.rfind("> PORT", 0) == 0; }));
+}
+
+TEST_F(FtpTlsTest, anUntrustedCertificateRefusesTheConnection) {
+    const FtpError e =
+        expectFtpError(FtpOperation::Connect, [&] { client.connect(account(), options(false)); });
+    EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(std::any_of(trace.begin(), trace.end(),
+                             [](const std::string& l) { return l.rfind("> USER", 0) == 0; }));
+}
+
+struct ListingRow {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> names;
+};
+
+TEST(NameListReader, splitsOddListingsIntoNames) {
+    const ListingRow rows[] = {
+        {"CR LF", "a.txt\r\nb.txt\r\n", {"a.txt", "b.txt"}},
+        {"LF only", "a\nb\n", {"a", "b"}},
+        {"no line end after the last name", "a\r\nb", {"a", "b"}},
+        {"empty lines are no names", "\r\n\r\na\n\n\r\n", {"a"}},
+        {"nothing", "", {}},
+        {"line ends only", "\r\n\n\r\n", {}},
+        {"a lone CR stays in the name", "a\rb\r\n", {"a\rb"}},
+        {"CR CR LF keeps one CR", "a\r\r\n", {"a\r"}},
+        {"a trailing lone CR", "a\r", {"a"}},
+        {"blanks are kept", "  two  blanks \r\n", {"  two  blanks "}},
+        {"NUL and high bytes pass through", std::string("n\0l\r\n\xE8\xB9\r\n", 8),
+         {std::string("n\0l", 3), "\xE8\xB9"}},
+        {"long but allowed", std::string(NameListReader::kMaxLine, 'x') + "\r\n",
+         {std::string(NameListReader::kMaxLine, 'x')}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        // Every way of cutting the bytes into two pieces, and byte by byte.
+        for (std::size_t cut = 0; cut <= row.bytes.size(); cut += row.bytes.size() > 64 ? 997 : 1) {
+            std::vector<std::string> names;
+            NameListReader reader([&](const std::string& n) { names.push_back(n); });
+            reader.feed(std::string_view(row.bytes).substr(0, cut));
+            reader.feed(std::string_view(row.bytes).substr(cut));
+            reader.finish();
+            EXPECT_EQ(names, row.names) << "cut at " << cut;
+        }
+        std::vector<std::string> names;
+        NameListReader reader([&](const std::string& n) { names.push_back(n); });
+        for (const char c : row.bytes) reader.feed(std::string_view(&c, 1));
+        reader.finish();
+        EXPECT_EQ(names, row.names) << "byte by byte";
+    }
+}
+
+TEST(NameListReader, refusesAnEndlessLine) {
+    for (const std::string& tail : {std::string(), std::string("\r\n")}) {
+        std::vector<std::string> names;
+        NameListReader reader([&](const std::string& n) { names.push_back(n); });
+        reader.feed("first\r\n");
+        const std::string line(NameListReader::kMaxLine + 1, 'y');
+        const FtpError e = expectFtpError(FtpOperation::NameList, [&] {
+            for (const char c : line) reader.feed(std::string_view(&c, 1));
+            reader.feed(tail);
+            reader.finish();
+        });
+        EXPECT_EQ(e.statusText(), "NList failure");
+        EXPECT_NE(std::string(e.what()).find("4096"), std::string::npos) << e.what();
+        EXPECT_EQ(names, std::vector<std::string>{"first"});
+    }
+}
+
+}  // namespace
+}  // namespace pm

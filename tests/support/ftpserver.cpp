@@ -1,0 +1,279 @@
+#include "support/ftpserver.h"
+
+#include "app/fileio.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pm::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStartWait = std::chrono::seconds(15);
+constexpr auto kStopWait = std::chrono::seconds(5);
+constexpr auto kPoll = std::chrono::milliseconds(25);
+
+sockaddr_in loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+// A port the system just handed out, free again once the socket is closed.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    sockaddr_in addr = loopback(0);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw std::runtime_error(std::string("bind: ") + std::strerror(err));
+    }
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool portAccepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const sockaddr_in addr = loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+// Starts argv with descriptors 0, 1 and 2 on logPath, in a process group of its own.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, logPath.c_str(), O_RDWR | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+// Waits a bounded time for pid to end; true when it did (and was reaped).
+bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+    const auto until = Clock::now() + limit;
+    int st = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &st, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) {
+            if (status != nullptr) *status = st;
+            return true;
+        }
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+// Runs a short tool to its end; false with the tool's output in error when it fails.
+bool runTool(const std::vector<std::string>& argv, const std::string& logPath,
+             std::string& error) {
+    const pid_t pid = spawn(argv, logPath);
+    int status = 0;
+    if (!waitExit(pid, std::chrono::seconds(60), &status)) {
+        ::kill(pid, SIGKILL);
+        waitExit(pid, kStopWait);
+        error = argv[0] + " did not finish";
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string out;
+        tryReadFile(logPath, out);
+        error = argv[0] + " failed: " + out;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ServerProcess::~ServerProcess() { stop(); }
+
+std::string ServerProcess::output() const {
+    std::string out;
+    if (!logPath_.empty()) tryReadFile(logPath_, out);
+    return out;
+}
+
+bool ServerProcess::start(std::vector<std::string> argv, const std::string& logPath,
+                          const std::string& configPath, const std::string& config) {
+    logPath_ = logPath;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = freePort();
+        const std::string port = std::to_string(port_);
+        std::vector<std::string> args;
+        for (const auto& a : argv) args.push_back(replaceAll(a, "{PORT}", port));
+        if (!configPath.empty()) writeFile(configPath, replaceAll(config, "{PORT}", port));
+        pid_ = spawn(args, logPath);
+
+        const auto until = Clock::now() + kStartWait;
+        bool exited = false;
+        while (Clock::now() < until) {
+            if (portAccepts(port_)) return true;
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                exited = true;
+                break;
+            }
+            std::this_thread::sleep_for(kPoll);
+        }
+        if (!exited) {
+            stop();
+            startError_ = argv[0] + " did not accept connections on port " + port;
+            return false;
+        }
+        pid_ = -1;
+        startError_ = argv[0] + " exited at start: " + output();
+    }
+    return false;
+}
+
+void ServerProcess::stop() noexcept {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGCONT);
+    ::kill(-pid_, SIGTERM);
+    if (!waitExit(pid_, kStopWait)) {
+        ::kill(-pid_, SIGKILL);
+        waitExit(pid_, kStopWait);
+    }
+    // Session processes of the group (vsftpd forks one per connection).
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+}
+
+void ServerProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    waitExit(pid_, kStopWait);
+    pid_ = -1;
+}
+
+void ServerProcess::pause() {
+    if (pid_ > 0) ::kill(-pid_, SIGSTOP);
+}
+
+void ServerProcess::resume() {
+    if (pid_ > 0) ::kill(-pid_, SIGCONT);
+}
+
+PyFtpServer::PyFtpServer() : root_(dir_.file("root")) {
+    std::filesystem::create_directories(root_);
+    if (!start({"/usr/bin/python3", "-u", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "{PORT}",
+                "-w", "-d", root_, "-u", kUser, "-P", kPassword},
+               dir_.file("server.log"))) {
+        throw std::runtime_error("pyftpdlib: " + startError_);
+    }
+}
+
+int PyFtpServer::loginCount() const {
+    const std::string log = output();
+    int count = 0;
+    for (std::size_t pos = 0; (pos = log.find(" logged in.", pos)) != std::string::npos; ++pos) {
+        ++count;
+    }
+    return count;
+}
+
+VsftpdTlsServer::VsftpdTlsServer() : root_(dir_.file("root")), caFile_(dir_.file("cert.pem")) {
+    if (::geteuid() != 0) {
+        startError_ = "vsftpd runs as a test server only as root";
+        return;
+    }
+    if (::access("/usr/sbin/vsftpd", X_OK) != 0 || ::access("/usr/bin/openssl", X_OK) != 0) {
+        startError_ = "vsftpd or openssl is not installed";
+        return;
+    }
+    std::filesystem::create_directories(root_ + "/pub");
+    // Anonymous sessions run as the user "ftp", who may write only below the root.
+    const passwd* ftp = ::getpwnam("ftp");
+    if (ftp == nullptr) {
+        startError_ = "the user \"ftp\" that vsftpd's anonymous sessions run as does not exist";
+        return;
+    }
+    if (::chown((root_ + "/pub").c_str(), ftp->pw_uid, ftp->pw_gid) != 0) {
+        startError_ = std::string("cannot hand the upload folder to \"ftp\": ") + std::strerror(errno);
+        return;
+    }
+    if (!runTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                  "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                  "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_.file("key.pem"),
+                  "-out", caFile_},
+                 dir_.file("openssl.log"), startError_)) {
+        return;
+    }
+    const std::string config =
+        "listen=YES\n"
+        "listen_ipv6=NO\n"
+        "background=NO\n"
+        "seccomp_sandbox=NO\n"
+        "listen_address=127.0.0.1\n"
+        "listen_port={PORT}\n"
+        "pasv_enable=YES\n"
+        "pasv_address=127.0.0.1\n"
+        "anonymous_enable=YES\n"
+        "local_enable=NO\n"
+        "no_anon_password=YES\n"
+        "anon_root=" + root_ + "\n"
+        "write_enable=YES\n"
+        "anon_upload_enable=YES\n"
+        "anon_other_write_enable=YES\n"
+        "anon_umask=022\n"
+        "anon_world_readable_only=NO\n"
+        "secure_chroot_dir=/var/run/vsftpd/empty\n"
+        "xferlog_enable=NO\n"
+        "ssl_enable=YES\n"
+        "allow_anon_ssl=YES\n"
+        "force_anon_logins_ssl=YES\n"
+        "force_anon_data_ssl=YES\n"
+        "require_ssl_reuse=NO\n"
+        "rsa_cert_file=" + caFile_ + "\n"
+        "rsa_private_key_file=" + dir_.file("key.pem") + "\n";
+    const std::string configPath = dir_.file("vsftpd.conf");
+    started_ = start({"/usr/sbin/vsftpd", configPath}, dir_.file("server.log"), configPath, config);
+}
+
+}  // namespace pm::test

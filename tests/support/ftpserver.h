@@ -1,0 +1,89 @@
+#pragma once
+
+#include "support/testsupport.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pm::test {
+
+// A server program run as a child process on 127.0.0.1 at a free port, in its own process
+// group, stopped by its process id when the object goes.
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int port() const noexcept { return port_; }
+    // What the program wrote to its standard output, standard error and descriptor 0.
+    std::string output() const;
+
+    // SIGKILL now: every connection drops without a goodbye.
+    void kill();
+    // SIGSTOP / SIGCONT: the server stops answering but keeps its connections.
+    void pause();
+    void resume();
+
+protected:
+    // Starts argv (argv[0] an absolute path) with all output in logPath, then waits a bounded
+    // time for the port to accept connections. {PORT} in an argument or in config (written to
+    // configPath first when not empty) becomes the port. Retries with another port when the
+    // program exits early. Returns false with the reason in startError_.
+    bool start(std::vector<std::string> argv, const std::string& logPath,
+               const std::string& configPath = {}, const std::string& config = {});
+
+    std::string startError_;
+
+private:
+    void stop() noexcept;
+
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string logPath_;
+};
+
+// Debian's pyftpdlib with one account with write rights over a temporary root.
+class PyFtpServer final : public ServerProcess {
+public:
+    static constexpr const char* kUser = "tester";
+    static constexpr const char* kPassword = "Pw-7c1e#9 x";
+
+    // Throws std::runtime_error when the server does not start.
+    PyFtpServer();
+
+    // The served folder.
+    const std::string& root() const noexcept { return root_; }
+    // rel below the root.
+    std::string file(const std::string& rel) const { return root_ + "/" + rel; }
+    // Successful logins the server has logged so far.
+    int loginCount() const;
+
+private:
+    TempDir dir_;
+    std::string root_;
+};
+
+// vsftpd with explicit TLS and a self-signed certificate for 127.0.0.1; anonymous login, the
+// writable folder "pub". Needs root; when it cannot start, started() is false and skipReason()
+// says why.
+class VsftpdTlsServer final : public ServerProcess {
+public:
+    VsftpdTlsServer();
+
+    bool started() const noexcept { return started_; }
+    const std::string& skipReason() const noexcept { return startError_; }
+    // The certificate the server presents, to be trusted as a CA file.
+    const std::string& caFile() const noexcept { return caFile_; }
+    const std::string& root() const noexcept { return root_; }
+
+private:
+    TempDir dir_;
+    std::string root_;
+    std::string caFile_;
+    bool started_ = false;
+};
+
+}  // namespace pm::test
