@@ -6,6 +6,7 @@
 #include "app/lifecycle.h"
 #include "app/version.h"
 #include "app/workspace.h"
+#include "generator/generation.h"
 #include "blogpage.h"
 #include "guard.h"
 #include "posts/editor.h"
@@ -32,6 +33,9 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <thread>
 
 namespace pm::ui {
 
@@ -97,6 +101,12 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     StatusBar1 = new QStatusBar;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(StatusBar1);
+    pbBUSY = new QProgressBar;
+    pbBUSY->setObjectName(QStringLiteral("pbBUSY"));
+    pbBUSY->setMaximumWidth(220);
+    pbBUSY->setRange(0, 100);
+    pbBUSY->setVisible(false);
+    StatusBar1->addPermanentWidget(pbBUSY);
 
     buildActions();
     buildMenus();
@@ -182,7 +192,7 @@ void MainWindow::buildActions() {
     SetupWizard1 = action("SetupWizard1", QStringLiteral("How to &Setup Program..."));
     About1 = action("About1", QStringLiteral("&About..."));
 
-    notBuilt_ = {actREADFROMFTP, actGENERATE, downcomm, actINS_LINK, Undo1, Redo1, Copy1, Cut1, Paste1,
+    notBuilt_ = {actREADFROMFTP, downcomm, actINS_LINK, Undo1, Redo1, Copy1, Cut1, Paste1,
                  SelectAll1, RepeatLine1, DelLine1, DelHTMLtag1, N7Setup1, More1, itemFONT, English1, czech1, slovak1};
 
     connect(actREAD, &QAction::triggered, this, &MainWindow::onRead);
@@ -192,6 +202,7 @@ void MainWindow::buildActions() {
     connect(actCLOSEPOST, &QAction::triggered, this, &MainWindow::onClosePost);
     connect(actDEL, &QAction::triggered, this, &MainWindow::onDelete);
     connect(actEXIT, &QAction::triggered, this, &MainWindow::onExit);
+    connect(actGENERATE, &QAction::triggered, this, &MainWindow::onGenerate);
     connect(SetupWizard1, &QAction::triggered, this, &MainWindow::onHelpManual);
     connect(PostmillontheWWW1, &QAction::triggered, this, [this] { host_.openDocument(productHomepage()); });
     connect(About1, &QAction::triggered, this, [this] {
@@ -321,6 +332,17 @@ void MainWindow::refreshAll() {
 }
 
 void MainWindow::updateCommands() {
+    if (busy_) {
+        for (QAction* a : actions()) a->setEnabled(false);
+        for (QMenu* m : {Blog1, Edit1, Tags1, Options1, Help1}) m->setEnabled(false);
+        blog->setEnabled(false);
+        project->setEnabled(false);
+        return;
+    }
+    for (QAction* a : actions()) a->setEnabled(true);
+    for (QMenu* m : {Blog1, Edit1, Tags1, Options1, Help1}) m->setEnabled(true);
+    blog->setEnabled(true);
+    project->setEnabled(true);
     const bool editing = ws_.editor.editing();
     actREAD->setEnabled(!editing);
     actREADFROMFTP->setEnabled(!editing);
@@ -382,6 +404,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        // The worker holds the workspace; the window closes once it is done.
+        StatusBar1->showMessage(QStringLiteral("A command is still running."));
+        event->ignore();
+        return;
+    }
     if (closed_) {
         event->accept();
         return;
@@ -613,6 +641,45 @@ void MainWindow::onExit() {
     }
     closingFromExit_ = true;
     close();
+}
+
+void MainWindow::runInBackground(const QString& what, std::function<void()> job, std::function<void()> done) {
+    if (busy_) return;
+    busy_ = true;
+    pbBUSY->setValue(0);
+    pbBUSY->setFormat(what + QStringLiteral(" %p%"));
+    pbBUSY->setVisible(true);
+    updateCommands();
+    auto error = std::make_shared<QString>();
+    std::thread([this, job = std::move(job), done = std::move(done), error]() mutable {
+        try {
+            job();
+        } catch (const Error& e) {
+            *error = toQ(e.what());
+        } catch (const std::exception& e) {
+            *error = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done), error] {
+                busy_ = false;
+                pbBUSY->setVisible(false);
+                refreshAll();
+                if (!error->isEmpty()) guarded(this, [&] { throw Error(fromQ(*error)); });
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void MainWindow::onGenerate() {
+    if (busy_ || ws_.editor.editing()) return;
+    runInBackground(QStringLiteral("Generating"), [this] {
+        GenerationRun run(ws_, [this](int percent) {
+            QMetaObject::invokeMethod(pbBUSY, [this, percent] { pbBUSY->setValue(percent); }, Qt::QueuedConnection);
+        });
+        run.execute();
+    });
 }
 
 void MainWindow::onHelpManual() {

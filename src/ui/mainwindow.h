@@ -7,7 +7,10 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QToolBar>
+
+#include <functional>
 
 namespace pm {
 struct Workspace;
@@ -34,6 +37,10 @@ public:
     void refreshUploadLists();
     void updateCommands();
     void updateTitle();
+    // Runs a long command on a worker thread: every command is locked meanwhile, progress and
+    // log lines show as they come, and done() runs on the window's thread afterwards.
+    void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {});
+    bool busy() const noexcept { return busy_; }
 
     BlogPage* blog = nullptr;
     ProjectPage* project = nullptr;
@@ -74,6 +81,7 @@ private:
     void onDelete();
     void onExit();
     void onHelpManual();
+    void onGenerate();
 
     Workspace& ws_;
     QtHost& host_;
@@ -81,6 +89,8 @@ private:
     bool shown_ = false;
     bool closingFromExit_ = false;
     bool closed_ = false;
+    bool busy_ = false;
+    QProgressBar* pbBUSY = nullptr;
     QList<QAction*> notBuilt_;
 };
 

@@ -1,0 +1,129 @@
+#include "app/apphome.h"
+#include "app/workspace.h"
+#include "blogpage.h"
+#include "mainwindow.h"
+#include "project/inifile.h"
+#include "projectpage.h"
+#include "qthost.h"
+#include "support/testsupport.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using namespace pm;
+
+// The main window driven as a user drives it, against a real home folder.
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Session {
+        Workspace ws;
+        std::unique_ptr<ui::QtHost> host;
+        std::unique_ptr<ui::MainWindow> window;
+        std::vector<std::string> asked;
+        std::vector<std::string> told;
+
+        explicit Session(const std::string& home, QStringList args = {}) {
+            ws.home.home = home;
+            ws.home.exePath = home + "/postmill";
+            ws.version = VersionInfo{"1.0.0.1", "1.0.0", "21.12.2026 10:00:00"};
+            host = std::make_unique<ui::QtHost>(nullptr);
+            host->scriptedAnswer = [this](const std::string& text, Buttons) {
+                asked.push_back(text);
+                return Answer::Yes;
+            };
+            host->scriptedMessage = [this](const std::string& text) { told.push_back(text); };
+            ws.host = host.get();
+            window = std::make_unique<ui::MainWindow>(ws, *host, args);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        }
+        void close() { window->close(); }
+    };
+
+private slots:
+    void firstStartOnAnEmptyHome() {
+        test::TempDir dir;
+        {
+            Session s(dir.path());
+            QVERIFY(s.ws.firstRun);
+            QVERIFY(dir.exists("conf") && dir.exists("data"));
+            QCOMPARE(s.window->objectName(), QStringLiteral("form1"));
+            QCOMPARE(s.window->windowTitle(), QStringLiteral("Postmill [build 1.0.0.1]"));
+            QCOMPARE(s.window->pgMAIN->count(), 2);
+            QVERIFY(s.window->Memo2->isReadOnly());
+            QVERIFY(!s.window->actGENERATE->isEnabled());
+            QVERIFY(s.window->project->pnlTORNBY->isHidden());
+            QCOMPARE(s.window->actREAD->shortcut(), QKeySequence(Qt::Key_F5));
+            QCOMPARE(s.window->actREAD->toolTip(), QStringLiteral("Read list of posts"));
+            s.close();
+        }
+        QVERIFY(dir.exists("postmill.ini"));
+    }
+
+    void toolbarOrderAndMenus() {
+        test::TempDir dir;
+        Session s(dir.path(), {QStringLiteral("/tornby")});
+        QStringList names;
+        for (QAction* a : s.window->ToolBar1->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        QCOMPARE(names.join(QLatin1Char(' ')),
+                 QStringLiteral("actREAD actREADFROMFTP | actNEW actEDIT actSAVE actDEL | actGENERATE | actEXIT"));
+        QStringList menus;
+        for (QAction* a : s.window->menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus.join(QLatin1Char(',')), QStringLiteral("&Blog,&Edit,&Tags,&Options,&Help"));
+        QVERIFY(!s.window->project->pnlTORNBY->isHidden());
+    }
+
+    void settingsAreFoundAgainAfterARestart() {
+        test::TempDir dir;
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathDATA_Text=" + dir.file("site/data") +
+                                       "\r\npathIMG_Text=" + dir.file("site/img") + "\r\nedtCOUNT_Text=7\r\n");
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nbody");
+        {
+            Session s(dir.path());
+            // A single project becomes the default and opens at start-up.
+            QCOMPARE(s.ws.project.name, std::string("blog"));
+            QVERIFY(s.window->windowTitle().endsWith(QStringLiteral(" - weblog: blog")));
+            QVERIFY(s.window->actGENERATE->isEnabled());
+            // A click in the project list opens the project again and selects it for saving.
+            auto* list = s.window->project->lstPROJEKTY;
+            QVERIFY(!s.window->project->btnSAVEPROJECT->isEnabled());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            auto* count = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"));
+            QCOMPARE(count->text(), QStringLiteral("7"));
+            count->selectAll();
+            QTest::keyClicks(count, QStringLiteral("12"));
+            auto* keywords = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"));
+            // Qt Test types only Latin-1 keys: the Czech letters come as key events with text.
+            for (const QChar c : QStringLiteral("žluťoučký kůň")) {
+                QTest::sendKeyEvent(QTest::Click, keywords, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            QCOMPARE(s.ws.settings.edtCOUNT, std::string("12"));
+            QVERIFY(s.window->project->btnSAVEPROJECT->isEnabled());
+            QTest::mouseClick(s.window->project->btnSAVEPROJECT, Qt::LeftButton);
+            s.close();
+        }
+        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtKEYWORDS_Text"), test::cp("žluťoučký kůň"));
+        Session again(dir.path());
+        QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"))->text(), QStringLiteral("12"));
+        QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"))->text(),
+                 QStringLiteral("žluťoučký kůň"));
+    }
+
+    void helpWithoutTheManualSaysSo() {
+        test::TempDir dir;
+        Session s(dir.path());
+        s.window->SetupWizard1->trigger();
+        QCOMPARE(s.told.back(), std::string("Soubor nenalezen/File does not exists"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
