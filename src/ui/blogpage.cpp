@@ -66,7 +66,8 @@ void setGreyed(QWidget* w, bool readOnly) {
 BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     setObjectName(QStringLiteral("tabBLOG"));
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("pnlLEVY_split"));
+    split->setObjectName(QStringLiteral("pnlLEVY"));
+    pnlLEVY = split;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(split);
@@ -179,6 +180,10 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     split->addWidget(right);
     split->setStretchFactor(1, 1);
     split->setSizes({161, 800});
+
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        if (!loading_) ws_.settings.pnlLEVY = pnlLEVY->sizes().value(0);
+    });
 
     autosaveTimer = new QTimer(this);
     autosaveTimer->setObjectName(QStringLiteral("tmrAUTOSAVE"));
@@ -327,6 +332,10 @@ void BlogPage::showFields() {
     c.movePosition(QTextCursor::Start);
     memoOBSAH->setTextCursor(c);
     chkAUTOSAVE->setChecked(ws_.app.chkAUTOSAVE);
+    if (ws_.settings.pnlLEVY > 0 && pnlLEVY->sizes().value(0) != ws_.settings.pnlLEVY) {
+        const int total = std::max(pnlLEVY->width(), ws_.settings.pnlLEVY + 200);
+        pnlLEVY->setSizes({ws_.settings.pnlLEVY, total - ws_.settings.pnlLEVY});
+    }
     edtAUTOSAVE->setText(toQ(ws_.app.edtAUTOSAVE));
     loading_ = false;
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,6 +57,7 @@ public:
     QProgressBar* ProgressBar1;
     QPlainTextEdit* memoOBSAH;
     QTimer* autosaveTimer;
+    QSplitter* pnlLEVY;  // the tree pane; its width is a project setting
 
 signals:
     // A post was opened for editing, saved or closed: the window updates its commands.

@@ -362,7 +362,7 @@ QWidget* ProjectPage::buildFtpPage() {
     ph->addWidget(password, 1);
     ph->addWidget(RxSpeedButton1);
     f.row(QStringLiteral("edtPASSWORD"), QStringLiteral("Password:"), pw);
-    lblPASS = new QLabel;
+    lblPASS = new QLabel(server);
     lblPASS->setObjectName(QStringLiteral("lblPASS"));
     lblPASS->setVisible(false);
     f.text(QStringLiteral("edtFIREWALL"), QStringLiteral("Firewall:"));

@@ -3,6 +3,7 @@
 #include "blogpage.h"
 #include "mainwindow.h"
 #include "project/inifile.h"
+#include "project/projectsettings.h"
 #include "projectpage.h"
 #include "qthost.h"
 #include "support/testsupport.h"
@@ -115,6 +116,23 @@ private slots:
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"))->text(), QStringLiteral("12"));
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"))->text(),
                  QStringLiteral("žluťoučký kůň"));
+    }
+
+    void everySettingHasItsControl() {
+        test::TempDir dir;
+        Session s(dir.path());
+        QStringList missing;
+        for (const auto& d : settingDescriptors()) {
+            const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
+            // The font is chosen in a dialog and the links live in their grid.
+            if (control == QStringLiteral("memoOBSAH") || control == QStringLiteral("strholderLINKS")) continue;
+            if (s.window->findChild<QWidget*>(control) == nullptr) missing << control;
+        }
+        for (const char* unstored : {"edtSEPARATOR", "edtZAV1", "edtZAV2", "fileGENCAL", "edtNEWCATEGORY", "edtREPL1",
+                                     "edtREPL2", "edtPASSWORD", "chkPROXY", "gridLINKS"}) {
+            if (s.window->findChild<QWidget*>(QString::fromLatin1(unstored)) == nullptr) missing << QString::fromLatin1(unstored);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     }
 
     void helpWithoutTheManualSaysSo() {
