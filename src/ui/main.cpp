@@ -3,9 +3,11 @@
 #include "app/workspace.h"
 #include "mainwindow.h"
 #include "qthost.h"
+#include "screenshots.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <optional>
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
 
     // --home DIR is ours; every other argument goes to the window ("/tornby").
     std::optional<std::string> home;
+    QString screenshots;  // --screenshots DIR: pictures of the window for the manual, then exit
     QStringList args;
     const QStringList all = QApplication::arguments();
     for (int i = 1; i < all.size(); ++i) {
@@ -23,6 +26,8 @@ int main(int argc, char** argv) {
             home = all[++i].toStdString();
         } else if (all[i].startsWith(QStringLiteral("--home="))) {
             home = all[i].mid(7).toStdString();
+        } else if (all[i] == QStringLiteral("--screenshots") && i + 1 < all.size()) {
+            screenshots = all[++i];
         } else {
             args << all[i];
         }
@@ -37,5 +42,11 @@ int main(int argc, char** argv) {
     pm::ui::MainWindow window(ws, host, args);
     host = pm::ui::QtHost(&window);
     window.show();
+    if (!screenshots.isEmpty()) {
+        QTimer::singleShot(300, &window, [&] {
+            pm::ui::saveScreenshots(window, screenshots);
+            window.close();
+        });
+    }
     return app.exec();
 }

@@ -247,6 +247,7 @@ void MainWindow::buildToolbar() {
     ToolBar1 = addToolBar(QStringLiteral("Commands"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->addActions({actREAD, actREADFROMFTP});
     ToolBar1->addSeparator();
     ToolBar1->addActions({actNEW, actEDIT, actSAVE, actDEL});

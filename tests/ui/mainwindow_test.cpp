@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,6 +134,30 @@ private slots:
             if (s.window->findChild<QWidget*>(QString::fromLatin1(unstored)) == nullptr) missing << QString::fromLatin1(unstored);
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    }
+
+    void generateRunsInTheBackgroundWithProgress() {
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("site/conf/t.html", "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
+        dir.write("site/conf/all.html", "<!-- %ALL_ARCHIVES% -->");
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                                       "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                                       "\r\nfileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
+                                       dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") +
+                                       "\r\nchkSEO_Checked=False\r\n");
+        dir.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nbody");
+        Session s(dir.path());
+        s.window->actGENERATE->trigger();
+        QVERIFY(s.window->busy());
+        QVERIFY(!s.window->actNEW->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 20000);
+        QCOMPARE(s.asked.front(), std::string("Generate all files?"));
+        QCOMPARE(s.asked.back(), std::string("Completed.\r\nDo you want see the main page?"));
+        QVERIFY(dir.exists("site/index.html"));
+        QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Generating main page...")));
+        QCOMPARE(s.window->project->lstFILESFTP->count(), 6);
+        QVERIFY(s.window->actNEW->isEnabled());
     }
 
     void helpWithoutTheManualSaysSo() {
