@@ -1,0 +1,53 @@
+#include "app/templatefiles.h"
+
+#include "app/fileio.h"
+#include "app/host.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "project/inifile.h"
+#include "project/storage.h"
+
+namespace pm {
+
+void OpenTemplateFile(Workspace& ws, const std::string& fileName,
+                      const std::function<void(const std::string&)>& openInternal) {
+    if (ws.app.chkUSEINT) {
+        openInternal(fileName);
+    } else if (!fileName.empty() && fileExists(fileName)) {
+        ws.ui().openInTextEditor(ws.settings.edtEXTEDITOR, fileName);
+    } else {
+        ws.ui().showMessage("File not found.");
+    }
+}
+
+EditorBytes templateToEditor(std::string_view fileBytes) {
+    // The first line break found decides; a file without any is written back with CR LF.
+    EditorBytes out{std::string(fileBytes), "\r\n"};
+    const std::size_t at = fileBytes.find_first_of("\r\n");
+    if (at == std::string_view::npos) return out;
+    if (fileBytes[at] == '\n') {
+        out.lineBreak = "\n";
+    } else if (at + 1 >= fileBytes.size() || fileBytes[at + 1] != '\n') {
+        out.lineBreak = "\r";
+    }
+    if (out.lineBreak != "\n") replaceAllInPlace(out.text, out.lineBreak, "\n");
+    return out;
+}
+
+std::string templateFromEditor(std::string_view text, std::string_view lineBreak) {
+    return lineBreak == "\n" ? std::string(text) : replaceAll(text, "\n", lineBreak);
+}
+
+WindowPlacement readTemplateEditorPlacement(const Workspace& ws) {
+    WindowPlacement p;
+    storage::readPlacement(IniFile::load(ws.home.settingsFile()), kTemplateEditorSection, p);
+    return p;
+}
+
+void writeTemplateEditorPlacement(const Workspace& ws, const WindowPlacement& p) {
+    IniFile ini = IniFile::load(ws.home.settingsFile());
+    storage::writePlacement(ini, kTemplateEditorSection, p);
+    ini.saveOrReport();
+}
+
+}  // namespace pm

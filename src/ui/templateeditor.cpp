@@ -1,0 +1,203 @@
+#include "templateeditor.h"
+
+#include "guard.h"
+#include "htmlhighlighter.h"
+#include "textconv.h"
+
+#include "app/fileio.h"
+#include "app/templatefiles.h"
+#include "app/workspace.h"
+
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace pm::ui {
+
+namespace {
+
+struct Submenu {
+    const char* title;
+    std::initializer_list<const char*> items;
+};
+
+const Submenu kKeywordMenus[] = {
+    {"Keywords for header and footer",
+     {"<!-- %CHARSET% -->", "<!-- %ARCHIVE% -->", "<!-- %CATEGORY% -->", "<!-- %CATEGORY_LIST% -->",
+      "<!-- %ITEMS% -->", "<!-- %BUILD% -->", "<!-- %BUILD_DATE_TIME% -->",
+      "<!-- %POST_COUNT% -->"}},
+    {"Keywords for content",
+     {"<!-- %CONTENT_START% -->", "<!-- %DATE% -->",        "<!-- %DATEX% -->",
+      "<!-- %DAY% -->",           "<!-- %MONTH% -->",       "<!-- %YEAR% -->",
+      "<!-- %TIME% -->",          "<!-- %TITLE% -->",       "<!-- %TITLEX% -->",
+      "<!-- %CATEGORY% -->",      "<!-- %PEREX% -->",       "<!-- %CONTENT% -->",
+      "<!-- %AUTHOR% -->",        "<!-- %AUTHOR_MAIL% -->", "<!-- %PERMALINK% -->",
+      "<!-- %SEOPERMALINK% -->",  "<!-- %ANCHOR% -->",      "<!-- %PREVIOUS_POST% -->",
+      "<!-- %NEXT_POST% -->",     "<!-- %SEO_ID% -->",      "<!-- %CONTENT_END% -->"}},
+};
+
+QToolButton* toolButton(const char* name, const QString& hint, QStyle::StandardPixmap icon,
+                        QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setText(hint);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+// The post editor's font: taken from the post editor itself when it is in the parent window,
+// else made from the stored font setting.
+QFont postEditorFont(QWidget* parent, const Workspace& ws) {
+    if (parent != nullptr) {
+        if (const auto* memo =
+                parent->window()->findChild<QPlainTextEdit*>(QStringLiteral("memoOBSAH"))) {
+            return memo->font();
+        }
+    }
+    const FontSpec& f = ws.settings.memoOBSAH;
+    QFont font(toQ(f.name));
+    if (f.size > 0) font.setPointSize(f.size);
+    font.setBold((f.style & FontSpec::Bold) != 0);
+    font.setItalic((f.style & FontSpec::Italic) != 0);
+    font.setUnderline((f.style & FontSpec::Underline) != 0);
+    font.setStrikeOut((f.style & FontSpec::StrikeOut) != 0);
+    return font;
+}
+
+}  // namespace
+
+TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileName,
+                               std::string bytes)
+    : QDialog(parent), ws_(ws), fileName_(std::move(fileName)), savedBytes_(std::move(bytes)) {
+    setObjectName(QStringLiteral("frmIEDITOR"));
+    setWindowTitle(QStringLiteral("Internal editor for templates"));
+    setModal(true);
+    setSizeGripEnabled(true);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButton3 = toolButton("ToolButton3", QStringLiteral("Insert keywords"),
+                             QStyle::SP_FileDialogDetailedView, this);
+    ToolButton4 =
+        toolButton("ToolButton4", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, this);
+    ToolButton1 =
+        toolButton("ToolButton1", QStringLiteral("Close"), QStyle::SP_DialogCloseButton, this);
+    ToolButton4->setShortcut(QKeySequence::Save);
+    CheckBox1 = new QCheckBox(QStringLiteral("Word Wrap"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    bar->addWidget(ToolButton3);
+    bar->addWidget(ToolButton4);
+    bar->addWidget(ToolButton1);
+    bar->addSeparator();
+    bar->addWidget(CheckBox1);
+
+    keywordsMenu = new QMenu(this);
+    keywordsMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const Submenu& sub : kKeywordMenus) {
+        QMenu* m = keywordsMenu->addMenu(QString::fromLatin1(sub.title));
+        for (const char* item : sub.items) {
+            const QString caption = QString::fromLatin1(item);
+            connect(m->addAction(caption), &QAction::triggered, this,
+                    [this, caption] { PlusMemo1->insertPlainText(caption); });
+        }
+    }
+    ToolButton3->setMenu(keywordsMenu);
+    ToolButton3->setPopupMode(QToolButton::InstantPopup);
+
+    PlusMemo1 = new QPlainTextEdit(this);
+    PlusMemo1->setObjectName(QStringLiteral("PlusMemo1"));
+    PlusMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PlusMemo1->setFont(postEditorFont(parent, ws));
+    new HtmlHighlighter(PlusMemo1->document());
+    const EditorBytes e = templateToEditor(savedBytes_);
+    lineBreak_ = e.lineBreak;
+    PlusMemo1->setPlainText(toQ(e.text));
+    savedText_ = editorText();
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(bar);
+    v->addWidget(PlusMemo1, 1);
+
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        PlusMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { save(); });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { reject(); });
+
+    resize(720, 520);
+    restorePlacement();
+}
+
+std::unique_ptr<TemplateEditor> TemplateEditor::open(QWidget* parent, Workspace& ws,
+                                                     const std::string& fileName) {
+    std::string bytes = readFile(fileName);
+    return std::unique_ptr<TemplateEditor>(
+        new TemplateEditor(parent, ws, fileName, std::move(bytes)));
+}
+
+bool TemplateEditor::save() {
+    const QString text = editorText();
+    // Text as it was loaded or last saved goes back as those very bytes, whatever line breaks
+    // or characters the editor could not show exactly.
+    const std::string bytes =
+        text == savedText_ ? savedBytes_ : templateFromEditor(fromQ(text), lineBreak_);
+    if (!guarded(this, [&] { writeFile(fileName_, bytes, WriteOptions{.durable = true}); }))
+        return false;
+    savedBytes_ = bytes;
+    savedText_ = text;
+    return true;
+}
+
+QString TemplateEditor::editorText() const {
+    // The raw text: toPlainText() would turn no-break spaces (a Windows-1250 character) into
+    // spaces.
+    QString text = PlusMemo1->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+void TemplateEditor::done(int result) {
+    guarded(this, [&] { storePlacement(); });
+    QDialog::done(result);
+}
+
+void TemplateEditor::restorePlacement() {
+    const WindowPlacement p = readTemplateEditorPlacement(ws_);
+    if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (p.showCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TemplateEditor::storePlacement() {
+    WindowPlacement p;
+    const QRect g = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.left = g.left();
+    p.top = g.top();
+    p.right = g.left() + g.width();
+    p.bottom = g.top() + g.height();
+    p.showCmd = isMaximized() ? 3 : 1;
+    if (const QScreen* screen = this->screen()) {
+        p.screenWidth = screen->size().width();
+        p.screenHeight = screen->size().height();
+        p.pixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
+    }
+    writeTemplateEditorPlacement(ws_, p);
+}
+
+void openTemplateFile(QWidget* parent, Workspace& ws, const std::string& fileName) {
+    guarded(parent, [&] {
+        OpenTemplateFile(ws, fileName, [&](const std::string& name) {
+            const std::unique_ptr<TemplateEditor> editor = TemplateEditor::open(parent, ws, name);
+            editor->exec();
+        });
+    });
+}
+
+}  // namespace pm::ui
