@@ -55,8 +55,11 @@ bool isPlainFile(const std::filesystem::directory_entry& entry) {
 
 std::vector<std::string> listPlainFiles(std::string_view folder, std::string_view suffix) {
     std::vector<std::string> names;
+    // An empty folder setting names no folder; listing the working folder instead would treat
+    // unrelated files as the project's.
+    if (folder.empty()) return names;
     std::error_code ec;
-    const std::filesystem::path dir = toFsPath(folder.empty() ? std::string_view(".") : folder);
+    const std::filesystem::path dir = toFsPath(folder);
     std::filesystem::directory_iterator it(dir, ec);
     if (ec) return names;
     for (const auto& entry : it) {

@@ -35,8 +35,8 @@ std::string fromFsPath(const std::filesystem::path& path);
 bool isPlainFile(const std::filesystem::directory_entry& entry);
 
 // Plain files of a folder whose names end with suffix (compared without regard to case; an empty
-// suffix matches every name), in the order the folder listing returns them. A missing folder
-// gives an empty list.
+// suffix matches every name), in the order the folder listing returns them. A missing folder, or
+// an empty folder setting, gives an empty list.
 std::vector<std::string> listPlainFiles(std::string_view folder, std::string_view suffix = {});
 
 }  // namespace pm

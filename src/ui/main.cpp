@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Postmill"));
     QApplication::setApplicationDisplayName(QStringLiteral("Postmill"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("postmill"));
 
     // --home DIR is ours; every other argument goes to the window ("/tornby").
     std::optional<std::string> home;

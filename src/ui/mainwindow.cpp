@@ -7,6 +7,8 @@
 #include "app/version.h"
 #include "app/workspace.h"
 #include "generator/generation.h"
+#include "generator/linksfile.h"
+#include "generator/preview.h"
 #include "blogpage.h"
 #include "guard.h"
 #include "posts/editor.h"
@@ -19,9 +21,11 @@
 #include "publish/uploadops.h"
 #include "qthost.h"
 #include "settingsbinder.h"
+#include "templateeditor.h"
 #include "textconv.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -166,6 +170,8 @@ void MainWindow::buildActions() {
     actDEL->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
     actCLOSEPOST = action("actCLOSEPOST", QStringLiteral("&Close post"), Qt::Key_Escape,
                           QStringLiteral("Close post without saving"));
+    actPREVIEW = action("actPREVIEW", QStringLiteral("&Preview post"), Qt::Key_F11, QStringLiteral("Preview in template"));
+    connect(actPREVIEW, &QAction::triggered, this, &MainWindow::onPreview);
     actINS_LINK = action("actINS_LINK", QStringLiteral("Link"), QKeySequence(QStringLiteral("Ctrl+L")),
                          QStringLiteral("Create link from URL and description"));
 
@@ -550,16 +556,24 @@ void MainWindow::connectProjectPage() {
     }
     connect(p->btnSHOWWEB, &QPushButton::clicked, this, [this] { host_.openDocument(ws_.settings.edtMAINURI); });
     connect(p->lstPROJEKTY, &QListWidget::itemSelectionChanged, this, [this] { updateCommands(); });
-    for (const auto& b : p->editFileButtons) b.button->setEnabled(false);
-    p->RxSpeedButton4->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(p->btnSENDFTP), static_cast<QWidget*>(p->btnSAVETOLOCAL),
-                       static_cast<QWidget*>(p->btnSAVECONFTOLOCAL), static_cast<QWidget*>(p->Button1),
-                       static_cast<QWidget*>(p->Button3), static_cast<QWidget*>(p->btnADDLINKS)}) {
-        w->setProperty("notBuilt", true);
+    for (const auto& b : p->editFileButtons) {
+        connect(b.button, &QToolButton::clicked, this, [this, c = QString::fromLatin1(b.control)] {
+            openTemplateFile(this, ws_, fromQLine(project->findChild<QLineEdit*>(c)->text()));
+        });
     }
+    connect(p->Button3, &QPushButton::clicked, this, [this] { guarded(this, [&] { generateLinksInclude(ws_); }); });
+    connect(p->btnADDLINKS, &QPushButton::clicked, this, [this] {
+        const std::size_t r = addLinkRow(ws_, fromQ(QGuiApplication::clipboard()->text()));
+        QTableWidget* g = project->gridLINKS;
+        const QSignalBlocker b(g);
+        g->setRowCount(static_cast<int>(ws_.linksGrid.size()));
+        for (int c = 0; c < 4; ++c) g->setItem(static_cast<int>(r), c, new QTableWidgetItem(toQ(ws_.linksGrid[r][static_cast<std::size_t>(c)])));
+    });
+    p->RxSpeedButton4->setEnabled(false);
 }
 
 void MainWindow::connectBlogPage() {
+    connect(blog->btnPREVIEW, &QToolButton::clicked, this, &MainWindow::onPreview);
     connect(blog, &BlogPage::modeChanged, this, &MainWindow::updateCommands);
     connect(blog, &BlogPage::editRequested, this, &MainWindow::onEdit);
     connect(blog->btnCLOSEPOST, &QToolButton::clicked, this, &MainWindow::onClosePost);
@@ -681,6 +695,11 @@ void MainWindow::onGenerate() {
         });
         run.execute();
     });
+}
+
+void MainWindow::onPreview() {
+    const EditorFields& f = ws_.editor.fields;
+    guarded(this, [&] { previewPost(ws_, PreviewFields{f.body, f.date, f.time, f.title}); });
 }
 
 void MainWindow::onHelpManual() {
