@@ -94,14 +94,73 @@ void writeTags(IniFile& ini, const TagList& tags) {
     storage::writeList(ini, kTagEndsSection, tags.ends);
 }
 
-std::vector<TagMenuEntry> readTagMenu(const IniFile& ini) {
-    const TagList tags = readTags(ini);
+std::vector<TagMenuEntry> readTagMenu(const IniFile& ini) { return tagMenu(readTags(ini)); }
+
+std::vector<TagMenuEntry> tagMenu(const TagList& tags) {
     std::vector<TagMenuEntry> entries;
     for (std::size_t i = 0; i < tags.descriptions.size(); ++i) {
         entries.push_back(TagMenuEntry{tags.descriptions[i],
                                        i < tags.hotKeys.size() ? parseHotKey(tags.hotKeys[i]) : std::nullopt});
     }
     return entries;
+}
+
+void alignTagLists(TagList& tags) {
+    const std::size_t n = tags.descriptions.size();
+    for (auto* list : {&tags.hotKeys, &tags.starts, &tags.ends}) {
+        if (list->size() < n) list->resize(n);
+    }
+}
+
+void addTag(TagList& tags) {
+    alignTagLists(tags);
+    const std::size_t n = tags.descriptions.size();
+    tags.descriptions.emplace_back(kNewTagDescription);
+    for (auto* list : {&tags.hotKeys, &tags.starts, &tags.ends}) list->insert(list->begin() + static_cast<std::ptrdiff_t>(n), std::string());
+}
+
+void deleteTag(TagList& tags, std::size_t i) {
+    if (i >= tags.descriptions.size()) return;
+    for (auto* list : {&tags.descriptions, &tags.hotKeys, &tags.starts, &tags.ends}) {
+        if (i < list->size()) list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+namespace {
+
+void setEntry(TagList& tags, std::vector<std::string>& list, std::size_t i, std::string value) {
+    if (i >= tags.descriptions.size()) return;
+    alignTagLists(tags);
+    list[i] = std::move(value);
+}
+
+}  // namespace
+
+void setTagDescription(TagList& tags, std::size_t i, std::string_view description) {
+    setEntry(tags, tags.descriptions, i, std::string(description));
+}
+
+void setTagHotKey(TagList& tags, std::size_t i, std::string_view hotKey) {
+    setEntry(tags, tags.hotKeys, i, std::string(hotKey));
+}
+
+void setTagStart(TagList& tags, std::size_t i, std::string_view text) {
+    setEntry(tags, tags.starts, i, encodeTagText(text));
+}
+
+void setTagEnd(TagList& tags, std::size_t i, std::string_view text) {
+    setEntry(tags, tags.ends, i, encodeTagText(text));
+}
+
+HotKey withHotKeyModifier(HotKey key) {
+    if (!key.ctrl && !key.alt) key.alt = true;
+    return key;
+}
+
+TagTexts readTagTexts(const IniFile& ini, std::size_t n) {
+    const std::string key = "Item" + std::to_string(n);
+    return TagTexts{decodeTagText(ini.readString(kTagStartsSection, key)),
+                    decodeTagText(ini.readString(kTagEndsSection, key))};
 }
 
 std::string encodeTagText(std::string_view text) {

@@ -1,0 +1,61 @@
+#include "posts/imageinsert.h"
+
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/paths.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "generator/texthelpers.h"
+
+namespace pm {
+
+std::string imageName(std::string_view fileSRC) { return replaceAll(baseName(fileSRC), "\"", ""); }
+
+std::string exifAltText(const std::vector<std::string>& lines) {
+    return replaceAll(replaceAll(joinLinesCrlf(lines), "\r\n", ", "), "^", ":");
+}
+
+namespace {
+
+std::string attribute(std::string_view name, std::string_view value) {
+    return " " + std::string(name) + "=\"" + std::string(value) + "\"";
+}
+
+std::string classAttribute(std::string_view value) {
+    return value.empty() ? std::string() : attribute("class", value);
+}
+
+std::string exifTable(const ImageInsertion& in) {
+    std::string t = "<table" + classAttribute(in.edtCLASS_EXIFTABLE) + ">";
+    for (const auto& line : in.exifLines) {
+        t += "<tr" + classAttribute(in.edtCLASS_EXIFTR) + "><td" +
+             classAttribute(in.edtCLASS_EXIFTD1) + ">" + NthWord(1, line, "^") + "</td><td" +
+             classAttribute(in.edtCLASS_EXIFTD2) + ">" + NthWord(2, line, "^") + "</td></tr>";
+    }
+    return t + "</table>";
+}
+
+}  // namespace
+
+std::string imageMarkup(const ImageInsertion& in) {
+    std::string m = "<img src=\"<!-- %IMG% -->" + imageName(in.fileSRC) + "\"";
+    if (!in.edtID.empty()) m += attribute("id", in.edtID);
+    if (!in.edtCLASS.empty()) m += attribute("class", in.edtCLASS);
+    m += attribute("alt", in.edtALT) + attribute("width", in.edtWIDTH) +
+         attribute("height", in.edtHEIGHT) + " />";
+    if (!in.insertToAlt) {
+        m += "\r\n";
+        m += in.exifTable ? exifTable(in) : replaceAll(joinLinesCrlf(in.exifLines), "^", ":");
+    }
+    return m;
+}
+
+std::string insertImage(Workspace& ws, const ImageInsertion& in) {
+    if (ws.settings.pathIMG.empty()) throw UserError(std::string(kNoImageFolderMessage));
+    const std::string name = imageName(in.fileSRC);
+    copyFile(in.fileSRC, AddBackslash(ws.settings.pathIMG) + name);
+    ws.uploads.lstIMAGES.push_back(name);
+    return imageMarkup(in);
+}
+
+}  // namespace pm

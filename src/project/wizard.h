@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+struct Workspace;
+
+// The setup wizard's own fields. They share names with settings of the main window but are not
+// those settings: the wizard writes them into the new project file itself.
+struct WizardFields {
+    // "main" page
+    std::string edtNAMEPROJECT = "Weblog";
+    std::string edtURL = "https://www.example.com/weblog/";
+    std::string dirPATHPROJECT;
+    // "ftp" page
+    std::string edtFTPADDRESS, edtUSER;
+    std::string edtPASSWORD;  // in clear: never written anywhere
+    std::string edtFIREWALL;
+    std::string edtPORT = "21";
+    bool chkPROXY = false;  // shown, not used
+    std::string rPATHMAIN = "/";
+    std::string rDATAPATH = "/data/";
+    std::string rCONFPATH = "/conf/";
+    std::string rIMGPATH = "/img/";
+    std::string lblPASS = "---";  // the stored form of the password
+};
+
+// One file of the starter set: its name in the application's conf folder and where it goes,
+// relative to the project folder, written with "/".
+struct StarterFile {
+    std::string_view source;
+    std::string_view destination;
+};
+// The starter set in the order it is copied.
+const std::vector<StarterFile>& starterFiles();
+
+// The project name made from the typed weblog name: every blank and "." becomes "_".
+std::string wizardProjectName(std::string_view typed);
+
+// The wizard's logic on the workspace. The dialog, or the command line, fills `fields` and calls
+// the page handlers in the order the pages are left and entered. A project file that cannot be
+// written throws UserError "Unable to write to <path>".
+class SetupWizard final {
+public:
+    explicit SetupWizard(Workspace& ws);
+
+    WizardFields fields;
+
+    // Leaving the "main" page by Next or Back. With a folder given: the folders are made, the
+    // missing starter files copied, the main window's paths and templates pointed at them, every
+    // setting written to conf/<name>.pmp (which becomes the project storage target) and the name
+    // listed. An existing project file that this wizard did not write is replaced only when the
+    // user agrees; on No nothing is changed.
+    enum class Created { NoFolder, Declined, Yes };
+    Created PageProxy2Leave();
+    // Entering the "ftp" page: the FTP fields from the first project file the conf folder lists.
+    void PageProxy3Enter();
+    // Leaving the "ftp" page by Next or Back: the nine FTP keys into the project file written by
+    // PageProxy2Leave, if any.
+    void PageProxy3Leave();
+    // Every change of the password field. A non-empty text refreshes the stored form; an emptied
+    // field stores no password.
+    void edtPASSWORDChange(std::string_view text);
+
+    // The wizard ends, by OK or Esc: the project it created is opened. Returns whether one was.
+    bool finish();
+
+    // The project file and name of the last project created; empty before.
+    const std::string& projectFile() const noexcept { return file_; }
+    const std::string& projectName() const noexcept { return name_; }
+
+private:
+    Workspace& ws_;
+    std::string file_;
+    std::string name_;
+};
+
+// The question asked before a project file of the same name is replaced (%s: the name).
+std::string overwriteProjectQuestion(std::string_view name);
+
+}  // namespace pm

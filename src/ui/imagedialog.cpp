@@ -1,0 +1,329 @@
+#include "imagedialog.h"
+
+#include "guard.h"
+#include "textconv.h"
+
+#include "app/errors.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "posts/exif.h"
+#include "project/inifile.h"
+#include "project/storage.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLocale>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace pm::ui {
+
+namespace {
+
+constexpr std::string_view kSection = "TfrmIMG";
+
+QLineEdit* lineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QLabel* caption(const char* name, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
+QCheckBox* checkBox(const char* name, const QString& text) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+}  // namespace
+
+QStringList qtNameFilters(std::string_view filter) {
+    QStringList out;
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t bar = filter.find('|', from);
+        parts.emplace_back(filter.substr(
+            from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+        if (bar == std::string_view::npos) break;
+        from = bar + 1;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : toQ(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed());
+        }
+        out << toQ(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    }
+    return out;
+}
+
+TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
+    setObjectName(QStringLiteral("TfrmIMG"));
+    setWindowTitle(QStringLiteral("Insert image"));
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    auto* picture = new QWidget;
+    picture->setObjectName(QStringLiteral("TabSheet1"));
+    fileSRC = lineEdit("fileSRC");
+    fileSRC->setReadOnly(true);
+    Button1 = new QPushButton(QStringLiteral("..."));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    edtALT = lineEdit("edtALT");
+    edtWIDTH = lineEdit("edtWIDTH");
+    edtHEIGHT = lineEdit("edtHEIGHT");
+    edtID = lineEdit("edtID");
+    edtCLASS = lineEdit("edtCLASS");
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ScrollBox1 = new QScrollArea;
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidget(Image1);
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setMinimumSize(320, 220);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(fileSRC, 1);
+    fileRow->addWidget(Button1);
+    auto* fields = new QGridLayout;
+    fields->addWidget(caption("lbl_fileSRC", QStringLiteral("File:"), fileSRC), 0, 0);
+    fields->addLayout(fileRow, 0, 1, 1, 3);
+    fields->addWidget(caption("lbl_edtALT", QStringLiteral("Alt:"), edtALT), 1, 0);
+    fields->addWidget(edtALT, 1, 1, 1, 3);
+    fields->addWidget(caption("lbl_edtWIDTH", QStringLiteral("Width:"), edtWIDTH), 2, 0);
+    fields->addWidget(edtWIDTH, 2, 1);
+    fields->addWidget(caption("lbl_edtHEIGHT", QStringLiteral("Height:"), edtHEIGHT), 2, 2);
+    fields->addWidget(edtHEIGHT, 2, 3);
+    fields->addWidget(caption("lbl_edtID", QStringLiteral("ID:"), edtID), 3, 0);
+    fields->addWidget(edtID, 3, 1);
+    fields->addWidget(caption("lbl_edtCLASS", QStringLiteral("Class:"), edtCLASS), 3, 2);
+    fields->addWidget(edtCLASS, 3, 3);
+    auto* pv = new QVBoxLayout(picture);
+    pv->addLayout(fields);
+    pv->addWidget(ScrollBox1, 1);
+    PageControl1->addTab(picture, QStringLiteral("Image"));
+
+    auto* exif = new QWidget;
+    exif->setObjectName(QStringLiteral("TabSheet2"));
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    CheckBox1 = checkBox("CheckBox1", QStringLiteral("Completed informations"));
+    CheckBox2 = checkBox("CheckBox2", QStringLiteral("Insert to ALT tag"));
+    chkTABLE = checkBox("chkTABLE", QStringLiteral("EXIF to table"));
+    edtCLASS_EXIFTABLE = lineEdit("edtCLASS_EXIFTABLE");
+    edtCLASS_EXIFTR = lineEdit("edtCLASS_EXIFTR");
+    edtCLASS_EXIFTD1 = lineEdit("edtCLASS_EXIFTD1");
+    edtCLASS_EXIFTD2 = lineEdit("edtCLASS_EXIFTD2");
+    auto* classes = new QGridLayout;
+    const std::pair<QLineEdit*, const char*> classFields[] = {
+        {edtCLASS_EXIFTABLE, "CLASS for table:"},
+        {edtCLASS_EXIFTR, "CLASS for tr:"},
+        {edtCLASS_EXIFTD1, "CLASS for td:"},
+        {edtCLASS_EXIFTD2, "CLASS for td:"}};
+    int row = 0;
+    for (const auto& [field, text] : classFields) {
+        QLabel* l = caption(("lbl_" + field->objectName().toStdString()).c_str(),
+                            QString::fromLatin1(text), field);
+        classes->addWidget(l, row, 0);
+        classes->addWidget(field, row, 1);
+        tableClassWidgets_ << l << field;
+        ++row;
+    }
+    auto* ev = new QVBoxLayout(exif);
+    ev->addWidget(Memo1, 1);
+    ev->addWidget(CheckBox1);
+    ev->addWidget(CheckBox2);
+    ev->addWidget(chkTABLE);
+    ev->addLayout(classes);
+    PageControl1->addTab(exif, QStringLiteral("EXIF info"));
+
+    btnINSERT = new QPushButton(QStringLiteral("&Insert"));
+    btnINSERT->setObjectName(QStringLiteral("btnINSERT"));
+    btnINSERT->setDefault(true);
+    btnINSERT->setEnabled(false);
+    btnCANCEL = new QPushButton(QStringLiteral("Cancel"));
+    btnCANCEL->setObjectName(QStringLiteral("btnCANCEL"));
+    btnCANCEL->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnINSERT);
+    buttons->addWidget(btnCANCEL);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1, 1);
+    v->addLayout(buttons);
+    resize(620, 520);
+
+    const IniFile ini = IniFile::load(ws_.home.settingsFile());
+    const ImageInsertion defaults;
+    for (auto [field, fallback] :
+         {std::pair{edtID, defaults.edtID}, std::pair{edtCLASS, defaults.edtCLASS},
+          std::pair{edtCLASS_EXIFTABLE, defaults.edtCLASS_EXIFTABLE},
+          std::pair{edtCLASS_EXIFTR, defaults.edtCLASS_EXIFTR},
+          std::pair{edtCLASS_EXIFTD1, defaults.edtCLASS_EXIFTD1},
+          std::pair{edtCLASS_EXIFTD2, defaults.edtCLASS_EXIFTD2}}) {
+        std::string value = fallback;
+        storage::readText(ini, kSection, field->objectName().toStdString() + "_Text", value);
+        field->setText(toQ(value));
+    }
+    showTableClasses();
+
+    connect(Button1, &QPushButton::clicked, this, &TfrmIMG::Button1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmIMG::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TfrmIMG::CheckBox2Click);
+    connect(chkTABLE, &QCheckBox::toggled, this, &TfrmIMG::chkTABLEClick);
+    connect(btnINSERT, &QPushButton::clicked, this, &TfrmIMG::accept);
+    connect(btnCANCEL, &QPushButton::clicked, this, &TfrmIMG::reject);
+}
+
+const std::vector<std::string>& TfrmIMG::shownExif() const {
+    return CheckBox1->isChecked() ? raw_ : short_;
+}
+
+void TfrmIMG::Button1Click() {
+    QFileDialog dialog(this, QStringLiteral("Open picture"));
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    // Qt's own dialog, which takes the preview beside its file list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtNameFilters(kPictureFilter));
+    if (!fileSRC->text().isEmpty()) dialog.setDirectory(QFileInfo(fileSRC->text()).absolutePath());
+    auto* preview = new QLabel;
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setFixedSize(180, 180);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    }
+    connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        QImageReader reader(path);
+        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
+        if (image.isNull()) {
+            preview->clear();
+        } else {
+            preview->setPixmap(QPixmap::fromImage(
+                image.width() > preview->width() || image.height() > preview->height()
+                    ? image.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : image));
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    chooseFile(dialog.selectedFiles().constFirst());
+}
+
+void TfrmIMG::chooseFile(const QString& path) {
+    fileSRC->setText(QDir::toNativeSeparators(path));
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        loaded_ = false;
+        btnINSERT->setEnabled(false);
+        const QString reason = reader.errorString();
+        guarded(this, [&] {
+            throw Error("Cannot load picture " + fromQ(QDir::toNativeSeparators(path)) + ". " +
+                        fromQ(reason));
+        });
+        return;
+    }
+    Image1->setPixmap(QPixmap::fromImage(image));
+    Image1->adjustSize();
+    edtWIDTH->setText(QString::number(image.width()));
+    edtHEIGHT->setText(QString::number(image.height()));
+    raw_ = ReadExifListFromFile(fromQ(path)).lines;
+    short_ = shortExifList(raw_, fromQ(QLocale().decimalPoint()));
+    {
+        const QSignalBlocker b(CheckBox1);
+        CheckBox1->setChecked(false);
+    }
+    CheckBox1Click();
+    loaded_ = true;
+    btnINSERT->setEnabled(true);
+}
+
+void TfrmIMG::CheckBox1Click() {
+    QStringList lines;
+    for (const auto& l : shownExif()) lines << toQ(l);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TfrmIMG::CheckBox2Click() {
+    if (CheckBox2->isChecked()) {
+        {
+            const QSignalBlocker b(chkTABLE);
+            chkTABLE->setChecked(false);
+        }
+        showTableClasses();
+        edtALT->setText(toQ(exifAltText(shownExif())));
+    } else {
+        edtALT->clear();
+    }
+}
+
+void TfrmIMG::chkTABLEClick() {
+    if (chkTABLE->isChecked()) {
+        // The alternative text keeps what "Insert to ALT tag" put into it.
+        const QSignalBlocker b(CheckBox2);
+        CheckBox2->setChecked(false);
+    }
+    showTableClasses();
+}
+
+void TfrmIMG::showTableClasses() {
+    for (QWidget* w : tableClassWidgets_) w->setVisible(chkTABLE->isChecked());
+}
+
+ImageInsertion TfrmIMG::insertion() const {
+    ImageInsertion in;
+    in.fileSRC = fromQ(QDir::fromNativeSeparators(fileSRC->text()));
+    in.edtALT = fromQLine(edtALT->text());
+    in.edtWIDTH = fromQLine(edtWIDTH->text());
+    in.edtHEIGHT = fromQLine(edtHEIGHT->text());
+    in.edtID = fromQLine(edtID->text());
+    in.edtCLASS = fromQLine(edtCLASS->text());
+    in.exifLines = shownExif();
+    in.insertToAlt = CheckBox2->isChecked();
+    in.exifTable = chkTABLE->isChecked();
+    in.edtCLASS_EXIFTABLE = fromQLine(edtCLASS_EXIFTABLE->text());
+    in.edtCLASS_EXIFTR = fromQLine(edtCLASS_EXIFTR->text());
+    in.edtCLASS_EXIFTD1 = fromQLine(edtCLASS_EXIFTD1->text());
+    in.edtCLASS_EXIFTD2 = fromQLine(edtCLASS_EXIFTD2->text());
+    return in;
+}
+
+void TfrmIMG::accept() {
+    if (!loaded_) return;
+    if (guarded(this, [this] { markup_ = insertImage(ws_, insertion()); })) QDialog::accept();
+}
+
+void TfrmIMG::done(int result) {
+    guarded(this, [this] {
+        IniFile ini = IniFile::load(ws_.home.settingsFile());
+        for (QLineEdit* field : {edtID, edtCLASS, edtCLASS_EXIFTABLE, edtCLASS_EXIFTR,
+                                 edtCLASS_EXIFTD1, edtCLASS_EXIFTD2}) {
+            storage::writeText(ini, kSection, field->objectName().toStdString() + "_Text",
+                               fromQLine(field->text()));
+        }
+        ini.saveOrReport();
+    });
+    QDialog::done(result);
+}
+
+}  // namespace pm::ui

@@ -1,0 +1,405 @@
+#include "wizarddialog.h"
+
+#include "guard.h"
+#include "textconv.h"
+#include "widgets.h"
+
+#include "app/placement.h"
+#include "app/workspace.h"
+#include "project/inifile.h"
+#include "project/storage.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace pm::ui {
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 460;
+constexpr int kPictureWidth = 150;
+constexpr std::string_view kPlacementSection = "Wizard";
+
+QLabel* heading(const QString& text, const char* name) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    l->setFont(f);
+    return l;
+}
+
+QLabel* paragraph(const QString& text, const char* name) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QLineEdit* field(const char* name, const QString& text) {
+    auto* e = new QLineEdit(text);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+// The picture down the left side of the welcome page: the starter logo on a blue band.
+QPixmap sidePicture(const Workspace& ws) {
+    QPixmap pm(kPictureWidth, kHeight - 80);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(0x2B, 0x59, 0xC3));
+    g.setColorAt(1, QColor(0x1D, 0x3F, 0x94));
+    p.fillRect(pm.rect(), g);
+    if (const auto logo = ws.home.findResource("conf/logo.gif")) {
+        const QImage image(toQ(*logo));
+        if (!image.isNull()) p.drawImage(QPoint((pm.width() - image.width()) / 2, 32), image);
+    }
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(14);
+    p.setFont(f);
+    p.drawText(QRect(0, 140, pm.width(), 30), Qt::AlignHCenter, QStringLiteral("Postmill"));
+    return pm;
+}
+
+}  // namespace
+
+TfrmWIZARD::TfrmWIZARD(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws), wizard_(ws) {
+    setObjectName(QStringLiteral("frmWIZARD"));
+    setWindowTitle(QStringLiteral("Průvodce vytvořením weblogu"));
+    setModal(true);
+
+    auto* layout = new QVBoxLayout(this);
+    pages = new QStackedWidget;
+    pages->setObjectName(QStringLiteral("PageManager"));
+    pages->addWidget(buildWelcome());
+    pages->addWidget(buildMain());
+    pages->addWidget(buildFtp());
+    pages->addWidget(buildInfo());
+    layout->addWidget(pages, 1);
+
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    btnPREV = new QPushButton(QStringLiteral("< &Back"));
+    btnPREV->setObjectName(QStringLiteral("btnPREV"));
+    btnNEXT = new QPushButton(QStringLiteral("&Next >"));
+    btnNEXT->setObjectName(QStringLiteral("btnNEXT"));
+    btnFINISH = new QPushButton(QStringLiteral("&OK"));
+    btnFINISH->setObjectName(QStringLiteral("btnFINISH"));
+    for (QPushButton* b : {btnPREV, btnNEXT, btnFINISH}) b->setAutoDefault(false);
+    btnNEXT->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(btnPREV);
+    buttons->addWidget(btnNEXT);
+    buttons->addSpacing(16);
+    buttons->addWidget(btnFINISH);
+    layout->addLayout(buttons);
+
+    connect(btnNEXT, &QPushButton::clicked, this, &TfrmWIZARD::next);
+    connect(btnPREV, &QPushButton::clicked, this, &TfrmWIZARD::back);
+    connect(btnFINISH, &QPushButton::clicked, this, &QDialog::accept);
+
+    setFixedSize(kWidth, kHeight);
+    push();
+    enter(Welcome);
+    restorePlacement();
+}
+
+QWidget* TfrmWIZARD::buildWelcome() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("welcome"));
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(sidePicture(ws_));
+    picture->setAlignment(Qt::AlignTop);
+    h->addWidget(picture);
+    auto* v = new QVBoxLayout;
+    v->setContentsMargins(12, 8, 8, 8);
+    v->addWidget(heading(QStringLiteral("Vítejte v programu Postmill"), "lblWELCOME"));
+    v->addSpacing(12);
+    v->addWidget(
+        paragraph(QStringLiteral(
+                      "Tento průvodce vám pomůže s nastavením a vytvořením weblogu. Je to skutečně "
+                      "jednoduché. Stačí vyplnit několik položek a po nastavení stisknout tlačítko "
+                      "Další, případně se vrátit k předchozímu nastavení tlačítkem Předchozí."),
+                  "lblWELCOMETEXT"));
+    v->addSpacing(12);
+    v->addWidget(paragraph(
+        QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
+                       "tlačítko OK."),
+        "lblWELCOMEHINT"));
+    v->addStretch(1);
+    h->addLayout(v, 1);
+    return page;
+}
+
+QWidget* TfrmWIZARD::buildMain() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("main"));
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(heading(QStringLiteral("Weblog"), "lblMAIN"));
+    v->addWidget(paragraph(
+        QStringLiteral("Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit"),
+        "lblMAINTEXT"));
+    v->addSpacing(12);
+    auto* form = new QFormLayout;
+    edtNAMEPROJECT = field("edtNAMEPROJECT", {});
+    edtURL = field("edtURL", {});
+    dirPATHPROJECT = new PathEdit(QStringLiteral("dirPATHPROJECT"), PathEdit::Mode::Folder);
+    form->addRow(QStringLiteral("Název weblogu:"), edtNAMEPROJECT);
+    form->addRow(QStringLiteral("URL:"), edtURL);
+    form->addRow(QStringLiteral("Umístění:"), dirPATHPROJECT);
+    v->addLayout(form);
+    v->addStretch(1);
+    return page;
+}
+
+QWidget* TfrmWIZARD::buildFtp() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ftp"));
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(heading(QStringLiteral("Nastavení FTP"), "lblFTP"));
+    v->addWidget(
+        paragraph(QStringLiteral("Vypllňte prosím potřebné údaje pro správnou činnost FTP klienta"),
+                  "lblFTPTEXT"));
+    v->addSpacing(8);
+
+    auto* columns = new QHBoxLayout;
+    auto* left = new QFormLayout;
+    edtFTPADDRESS = field("edtFTPADDRESS", {});
+    edtUSER = field("edtUSER", {});
+    edtPASSWORD = field("edtPASSWORD", {});
+    edtPASSWORD->setEchoMode(QLineEdit::Password);
+    RxSpeedButton1 = new QToolButton;
+    RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
+    RxSpeedButton1->setText(QStringLiteral("x"));
+    RxSpeedButton1->setToolTip(QStringLiteral("Show/hide password"));
+    auto* password = new QHBoxLayout;
+    password->setSpacing(2);
+    password->addWidget(edtPASSWORD, 1);
+    password->addWidget(RxSpeedButton1);
+    edtFIREWALL = field("edtFIREWALL", {});
+    edtPORT = field("edtPORT", {});
+    edtPORT->setMaximumWidth(80);
+    chkPROXY = new QCheckBox(QStringLiteral("použít proxy"));
+    chkPROXY->setObjectName(QStringLiteral("chkPROXY"));
+    left->addRow(QStringLiteral("Adresa:"), edtFTPADDRESS);
+    left->addRow(QStringLiteral("Uživatel:"), edtUSER);
+    left->addRow(QStringLiteral("Heslo:"), password);
+    left->addRow(QStringLiteral("Firewall:"), edtFIREWALL);
+    left->addRow(QStringLiteral("Port:"), edtPORT);
+    left->addRow(QString(), chkPROXY);
+    columns->addLayout(left, 1);
+    columns->addSpacing(12);
+
+    auto* right = new QFormLayout;
+    rPATHMAIN = field("rPATHMAIN", {});
+    rDATAPATH = field("rDATAPATH", {});
+    rCONFPATH = field("rCONFPATH", {});
+    rIMGPATH = field("rIMGPATH", {});
+    right->addRow(QStringLiteral("Vzdálený adresář:"), rPATHMAIN);
+    right->addRow(QStringLiteral("Vzdálený data adresář:"), rDATAPATH);
+    right->addRow(QStringLiteral("Vzdálený conf. adresář:"), rCONFPATH);
+    right->addRow(QStringLiteral("Vzdálený img adresář:"), rIMGPATH);
+    columns->addLayout(right, 1);
+    v->addLayout(columns);
+
+    lblPASS = new QLabel;
+    lblPASS->setObjectName(QStringLiteral("lblPASS"));
+    lblPASS->setVisible(false);
+    v->addWidget(lblPASS);
+    v->addStretch(1);
+
+    connect(edtPASSWORD, &QLineEdit::textChanged, this, [this](const QString& text) {
+        wizard_.edtPASSWORDChange(fromQLine(text));
+        lblPASS->setText(toQ(wizard_.fields.lblPASS));
+    });
+    connect(RxSpeedButton1, &QToolButton::clicked, this, [this] {
+        edtPASSWORD->setEchoMode(edtPASSWORD->echoMode() == QLineEdit::Password
+                                     ? QLineEdit::Normal
+                                     : QLineEdit::Password);
+    });
+    return page;
+}
+
+QWidget* TfrmWIZARD::buildInfo() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("info"));
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(heading(QStringLiteral("Gratuluji!"), "lblINFO"));
+    auto* done = new QLabel(QStringLiteral("Weblog byl vytvořen"));
+    done->setObjectName(QStringLiteral("lblINFOCREATED"));
+    QFont f = done->font();
+    f.setBold(true);
+    done->setFont(f);
+    v->addWidget(done);
+    v->addSpacing(8);
+    v->addWidget(paragraph(
+        QStringLiteral(
+            "Nyní nastal čas k napsání prvního příspěvku do vašeho nového weblogu. Po stisknutí "
+            "tlačítka "
+            "OK se nový weblog otevře: první příspěvek napíšete na kartě Blog a stránky vytvoříte "
+            "příkazem Generate (F9).\n\n"
+            "Pokud se vám Postmill líbí, dejte prosím o svém novém weblogu vědět autorovi "
+            "programu. Rád "
+            "se podívá, co jste s programem vytvořili, a s vaším svolením může adresu vašeho "
+            "weblogu "
+            "zařadit mezi ukázky na stránkách programu.\n\n"
+            "Stačí poslat krátkou zprávu s adresou weblogu přes stránky programu (nabídka Help, "
+            "položka "
+            "Postmill on the WWW). Děkujeme a přejeme hodně radosti z psaní!"),
+        "lblINFOTEXT"));
+    v->addStretch(1);
+    return page;
+}
+
+void TfrmWIZARD::pull() {
+    WizardFields& f = wizard_.fields;
+    f.edtNAMEPROJECT = fromQLine(edtNAMEPROJECT->text());
+    f.edtURL = fromQLine(edtURL->text());
+    f.dirPATHPROJECT = fromQLine(dirPATHPROJECT->edit()->text());
+    f.edtFTPADDRESS = fromQLine(edtFTPADDRESS->text());
+    f.edtUSER = fromQLine(edtUSER->text());
+    f.edtFIREWALL = fromQLine(edtFIREWALL->text());
+    f.edtPORT = fromQLine(edtPORT->text());
+    f.chkPROXY = chkPROXY->isChecked();
+    f.rPATHMAIN = fromQLine(rPATHMAIN->text());
+    f.rDATAPATH = fromQLine(rDATAPATH->text());
+    f.rCONFPATH = fromQLine(rCONFPATH->text());
+    f.rIMGPATH = fromQLine(rIMGPATH->text());
+}
+
+void TfrmWIZARD::push() {
+    const WizardFields& f = wizard_.fields;
+    edtNAMEPROJECT->setText(toQ(f.edtNAMEPROJECT));
+    edtURL->setText(toQ(f.edtURL));
+    dirPATHPROJECT->edit()->setText(toQ(f.dirPATHPROJECT));
+    edtFTPADDRESS->setText(toQ(f.edtFTPADDRESS));
+    edtUSER->setText(toQ(f.edtUSER));
+    {
+        // The fields already hold the stored form that goes with this password.
+        const QSignalBlocker block(edtPASSWORD);
+        edtPASSWORD->setText(toQ(f.edtPASSWORD));
+    }
+    lblPASS->setText(toQ(f.lblPASS));
+    edtFIREWALL->setText(toQ(f.edtFIREWALL));
+    edtPORT->setText(toQ(f.edtPORT));
+    chkPROXY->setChecked(f.chkPROXY);
+    rPATHMAIN->setText(toQ(f.rPATHMAIN));
+    rDATAPATH->setText(toQ(f.rDATAPATH));
+    rCONFPATH->setText(toQ(f.rCONFPATH));
+    rIMGPATH->setText(toQ(f.rIMGPATH));
+}
+
+bool TfrmWIZARD::leave(int page) {
+    pull();
+    if (page == Main) {
+        auto created = SetupWizard::Created::NoFolder;
+        if (!guarded(this, [&] { created = wizard_.PageProxy2Leave(); })) return false;
+        // Declining to replace an existing project keeps the page, so another name can be typed.
+        return created != SetupWizard::Created::Declined;
+    }
+    if (page == Ftp) return guarded(this, [&] { wizard_.PageProxy3Leave(); });
+    return true;
+}
+
+void TfrmWIZARD::enter(int page) {
+    pages->setCurrentIndex(page);
+    if (page == Ftp) {
+        guarded(this, [&] { wizard_.PageProxy3Enter(); });
+        push();
+    }
+    btnPREV->setEnabled(page > Welcome);
+    btnNEXT->setEnabled(page < Info);
+    if (QWidget* first = pages->currentWidget()->findChild<QLineEdit*>()) {
+        if (page != Welcome && page != Info) first->setFocus();
+    }
+}
+
+void TfrmWIZARD::next() {
+    const int page = pages->currentIndex();
+    if (page >= Info || !leave(page)) return;
+    enter(page + 1);
+}
+
+void TfrmWIZARD::back() {
+    const int page = pages->currentIndex();
+    if (page <= Welcome || !leave(page)) return;
+    enter(page - 1);
+}
+
+void TfrmWIZARD::restorePlacement() {
+    WindowPlacement p;
+    guarded(this, [&] {
+        storage::readPlacement(IniFile::load(ws_.home.settingsFile()), kPlacementSection, p);
+    });
+    // The stored rectangle is the window's inside, as written; the size stays fixed.
+    const QPoint stored(p.left, p.top);
+    if (p.hasRect() &&
+        QGuiApplication::screenAt(stored + QPoint(kWidth / 2, kHeight / 2)) != nullptr) {
+        setGeometry(QRect(stored, QSize(kWidth, kHeight)));
+        return;
+    }
+    const QScreen* screen =
+        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+}
+
+void TfrmWIZARD::savePlacement() {
+    WindowPlacement p;
+    const QRect g = geometry();
+    p.left = g.left();
+    p.top = g.top();
+    p.right = g.left() + g.width();
+    p.bottom = g.top() + g.height();
+    if (const QScreen* s = screen()) {
+        p.screenWidth = s->size().width();
+        p.screenHeight = s->size().height();
+        p.pixelsPerInch = static_cast<int>(s->logicalDotsPerInch());
+    }
+    p.visible = isVisible();
+    guarded(this, [&] {
+        IniFile ini = IniFile::load(ws_.home.settingsFile());
+        storage::writePlacement(ini, kPlacementSection, p);
+        ini.saveOrReport();
+    });
+}
+
+void TfrmWIZARD::done(int result) {
+    if (!closing_) {
+        closing_ = true;
+        savePlacement();
+        guarded(this, [&] { opened_ = wizard_.finish(); });
+    }
+    QDialog::done(result);
+}
+
+bool runSetupWizard(QWidget* parent, Workspace& ws, std::string* createdName) {
+    TfrmWIZARD dialog(ws, parent);
+    dialog.exec();
+    const std::string& name = dialog.wizard().projectName();
+    if (createdName != nullptr) *createdName = name;
+    return !name.empty();
+}
+
+}  // namespace pm::ui

@@ -1,0 +1,282 @@
+#include "editorcommands.h"
+
+#include "blogpage.h"
+#include "linkdialog.h"
+#include "mainwindow.h"
+#include "qthost.h"
+#include "support/testsupport.h"
+#include "tagsdialog.h"
+
+#include "app/workspace.h"
+#include "project/inifile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDialog>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace pm;
+
+// The editor's commands driven through the window, its menus, buttons and dialogs.
+class EditorCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir;
+    std::unique_ptr<Workspace> ws;
+    std::unique_ptr<ui::QtHost> host;
+    std::unique_ptr<ui::MainWindow> window;
+    ui::EditorCommands* commands = nullptr;
+    QPlainTextEdit* editor = nullptr;
+
+    void start(const std::string& settings = "[Tform1]\r\n") {
+        dir = std::make_unique<test::TempDir>();
+        dir->write("postmill.ini", settings);
+        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") +
+                                        "\r\npathDATA_Text=" + dir->file("site/data") +
+                                        "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
+        ws = std::make_unique<Workspace>();
+        ws->home.home = dir->path();
+        ws->version = VersionInfo{"1.0.0.1", "1.0.0", "x"};
+        host = std::make_unique<ui::QtHost>(nullptr);
+        host->scriptedAnswer = [](const std::string&, Buttons) { return Answer::No; };
+        host->scriptedMessage = [](const std::string&) {};
+        ws->host = host.get();
+        window = std::make_unique<ui::MainWindow>(*ws, *host, QStringList{});
+        // The window attaches the commands itself once it is wired; until then the test does.
+        commands = window->findChild<ui::EditorCommands*>();
+        if (commands == nullptr) commands = new ui::EditorCommands(*ws, window->blog, window.get());
+        editor = window->blog->memoOBSAH;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::setActiveWindow(window.get());
+    }
+
+    void newPost() {
+        window->actNEW->trigger();
+        QVERIFY(ws->editor.editing());
+        // The window may still hold back the commands it has not wired.
+        for (QAction* a :
+             {window->RepeatLine1, window->DelLine1, window->DelHTMLtag1, window->actINS_LINK}) {
+            a->setEnabled(true);
+        }
+        QApplication::setActiveWindow(window.get());
+        editor->setFocus();
+    }
+
+    // Runs a command that opens a modal dialog; drive gets the dialog once it is shown.
+    template <class Dialog>
+    void withDialog(const std::function<void()>& command,
+                    const std::function<void(Dialog*)>& drive) {
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<Dialog*>(modal)) {
+                drive(d);
+                driven = true;
+            }
+            // A failed check must not leave the dialog waiting.
+            if (modal != nullptr && modal->isVisible()) modal->close();
+        });
+        command();
+        QVERIFY2(driven, "the dialog did not open");
+    }
+
+    static void trigger(QAction* a) {
+        a->setEnabled(true);
+        a->trigger();
+    }
+
+    // The editor's text with "|" at the caret.
+    QString shown() const {
+        QString t = editor->toPlainText();
+        return t.insert(editor->textCursor().position(), QLatin1Char('|'));
+    }
+    void setText(const QString& text, int anchor, int caret) {
+        editor->setPlainText(text);
+        QTextCursor c = editor->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
+        editor->setTextCursor(c);
+    }
+
+private slots:
+    void cleanup() {
+        window.reset();
+        ws.reset();
+        dir.reset();
+    }
+
+    void aTagMadeInTheDialogIsInTheMenuWithItsHotKeyAndInsertsItsTexts() {
+        start();
+        withDialog<ui::TfrmZKRATKY>([&] { trigger(window->N7Setup1); },
+                                    [](ui::TfrmZKRATKY* d) {
+                                        QCOMPARE(d->windowTitle(), QStringLiteral("Tags"));
+                                        QVERIFY(!d->Edit1->isEnabled());
+                                        QTest::mouseClick(d->RxSpeedButton1, Qt::LeftButton);
+                                        QCOMPARE(d->lstZNACKY->item(0)->text(),
+                                                 QStringLiteral("[Description]"));
+                                        d->lstZNACKY->setCurrentRow(0);
+                                        d->Edit1->selectAll();
+                                        QTest::keyClicks(d->Edit1, QStringLiteral("Bold"));
+                                        QTest::keyClick(d->HotKey2, Qt::Key_B);
+                                        QTest::keyClicks(d->memoSTART, QStringLiteral("<b>"));
+                                        QTest::keyClicks(d->memoEND, QStringLiteral("</b>"));
+                                        QTest::mouseClick(d->Button1, Qt::LeftButton);
+                                    });
+        const QList<QAction*> items = window->Tags1->actions();
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[0], window->N7Setup1);
+        QVERIFY(items[1]->isSeparator());
+        QCOMPARE(items[2], window->More1);
+        QCOMPARE(items[3]->text(), QStringLiteral("Bold"));
+        QCOMPARE(items[3]->shortcut(), QKeySequence(QStringLiteral("Alt+B")));
+        const IniFile ini = IniFile::load(ws->home.settingsFile());
+        QCOMPARE(ini.readString(kTagHotKeysSection, "Item0"), std::string("Alt+B"));
+
+        newPost();
+        QTest::keyClicks(editor, QStringLiteral("a word"));
+        setText(editor->toPlainText(), 2, 6);  // "word", selected towards the end
+        // The tag's hot key wins over the menu bar's "&Blog".
+        QTest::keyClick(editor, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(shown(), QStringLiteral("a <b>|word</b>"));
+        QCOMPARE(ws->editor.fields.body, std::string("a <b>word</b>"));
+    }
+
+    void insertionActsOnlyOnAnOpenPost() {
+        start();
+        setText(QStringLiteral("shown post"), 0, 4);
+        commands->paragraph();
+        commands->div(DivKind::Id);
+        trigger(window->More1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("shown post"));
+        // The Edit menu acts on a post that is only shown, on screen.
+        trigger(window->DelLine1);
+        QCOMPARE(editor->toPlainText(), QString());
+    }
+
+    void toolbarAndDivisionCommands() {
+        start();
+        newPost();
+        setText(QStringLiteral("one\ntwo"), 0, 3);
+        QTest::mouseClick(window->blog->ToolButton12, Qt::LeftButton);
+        QCOMPARE(shown(), QStringLiteral("<p>one</p>|\ntwo"));
+        QTest::mouseClick(window->blog->ToolButton9, Qt::LeftButton);
+        QCOMPARE(shown(), QStringLiteral("<p>one</p><br />|\ntwo"));
+        QMenu* pop = window->blog->ToolButton14->menu();
+        QVERIFY(pop != nullptr);
+        QStringList items;
+        for (QAction* a : pop->actions()) items << a->text();
+        QCOMPARE(items.join(QLatin1Char(',')), QStringLiteral("DIV,DIV ID,DIV CLASS"));
+        pop->actions()[1]->trigger();
+        QCOMPARE(shown(), QStringLiteral("<p>one</p><br /><div id=\"|\"></div>\ntwo"));
+        QTest::keyClicks(editor, QStringLiteral("x|y"));
+        pop->actions()[0]->trigger();
+        QCOMPARE(shown(),
+                 QStringLiteral("<p>one</p><br /><div id=\"x|y<div>|</div>\"></div>\ntwo"));
+        QCOMPARE(ws->editor.fields.body,
+                 std::string("<p>one</p><br /><div id=\"x|y<div></div>\"></div>\r\ntwo"));
+    }
+
+    void lineAndTagKeysInTheEditor() {
+        start();
+        newPost();
+        // "→" has no Windows-1250 byte (it is saved as "&#8594;"): positions after it must still
+        // land right. The copy Repeat Line makes holds the saved form.
+        setText(QStringLiteral("→ <i>it</i>\nlast"), 7, 7);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::AltModifier);
+        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n→ <i>it|</i>\nlast"));
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n→ |it</i>\nlast"));
+        QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n|last"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("&#8594; <i>it</i>\n→ it</i>\nlast"));
+        QCOMPARE(ws->editor.fields.body,
+                 std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
+    }
+
+    void cutAndPasteAlsoOnAShownPost() {
+        start();
+        setText(QStringLiteral("keep cut"), 5, 8);
+        QVERIFY(editor->isReadOnly());
+        trigger(window->Cut1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("keep "));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("cut"));
+        QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
+        trigger(window->Paste1);
+        QCOMPARE(shown(), QStringLiteral("keep a\nb|"));
+        QApplication::clipboard()->clear();
+        trigger(window->Paste1);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("keep a\nb"));
+    }
+
+    void linkFromTheDialog() {
+        start();
+        newPost();
+        setText(QStringLiteral("see here."), 4, 8);
+        withDialog<ui::frmLINK>([&] { QTest::mouseClick(window->blog->btnLINK, Qt::LeftButton); },
+                                [](ui::frmLINK* d) {
+                                    QCOMPARE(d->windowTitle(), QStringLiteral("Insert link"));
+                                    QCOMPARE(d->eURL->text(), QStringLiteral("http://"));
+                                    QCOMPARE(d->eDESC->text(), QStringLiteral("here"));
+                                    d->eURL->end(false);
+                                    QTest::keyClicks(d->eURL,
+                                                     QStringLiteral("a.cz/?a=1&amp;b=2&c=3"));
+                                    QTest::keyClicks(d->eDESC, QStringLiteral(" & there"));
+                                    QVERIFY(d->btnINSERT->isDefault());
+                                    QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+                                });
+        QCOMPARE(
+            shown(),
+            QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>|."));
+        withDialog<ui::frmLINK>(
+            [&] { trigger(window->actINS_LINK); },
+            [](ui::frmLINK* d) { QTest::mouseClick(d->btnCANCEL, Qt::LeftButton); });
+        QCOMPARE(
+            editor->toPlainText(),
+            QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>."));
+    }
+
+    void fontChoiceGoesToTheSettings() {
+        start();
+        withDialog<QFontDialog>([&] { trigger(window->itemFONT); },
+                                [](QFontDialog* d) {
+                                    QFont f(QStringLiteral("DejaVu Sans Mono"));
+                                    f.setPointSize(14);
+                                    f.setBold(true);
+                                    d->setCurrentFont(f);
+                                    d->accept();
+                                });
+        const FontSpec& s = ws->settings.memoOBSAH;
+        QCOMPARE(s.name, std::string("DejaVu Sans Mono"));
+        QCOMPARE(s.size, 14);
+        QCOMPARE(s.height, -19);
+        QCOMPARE(s.style, unsigned(FontSpec::Bold));
+        QCOMPARE(s.pitch, FontSpec::Pitch::Fixed);
+        QCOMPARE(s.charset, 238);
+        QCOMPARE(ws->app.memoOBSAH, s);
+        QCOMPARE(editor->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        // And back: the stored values give the same font.
+        QCOMPARE(ui::fontSpecOf(ui::fontOf(s), s), s);
+    }
+
+    void contextMenuClosesThePost() {
+        start();
+        newPost();
+        QStringList items;
+        for (QAction* a : commands->PopupMenu1->actions()) items << a->text();
+        QCOMPARE(items.join(QLatin1Char(',')),
+                 QStringLiteral("Close post without saving\tEsc,&Preview post\tF11"));
+        emit commands->PopupMenu1->aboutToShow();
+        commands->PopupMenu1->actions()[0]->trigger();
+        QVERIFY(!ws->editor.editing());
+    }
+};
+
+QTEST_MAIN(EditorCommandsTest)
+#include "editorcommands_test.moc"

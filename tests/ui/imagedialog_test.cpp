@@ -1,0 +1,227 @@
+#include "imagedialog.h"
+
+#include "blogpage.h"
+#include "editorcommands.h"
+#include "guard.h"
+#include "mainwindow.h"
+#include "qthost.h"
+#include "support/testsupport.h"
+#include "textconv.h"
+
+#include "app/fileio.h"
+#include "app/workspace.h"
+#include "project/inifile.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLocale>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace pm;
+
+// Inserting a picture through the insert-image dialog, with real JPEG fixtures and folders.
+class ImageDialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir;
+    std::unique_ptr<Workspace> ws;
+    std::unique_ptr<ui::QtHost> host;
+    std::unique_ptr<ui::MainWindow> window;
+    QStringList errors;
+
+    static QString fixture(const char* name) {
+        return QString::fromUtf8(POSTMILL_TEST_DATA) + QStringLiteral("/exif/") +
+               QString::fromLatin1(name);
+    }
+
+    void start() {
+        dir = std::make_unique<test::TempDir>();
+        dir->write("postmill.ini", "[Tform1]\r\n");
+        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") +
+                                        "\r\npathDATA_Text=" + dir->file("site/data") +
+                                        "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
+        createFolder(dir->file("site/img"));
+        ws = std::make_unique<Workspace>();
+        ws->home.home = dir->path();
+        ws->version = VersionInfo{"1.0.0.1", "1.0.0", "x"};
+        host = std::make_unique<ui::QtHost>(nullptr);
+        host->scriptedAnswer = [](const std::string&, Buttons) { return Answer::No; };
+        host->scriptedMessage = [](const std::string&) {};
+        ws->host = host.get();
+        window = std::make_unique<ui::MainWindow>(*ws, *host, QStringList{});
+        if (window->findChild<ui::EditorCommands*>() == nullptr)
+            new ui::EditorCommands(*ws, window->blog, window.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(ws->project.name, std::string("blog"));
+    }
+
+    // Runs the command that opens a modal dialog of that class; drive gets it once it shows.
+    template <class Dialog>
+    void inModal(const std::function<void()>& command, const std::function<void(Dialog*)>& drive) {
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<Dialog*>(modal)) {
+                drive(d);
+                driven = true;
+            }
+            // A failed check must not leave the dialog waiting.
+            if (modal != nullptr && modal->isVisible()) modal->close();
+        });
+        command();
+        QVERIFY2(driven, "the dialog did not open");
+    }
+
+private slots:
+    void init() {
+        errors.clear();
+        ui::setErrorReporter([this](QWidget*, const QString& text) { errors << text; });
+    }
+    void cleanup() {
+        window.reset();
+        ws.reset();
+        dir.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void aCameraJpegLandsInTheImageFolderAndThePost() {
+        start();
+        window->actNEW->trigger();
+        QPlainTextEdit* editor = window->blog->memoOBSAH;
+        editor->setPlainText(QStringLiteral("before\nafter"));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(7);
+        editor->setTextCursor(c);
+        inModal<ui::TfrmIMG>(
+            [&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
+            [&](ui::TfrmIMG* d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Insert image"));
+                QVERIFY(!d->btnINSERT->isEnabled());
+                QVERIFY(!d->edtCLASS_EXIFTD1->isVisibleTo(d));
+                inModal<QFileDialog>(
+                    [&] { QTest::mouseClick(d->Button1, Qt::LeftButton); },
+                    [](QFileDialog* f) {
+                        QCOMPARE(
+                            f->nameFilters(),
+                            (QStringList{
+                                QStringLiteral("All picture (*.jpeg, *.gif) (*.jpeg *.jpg *.gif)"),
+                                QStringLiteral("*.jpeg, *.jpg (*.jpeg *.jpg)"),
+                                QStringLiteral("*.gif (*.gif)"), QStringLiteral("All files (*)")}));
+                        f->selectFile(fixture("camera_le.jpg"));
+                        static_cast<QDialog*>(f)->accept();  // QFileDialog hides its own
+                    });
+                QCOMPARE(d->fileSRC->text(), fixture("camera_le.jpg"));
+                QCOMPARE(d->edtWIDTH->text(), QStringLiteral("8"));
+                QCOMPARE(d->edtHEIGHT->text(), QStringLiteral("8"));
+                QVERIFY(!d->Image1->pixmap().isNull());
+                QVERIFY(d->Memo1->toPlainText().contains(QStringLiteral("\nFNumber^ 2.8\n")));
+                d->edtALT->setText(QStringLiteral("Tower"));
+                d->edtID->setText(QStringLiteral("p1"));
+                d->PageControl1->setCurrentIndex(1);
+                d->chkTABLE->click();
+                QVERIFY(d->chkTABLE->isChecked());
+                QVERIFY(d->edtCLASS_EXIFTD1->isVisibleTo(d));
+                d->edtCLASS_EXIFTR->clear();
+                QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+            });
+        QCOMPARE(readFile(dir->file("site/img/camera_le.jpg")),
+                 readFile(ui::fromQ(fixture("camera_le.jpg"))));
+        QCOMPARE(ws->uploads.lstIMAGES, std::vector<std::string>{"camera_le.jpg"});
+        const std::string& body = ws->editor.fields.body;
+        const std::string element =
+            "before\r\n<img src=\"<!-- %IMG% -->camera_le.jpg\" id=\"p1\" alt=\"Tower\" "
+            "width=\"8\" height=\"8\" />\r\n"
+            "<table class=\"exif_table\"><tr><td class=\"exif_td1\">ImageDescription</td><td "
+            "class=\"exif_td2\"> " +
+            test::cp("Towerof Žilina") +
+            "</td></tr><tr><td class=\"exif_td1\">Make</td><td class=\"exif_td2\"> "
+            "PostmillCam</td></tr>";
+        QVERIFY2(body.starts_with(element), body.c_str());
+        QVERIFY(body.find("<tr><td class=\"exif_td1\">FocalLength</td><td class=\"exif_td2\"> 5.80 "
+                          "mm</td></tr>") != std::string::npos);
+        QVERIFY(body.ends_with("</table>after"));
+        QVERIFY(errors.isEmpty());
+        // The fields are remembered for the next picture.
+        const IniFile ini = IniFile::load(ws->home.settingsFile());
+        QCOMPARE(ini.readString("TfrmIMG", "edtID_Text"), std::string("p1"));
+        QCOMPARE(ini.readString("TfrmIMG", "edtCLASS_EXIFTR_Text"), std::string());
+        ui::TfrmIMG next(*ws);
+        QCOMPARE(next.edtID->text(), QStringLiteral("p1"));
+        QCOMPARE(next.edtCLASS_EXIFTD2->text(), QStringLiteral("exif_td2"));
+        QVERIFY(next.edtALT->text().isEmpty() && !next.chkTABLE->isChecked());
+    }
+
+    void exifOptionsAndTheUsersDecimalSeparator() {
+        start();
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        ui::TfrmIMG d(*ws);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.PageControl1->setCurrentIndex(1);
+        d.chooseFile(fixture("camera_le.jpg"));
+        QVERIFY(d.Memo1->toPlainText().contains(QStringLiteral("FocalLength^ 5,80 mm")));
+        d.CheckBox1->click();
+        QVERIFY(d.Memo1->toPlainText().startsWith(QStringLiteral("BitsPerSample=8,8,8\n")));
+        d.CheckBox1->click();
+        d.CheckBox2->click();
+        QVERIFY(d.edtALT->text().startsWith(
+            QStringLiteral("ImageDescription: Towerof Žilina, Make: PostmillCam, ")));
+        QVERIFY(d.edtALT->text().endsWith(QStringLiteral("Resolution: 640 x 480, ")));
+        const QString alt = d.edtALT->text();
+        d.chkTABLE->click();
+        QVERIFY(!d.CheckBox2->isChecked());
+        QCOMPARE(d.edtALT->text(), alt);
+        QVERIFY(d.edtCLASS_EXIFTABLE->isVisible());
+        d.CheckBox2->click();
+        QVERIFY(!d.chkTABLE->isChecked());
+        QVERIFY(!d.edtCLASS_EXIFTABLE->isVisible());
+        d.CheckBox2->click();
+        QVERIFY(d.edtALT->text().isEmpty());
+    }
+
+    void aPictureThatCannotBeLoadedShowsItsErrorAndKeepsThePrevious() {
+        start();
+        dir->write("broken.jpg", "not a picture");
+        ui::TfrmIMG d(*ws);
+        d.chooseFile(fixture("camera_le.jpg"));
+        const QString exif = d.Memo1->toPlainText();
+        d.chooseFile(QString::fromStdString(dir->file("broken.jpg")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("broken.jpg")));
+        QCOMPARE(d.fileSRC->text(), QString::fromStdString(dir->file("broken.jpg")));
+        QCOMPARE(d.edtWIDTH->text(), QStringLiteral("8"));
+        QCOMPARE(d.Memo1->toPlainText(), exif);
+        QVERIFY(!d.Image1->pixmap().isNull());
+        QVERIFY(!d.btnINSERT->isEnabled());
+        // A GIF loads and has no Exif data.
+        d.chooseFile(fixture("tiny.gif"));
+        QCOMPARE(d.edtWIDTH->text(), QStringLiteral("1"));
+        QVERIFY(d.Memo1->toPlainText().isEmpty());
+        QVERIFY(d.btnINSERT->isEnabled());
+    }
+
+    void anUnwritableImageFolderKeepsTheDialogOpenAndQueuesNothing() {
+        start();
+        ws->settings.pathIMG = dir->file("missing/img");
+        ui::TfrmIMG d(*ws);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.chooseFile(fixture("camera_le.jpg"));
+        d.edtALT->setText(QStringLiteral("kept"));
+        QTest::mouseClick(d.btnINSERT, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("camera_le.jpg")));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.edtALT->text(), QStringLiteral("kept"));
+        QVERIFY(d.insertedMarkup().empty());
+        QVERIFY(ws->uploads.lstIMAGES.empty());
+    }
+};
+
+QTEST_MAIN(ImageDialogTest)
+#include "imagedialog_test.moc"
