@@ -1,9 +1,11 @@
 #include "app/apphome.h"
+#include "app/appsettings.h"
 #include "app/errors.h"
 #include "app/lifecycle.h"
 #include "app/version.h"
 #include "app/workspace.h"
 #include "cli.h"
+#include "project/inifile.h"
 
 #include <iostream>
 
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
         ws.version = VersionInfo::ofExecutable(exe);
         ws.log.setListener([](const std::string& line) { cli::printLine(std::cout, line); });
         startSession(ws, {});
+        // The password key and the editor font come from the application settings.
+        readAppSettings(IniFile::load(ws.home.settingsFile()), ws.app);
+        ws.settings.memoOBSAH = ws.app.memoOBSAH;
         return entry->run(ctx);
     } catch (const cli::UsageError& e) {
         std::cerr << "postmill-cli: " << e.text << "\nusage: postmill-cli [--home DIR] " << entry->usage << "\n";

@@ -21,6 +21,8 @@
 #include "publish/uploadops.h"
 #include "qthost.h"
 #include "settingsbinder.h"
+#include "editorcommands.h"
+#include "wizarddialog.h"
 #include "templateeditor.h"
 #include "textconv.h"
 
@@ -36,6 +38,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -43,28 +46,9 @@
 
 namespace pm::ui {
 
-namespace {
-
-QKeySequence keyOf(const HotKey& k) {
-    QString text;
-    if (k.ctrl) text += QStringLiteral("Ctrl+");
-    if (k.shift) text += QStringLiteral("Shift+");
-    if (k.alt) text += QStringLiteral("Alt+");
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("BkSp"), QStringLiteral("Backspace")}, {QStringLiteral("Esc"), QStringLiteral("Esc")},
-        {QStringLiteral("Enter"), QStringLiteral("Return")},   {QStringLiteral("PgUp"), QStringLiteral("PgUp")},
-        {QStringLiteral("PgDn"), QStringLiteral("PgDown")},    {QStringLiteral("Ins"), QStringLiteral("Ins")},
-        {QStringLiteral("Del"), QStringLiteral("Del")},
-    };
-    const QString key = QString::fromStdString(k.key);
-    text += names.value(key, key);
-    return QKeySequence(text);
-}
-
-}  // namespace
 
 MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWidget* parent)
-    : QMainWindow(parent), ws_(ws), host_(host) {
+    : QMainWindow(parent), wizard(&runSetupWizard), ws_(ws), host_(host) {
     setObjectName(QStringLiteral("form1"));
     ws_.log.setListener([this](const std::string& line) {
         const QString text = toQ(line);
@@ -125,7 +109,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     for (const QString& a : args) argv.push_back(a.toStdString());
     guarded(this, [&] { startSession(ws_, argv); });
     updateTitle();
-    buildTagsMenu();
+    editorCommands_ = new EditorCommands(ws_, blog, this, actPREVIEW);
     project->pnlTORNBY->setVisible(ws_.showCalendarPanel);
     refreshAll();
     resize(1100, 780);
@@ -198,8 +182,7 @@ void MainWindow::buildActions() {
     SetupWizard1 = action("SetupWizard1", QStringLiteral("How to &Setup Program..."));
     About1 = action("About1", QStringLiteral("&About..."));
 
-    notBuilt_ = {actREADFROMFTP, downcomm, actINS_LINK, Undo1, Redo1, Copy1, Cut1, Paste1,
-                 SelectAll1, RepeatLine1, DelLine1, DelHTMLtag1, N7Setup1, More1, itemFONT, English1, czech1, slovak1};
+    notBuilt_ = {actREADFROMFTP, downcomm, English1, czech1, slovak1};
 
     connect(actREAD, &QAction::triggered, this, &MainWindow::onRead);
     connect(actNEW, &QAction::triggered, this, &MainWindow::onNew);
@@ -263,20 +246,6 @@ void MainWindow::buildToolbar() {
     ToolBar1->addAction(actEXIT);
 }
 
-void MainWindow::buildTagsMenu() {
-    Tags1->clear();
-    Tags1->addAction(N7Setup1);
-    Tags1->addSeparator();
-    Tags1->addAction(More1);
-    const auto entries = readTagMenu(IniFile::load(ws_.home.settingsFile()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        QAction* a = Tags1->addAction(toQ(entries[i].caption));
-        a->setObjectName(QStringLiteral("tag%1").arg(i));
-        a->setData(static_cast<int>(i));
-        if (entries[i].hotKey) a->setShortcut(keyOf(*entries[i].hotKey));
-    }
-}
-
 void MainWindow::appendLog(const QString& line) { Memo2->appendPlainText(line); }
 
 void MainWindow::updateTitle() {
@@ -334,7 +303,23 @@ void MainWindow::refreshAll() {
     blog->refreshTree();
     blog->showFields();
     blog->applyLook();
+    if (editorCommands_ != nullptr) editorCommands_->applyEditorFont();
     updateTitle();
+    updateCommands();
+}
+
+void MainWindow::runWizard() {
+    if (busy_ || ws_.editor.editing() || !wizard) return;
+    capturePlacement();
+    std::string created;
+    bool ok = false;
+    guarded(this, [&] { ok = wizard(this, ws_, &created); });
+    refreshAll();
+    if (!ok) return;
+    const QString name = toQ(created);
+    for (int i = 0; i < project->lstPROJEKTY->count(); ++i) {
+        if (project->lstPROJEKTY->item(i)->text() == name) project->lstPROJEKTY->setCurrentRow(i);
+    }
     updateCommands();
 }
 
@@ -408,6 +393,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     applyPlacement();
     guarded(this, [&] { openDefaultProject(ws_); });
     refreshAll();
+    // The first start leads through the creation of a project, once the window is there.
+    if (ws_.firstRun) QTimer::singleShot(0, this, &MainWindow::runWizard);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -569,7 +556,7 @@ void MainWindow::connectProjectPage() {
         g->setRowCount(static_cast<int>(ws_.linksGrid.size()));
         for (int c = 0; c < 4; ++c) g->setItem(static_cast<int>(r), c, new QTableWidgetItem(toQ(ws_.linksGrid[r][static_cast<std::size_t>(c)])));
     });
-    p->RxSpeedButton4->setEnabled(false);
+    connect(p->RxSpeedButton4, &QToolButton::clicked, this, &MainWindow::runWizard);
 }
 
 void MainWindow::connectBlogPage() {

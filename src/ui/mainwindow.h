@@ -19,6 +19,7 @@ struct Workspace;
 namespace pm::ui {
 
 class BlogPage;
+class EditorCommands;
 class ProjectPage;
 class QtHost;
 class SettingsBinder;
@@ -41,6 +42,9 @@ public:
     // log lines show as they come, and done() runs on the window's thread afterwards.
     void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {});
     bool busy() const noexcept { return busy_; }
+    // Runs the setup wizard; tests replace it before the window is shown.
+    std::function<bool(QWidget*, Workspace&, std::string*)> wizard;
+    void runWizard();
 
     BlogPage* blog = nullptr;
     ProjectPage* project = nullptr;
@@ -65,7 +69,6 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolbar();
-    void buildTagsMenu();
     void connectProjectPage();
     void connectBlogPage();
     void capturePlacement();
@@ -87,6 +90,7 @@ private:
     Workspace& ws_;
     QtHost& host_;
     SettingsBinder* binder_ = nullptr;
+    EditorCommands* editorCommands_ = nullptr;
     bool shown_ = false;
     bool closingFromExit_ = false;
     bool closed_ = false;

@@ -30,6 +30,7 @@ class MainWindowTest : public QObject {
         std::unique_ptr<ui::MainWindow> window;
         std::vector<std::string> asked;
         std::vector<std::string> told;
+        int wizardRuns = 0;
 
         explicit Session(const std::string& home, QStringList args = {}) {
             ws.home.home = home;
@@ -43,6 +44,10 @@ class MainWindowTest : public QObject {
             host->scriptedMessage = [this](const std::string& text) { told.push_back(text); };
             ws.host = host.get();
             window = std::make_unique<ui::MainWindow>(ws, *host, args);
+            window->wizard = [this](QWidget*, Workspace&, std::string*) {
+                ++wizardRuns;
+                return false;
+            };
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         }
@@ -55,6 +60,7 @@ private slots:
         {
             Session s(dir.path());
             QVERIFY(s.ws.firstRun);
+            QTRY_COMPARE(s.wizardRuns, 1);  // the wizard follows the first showing
             QVERIFY(dir.exists("conf") && dir.exists("data"));
             QCOMPARE(s.window->objectName(), QStringLiteral("form1"));
             QCOMPARE(s.window->windowTitle(), QStringLiteral("Postmill [build 1.0.0.1]"));
