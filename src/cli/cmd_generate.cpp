@@ -9,6 +9,9 @@
 
 namespace pm::cli {
 
+void usePasswordFromEnvironment(Context& c, const std::optional<std::string>& variable);
+void sendProject(Context& c);
+
 int cmdIndex(Context& c) {
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
@@ -27,12 +30,16 @@ int cmdGenerate(Context& c) {
     const bool printQueue = c.args.flag("--print-queue");
     const bool noRun = c.args.flag("--no-run");
     const bool open = c.args.flag("--open");
+    const bool send = c.args.flag("--send");
+    const auto passwordEnv = c.args.option("--password-env");
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (all == changed) throw UsageError{"give exactly one of --all and --changed"};
+    if (passwordEnv && !send) throw UsageError{"--password-env goes with --send"};
 
     // The change keys found in the project file are kept, as they are in the window.
     openNamedProject(c, name, true);
+    usePasswordFromEnvironment(c, passwordEnv);
     GenerationRun run(c.ws);
     run.run(all);
     if (open) {
@@ -47,6 +54,7 @@ int cmdGenerate(Context& c) {
         c.out << "queue:\n";
         for (const auto& path : c.ws.uploads.lstFILESFTP) printLine(c.out, path);
     }
+    if (send) sendProject(c);
     closeTimeSaves(c.ws, false);
     return 0;
 }

@@ -1,0 +1,351 @@
+#include "publish/send.h"
+
+#include "app/errors.h"
+#include "app/fileio.h"
+#include "app/paths.h"
+#include "app/text.h"
+#include "app/workspace.h"
+#include "generator/texthelpers.h"
+#include "publish/dataarchive.h"
+#include "publish/uploadops.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+namespace pm {
+
+// ---- connection settings ---------------------------------------------------------------------
+
+FtpAccount ftpAccountFrom(const ProjectSettings& s) {
+    FtpAccount a;
+    a.port = toInt(s.edtPORT);
+    if (s.chkPROXY) a.proxy = s.edtFIREWALL;
+    a.server = s.edtFTPADDRESS;
+    a.user = s.edtUSER;
+    a.password = s.edtPASSWORD;
+    return a;
+}
+
+FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds timeout) {
+    FtpOptions o;
+    o.passive = s.chkPASSIVE || s.chkFTPTLS;
+    o.explicitTls = s.chkFTPTLS;
+    o.caFile = s.edtCAFILE;
+    o.timeout = timeout;
+    return o;
+}
+
+bool hasFtpParameters(const ProjectSettings& s) noexcept {
+    return !s.edtFTPADDRESS.empty() && !s.edtUSER.empty() && !s.edtPASSWORD.empty() &&
+           !s.rDATAPATH.empty();
+}
+
+// ---- listings ----------------------------------------------------------------------------------
+
+std::string_view listPurposeName(ListPurpose purpose) noexcept {
+    switch (purpose) {
+        case ListPurpose::None:
+            return {};
+        case ListPurpose::Data:
+            return "data";
+        case ListPurpose::Conf:
+            return "conf";
+        case ListPurpose::Comments:
+            return "comments";
+        case ListPurpose::RemoteData:
+            return "remoteDATA";
+        case ListPurpose::RemoteConf:
+            return "remoteCONF";
+    }
+    return {};
+}
+
+std::string printableName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 0x0F]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void logSkippedName(Workspace& ws, std::string_view name) {
+    ws.log.append("Skipping " + printableName(name) + ": not a plain file name");
+}
+
+void ListedNames::file(const std::string& name) {
+    switch (purpose_) {
+        case ListPurpose::None:
+            return;
+        case ListPurpose::Data:
+            ws_.uploads.lstFROMFTP.push_back(name);
+            return;
+        case ListPurpose::Conf:
+            ws_.uploads.lstTEMPFROMFTP.push_back(name);
+            return;
+        case ListPurpose::RemoteData:
+        case ListPurpose::RemoteConf:
+            toDelete.push_back(name);
+            return;
+        case ListPurpose::Comments:
+            break;
+    }
+    if (postNumber_) {
+        const std::string word = NthWord(2, name, ".");
+        if (word.empty() || word != *postNumber_) return;
+    }
+    // A comment becomes a local file of the same name.
+    if (!isPlainName(name)) {
+        logSkippedName(ws_, name);
+        return;
+    }
+    const auto at = std::upper_bound(
+        comments.begin(), comments.end(), name,
+        [](const std::string& a, const std::string& b) { return icompare(a, b) < 0; });
+    comments.insert(at, name);
+}
+
+// ---- running an FTP command --------------------------------------------------------------------
+
+namespace {
+
+// The clients a command is running on, and whether a stop was asked for. The window's thread has
+// no other way to know whether a worker is inside the client, and only abort() may reach it
+// then.
+struct RunningCommands {
+    std::mutex mutex;
+    std::unordered_map<FtpClient*, bool> stopRequested;
+};
+
+RunningCommands& running() {
+    static RunningCommands r;
+    return r;
+}
+
+class CommandScope final {
+public:
+    explicit CommandScope(FtpClient& client) : client_(client) {
+        RunningCommands& r = running();
+        std::lock_guard lock(r.mutex);
+        if (!r.stopRequested.emplace(&client, false).second) {
+            throw UserError("Another FTP command is still running.");
+        }
+    }
+    ~CommandScope() {
+        RunningCommands& r = running();
+        std::lock_guard lock(r.mutex);
+        r.stopRequested.erase(&client_);
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    FtpClient& client_;
+};
+
+bool isAlnum(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
+// standing alone are masked, so a short password does not garble the words of a reply.
+std::string withoutSecret(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+        const std::size_t end = at + secret.size();
+        const bool alone = (at == 0 || !isAlnum(text[at - 1]) || !isAlnum(secret.front())) &&
+                           (end == text.size() || !isAlnum(text[end]) || !isAlnum(secret.back()));
+        if (alone) {
+            text.replace(at, secret.size(), "****");
+            at += 4;
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
+void closeQuietly(FtpClient& client) noexcept {
+    try {
+        client.disconnect();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void runFtpCommand(Workspace& ws, FtpClient& client, const std::function<void()>& body) {
+    CommandScope scope(client);
+    LogPane& log = ws.log;
+    client.setEvents([&log] { log.append("Connected"); }, [&log] { log.append("Disconnected"); });
+    struct EventsReset {
+        FtpClient& client;
+        ~EventsReset() { client.setEvents({}, {}); }
+    } reset{client};
+    try {
+        body();
+    } catch (const FtpError& e) {
+        closeQuietly(client);
+        if (!e.statusText().empty()) ws.status.set(std::string(e.statusText()));
+        throw FtpError(e.operation(), withoutSecret(e.what(), ws.settings.edtPASSWORD),
+                       e.replyCode());
+    } catch (...) {
+        closeQuietly(client);
+        throw;
+    }
+}
+
+void connectFromSettings(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+    const FtpAccount account = ftpAccountFrom(ws.settings);
+    client.connect(account, ftpOptionsFrom(ws.settings, timeout));
+    // A stop asked for before the connection existed applies to it now.
+    RunningCommands& r = running();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.stopRequested.find(&client);
+    if (it != r.stopRequested.end() && it->second) client.abort();
+}
+
+void stopFtp(FtpClient& client) noexcept {
+    RunningCommands& r = running();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.stopRequested.find(&client);
+    if (it != r.stopRequested.end()) {
+        it->second = true;
+        client.abort();
+        return;
+    }
+    // Nothing else can start on this client while the lock is held.
+    if (client.isConnected()) {
+        try {
+            client.command("STOP");
+        } catch (...) {
+        }
+    }
+    closeQuietly(client);
+}
+
+// ---- the send ----------------------------------------------------------------------------------
+
+TransferType confFileTransferType(std::string_view path) noexcept {
+    const std::string_view name = baseName(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return TransferType::Ascii;
+    const std::string_view ext = name.substr(dot);
+    return iequals(ext, ".JPEG") || iequals(ext, ".JPG") || iequals(ext, ".GIF")
+               ? TransferType::Image
+               : TransferType::Ascii;
+}
+
+namespace {
+
+int percentOf(std::size_t position, std::size_t count) {
+    return static_cast<int>(position * 100 / count);
+}
+
+void uploadLogged(Workspace& ws, FtpClient& client, const std::string& local,
+                  const std::string& remote, std::string_view shownName) {
+    ws.log.append("Starting transfer of " + std::string(shownName));
+    client.upload(local, remote);
+    ws.log.append("Transfer OK");
+}
+
+// Steps 4 and 5: every name listed in the folder is deleted, in listing order.
+void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, ListedNames& listed,
+                               const std::string& folder, ListPurpose purpose) {
+    client.changeDir(folder);
+    listed.toDelete.clear();
+    listed.setPurpose(purpose);
+    client.listNames(listed.sink());
+    listed.setPurpose(ListPurpose::None);
+    for (const auto& name : listed.toDelete) {
+        // A listed path could reach outside the folder.
+        if (!isPlainName(name)) {
+            logSkippedName(ws, name);
+            continue;
+        }
+        client.deleteFile(name);
+    }
+}
+
+}  // namespace
+
+void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
+               std::chrono::milliseconds timeout) {
+    ws.requireProject();
+    const auto report = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
+    report(0);
+    const ProjectSettings& s = ws.settings;
+    UploadList& up = ws.uploads;
+    if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
+
+    // The project file travels with the conf files; a copy left by a failed send is kept.
+    const std::string projectCopy = AddBackslash(s.pathCONF) + ws.project.name + ".pmp";
+    if (!fileExists(projectCopy)) copyFile(ws.projectFile(ws.project.name), projectCopy);
+    if (std::none_of(up.lstOTHERFILES.begin(), up.lstOTHERFILES.end(),
+                     [&](const std::string& p) { return iequals(p, projectCopy); })) {
+        up.lstOTHERFILES.push_back(projectCopy);
+    }
+
+    runFtpCommand(ws, client, [&] {
+        connectFromSettings(ws, client, timeout);
+
+        ListedNames listed(ws);
+        if (up.chkDELDATAREMOTE)
+            deleteRemoteFolderContent(ws, client, listed, s.rDATAPATH, ListPurpose::RemoteData);
+        if (up.chkDELCONFREMOTE)
+            deleteRemoteFolderContent(ws, client, listed, s.rCONFPATH, ListPurpose::RemoteConf);
+
+        // The queue goes in the connection's initial type, ASCII.
+        const std::vector<std::string> queue = up.lstFILESFTP.toVector();
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            report(percentOf(i + 1, queue.size()));
+            const std::string name(baseName(queue[i]));
+            uploadLogged(ws, client, queue[i], s.rPATHMAIN + name, name);
+        }
+
+        report(0);
+        const std::string archive = dataArchivePath(ws);
+        if (up.chkALLFILES && fileExists(archive)) {
+            client.setTransferType(TransferType::Image);
+            uploadLogged(ws, client, archive, s.rDATAPATH + "data.zip", "data.zip");
+            deleteFile(archive);
+        }
+
+        const std::vector<std::string> confFiles = up.lstOTHERFILES;
+        for (std::size_t i = 0; i < confFiles.size(); ++i) {
+            report(percentOf(i + 1, confFiles.size()));
+            client.setTransferType(confFileTransferType(confFiles[i]));
+            const std::string name(baseName(confFiles[i]));
+            uploadLogged(ws, client, confFiles[i], s.rCONFPATH + name, name);
+        }
+
+        report(0);
+        client.setTransferType(TransferType::Image);
+        const std::string imageFolder = AddBackslash(s.pathIMG);
+        const std::vector<std::string> images = up.lstIMAGES;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            report(percentOf(i + 1, images.size()));
+            uploadLogged(ws, client, imageFolder + images[i], s.rIMGPATH + images[i], images[i]);
+        }
+
+        client.disconnect();
+    });
+
+    up.lstFILESFTP.clear();
+    up.lstDATAFTP.clear();
+    ws.settings.lstCHANGED.clear();
+    deleteFile(projectCopy);
+    std::erase_if(up.lstOTHERFILES, [&](const std::string& p) { return iequals(p, projectCopy); });
+}
+
+}  // namespace pm

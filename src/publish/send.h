@@ -1,0 +1,115 @@
+#pragma once
+
+#include "publish/ftpclient.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+struct Workspace;
+struct ProjectSettings;
+
+// How far an FTP command is, from 0 to 100. Called on the command's thread.
+using FtpProgressFn = std::function<void(int percent)>;
+
+// The longest any one wait of an FTP command may last (connection, login, a reply, a stalled
+// transfer) before the command stops with a message.
+inline constexpr std::chrono::milliseconds kFtpTimeout{std::chrono::seconds(30)};
+
+inline constexpr std::string_view kSetupFtpMessage = "Please setup FTP parameters";
+
+// ---- connection settings ---------------------------------------------------------------------
+
+// The server, port, user and clear password of the settings; with chkPROXY ticked the
+// connection goes to edtFIREWALL at the same port. Throws ConversionError when edtPORT is not a
+// whole number.
+FtpAccount ftpAccountFrom(const ProjectSettings& s);
+// Passive data connections, explicit TLS with its CA file, the timeout.
+FtpOptions ftpOptionsFrom(const ProjectSettings& s,
+                          std::chrono::milliseconds timeout = kFtpTimeout);
+// Server, user, password and remote data folder are filled in: what the read and the comments
+// download need before they connect.
+bool hasFtpParameters(const ProjectSettings& s) noexcept;
+
+// ---- listings ----------------------------------------------------------------------------------
+
+enum class ListPurpose { None, Data, Conf, Comments, RemoteData, RemoteConf };
+
+// "data", "conf", "comments", "remoteDATA", "remoteCONF"; empty for None.
+std::string_view listPurposeName(ListPurpose purpose) noexcept;
+
+// FTP1ListItem: files each name of a listing by the purpose set before it. "data" goes to
+// lstFROMFTP and "conf" to lstTEMPFROMFTP, as listed; "remoteDATA" and "remoteCONF" to
+// toDelete; "comments" to comments, sorted by name without regard to case, taking only plain
+// names whose second "."-separated word is the post number when a filter is set. Other
+// purposes file nothing.
+class ListedNames final {
+public:
+    explicit ListedNames(Workspace& ws) : ws_(ws) {}
+
+    void setPurpose(ListPurpose purpose) noexcept { purpose_ = purpose; }
+    ListPurpose purpose() const noexcept { return purpose_; }
+    // No value: every comment is taken.
+    void setCommentFilter(std::optional<std::string> postNumber) {
+        postNumber_ = std::move(postNumber);
+    }
+
+    void file(const std::string& name);
+    FtpClient::NameSink sink() {
+        return [this](const std::string& name) { file(name); };
+    }
+
+    std::vector<std::string> toDelete;
+    std::vector<std::string> comments;
+
+private:
+    Workspace& ws_;
+    ListPurpose purpose_ = ListPurpose::None;
+    std::optional<std::string> postNumber_;
+};
+
+// A listed name as a log line can show it: control characters as \xNN.
+std::string printableName(std::string_view name);
+// Logs that a listed name is not used because it is not a plain file name.
+void logSkippedName(Workspace& ws, std::string_view name);
+
+// ---- running an FTP command --------------------------------------------------------------------
+
+// Runs the body of one FTP command on client. While it runs, the connection events write
+// "Connected" and "Disconnected" to the log and stopFtp() may stop it from another thread. When
+// the body throws, the connection is closed; an FtpError puts its status text (if any) on the
+// status line and is passed on with its message (the server's reply line) cleared of the clear
+// password. Throws UserError when another command is already running on the same client.
+void runFtpCommand(Workspace& ws, FtpClient& client, const std::function<void()>& body);
+
+// Inside runFtpCommand: connects with the current settings (step 3 of the send).
+void connectFromSettings(Workspace& ws, FtpClient& client,
+                         std::chrono::milliseconds timeout = kFtpTimeout);
+
+// btnNOFTPClick. Safe from any thread. While a command runs on client (on another thread), it
+// is stopped at once: its running operation fails as aborted, or the next one as not connected,
+// and the connection is closed; the raw "STOP" cannot be sent then, since the control
+// connection is busy. With no command running, "STOP" is sent when connected, its reply read,
+// and the client disconnects.
+void stopFtp(FtpClient& client) noexcept;
+
+// ---- the send ----------------------------------------------------------------------------------
+
+// The transfer type of a conf file: image for ".JPEG", ".JPG" and ".GIF" in any letter case,
+// ASCII for everything else.
+TransferType confFileTransferType(std::string_view path) noexcept;
+
+// btnSENDFTPClick2, from the copy of the project file to the emptied lists. Progress: 0 at the
+// start, then per file of the queue, the conf files and the images. A failure stops the send
+// where it is (what went stays sent) and is thrown; the lists, the change keys and the project
+// file copy then stay, so the next send repeats what did not go. Runs on a worker thread as
+// long as nothing else uses the workspace meanwhile.
+void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
+               std::chrono::milliseconds timeout = kFtpTimeout);
+
+}  // namespace pm

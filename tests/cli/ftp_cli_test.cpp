@@ -1,0 +1,241 @@
+#include "support/ftpserver.h"
+#include "support/testsupport.h"
+
+#include "app/fileio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace pm {
+namespace {
+
+using test::PyFtpServer;
+using test::TempDir;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs postmill-cli with extra environment entries; a run that does not end within a minute is
+// killed and fails the test.
+Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env,
+              const TempDir& dir) {
+    std::vector<std::string> argv = {POSTMILL_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    std::vector<std::string> envStrings(env);
+    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    std::vector<char*> cenv;
+    for (auto& e : envStrings) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    const std::string outPath = dir.file("cli.out");
+    const std::string errPath = dir.file("cli.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Result r;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return r;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "postmill-cli did not finish";
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    tryReadFile(outPath, r.out);
+    tryReadFile(errPath, r.err);
+    return r;
+}
+
+class FtpCliTest : public ::testing::Test {
+protected:
+    FtpCliTest() {
+        const std::string site = home.file("site");
+        for (const char* f : {"site/conf", "site/data", "site/img", "site/comments"}) {
+            std::filesystem::create_directories(home.file(f));
+        }
+        for (const char* f : {"www/data", "www/conf", "www/img", "comments"}) {
+            std::filesystem::create_directories(server.file(f));
+        }
+        home.write("postmill.ini", "[Tform1]\r\n");
+        const auto conf = [&](const std::string& name, const std::string& text) {
+            return home.write("site/conf/" + name, text);
+        };
+        std::string p = "[Tform1]\r\n";
+        const auto key = [&](const std::string& k, const std::string& v) {
+            p += k + "=" + v + "\r\n";
+        };
+        key("pathMAIN_Text", site);
+        key("pathCONF_Text", site + "/conf");
+        key("pathDATA_Text", site + "/data");
+        key("pathIMG_Text", site + "/img");
+        key("fileTEMPLATE_Text", conf("template.html",
+                                      "<!-- %CONTENT_START% -->\r\n<h3><!-- %TITLE% --></h3>\r\n"
+                                      "<!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n"));
+        key("archiveTEMPLATE_Text", conf("archtemp.html",
+                                         "<!-- %CONTENT_START% -->\r\n<h2><!-- %TITLE% "
+                                         "--></h2>\r\n<!-- %CONTENT_END% -->\r\n"));
+        key("categoryTEMPLATE_Text", conf("categtemp.html",
+                                          "<!-- %CONTENT_START% -->\r\n<h2><!-- %TITLE% "
+                                          "--></h2>\r\n<!-- %CONTENT_END% -->\r\n"));
+        key("allarchiveTEMPLATE_Text", conf("allarch.html", "<!-- %ALL_ARCHIVES% -->"));
+        key("postsTEMPLATE_Text", conf("posts.html", "<!-- %CONTENT% -->\r\n"));
+        key("edtRSSTEMPLATE_Text", conf("template.rss", "<rss><!-- %ITEMS% --></rss>\r\n"));
+        key("edtATOMTEMPLATE_Text",
+            conf("template.atom", "<feed><!-- %ATOM_ITEMS% --></feed>\r\n"));
+        key("edtTXTTEMPLATE_Text", conf("template.txt", "<!-- %CONTENT% -->\r\n"));
+        key("fileDATUM_Text", home.file("none.dat"));
+        key("fileincludes_Text", home.file("none.dat"));
+        key("chkSEO_Checked", "False");
+        key("edtLENGHTPOST_Text", "200");
+        key("edtFTPADDRESS_Text", "127.0.0.1");
+        key("edtPORT_Text", std::to_string(server.port()));
+        key("edtUSER_Text", PyFtpServer::kUser);
+        key("lblPASS_Caption", "---");
+        key("rPATHMAIN_Text", "/www/");
+        key("rDATAPATH_Text", "/www/data/");
+        key("rCONFPATH_Text", "/www/conf/");
+        key("rIMGPATH_Text", "/www/img/");
+        key("edtCOMMENTS_Text", "/comments/");
+        key("dirLOCALCOMMENTS_Text", site + "/comments");
+        // A change key left from an earlier run, kept on opening.
+        p += "[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n";
+        home.write("conf/Blog.pmp", p);
+        home.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nfirst post\r\n");
+    }
+
+    Result cli(std::vector<std::string> args,
+               const std::string& password = PyFtpServer::kPassword) {
+        args.insert(args.begin(), {"--home", home.path()});
+        return runCli(args, {"PM_FTP_PASSWORD=" + password}, scratch);
+    }
+
+    // No file of the home and nothing printed holds the clear password.
+    void expectPasswordNowhere(const Result& r) {
+        EXPECT_EQ(r.out.find(PyFtpServer::kPassword), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find(PyFtpServer::kPassword), std::string::npos) << r.err;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path())) {
+            if (!e.is_regular_file()) continue;
+            std::string bytes;
+            tryReadFile(e.path().string(), bytes);
+            EXPECT_EQ(bytes.find(PyFtpServer::kPassword), std::string::npos) << e.path();
+        }
+    }
+
+    PyFtpServer server;
+    TempDir home;
+    TempDir scratch;
+};
+
+TEST_F(FtpCliTest, generateAndSendThenReadDownloadAndComments) {
+    const Result sent =
+        cli({"generate", "Blog", "--all", "--send", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_NE(sent.out.find("Connected\nStarting transfer of "), std::string::npos) << sent.out;
+    EXPECT_NE(sent.out.find("Starting transfer of index.html\nTransfer OK\n"), std::string::npos);
+    EXPECT_NE(sent.out.find("Disconnected\n"), std::string::npos);
+    EXPECT_EQ(readFile(server.file("www/conf/Blog.pmp")).substr(0, 9), "[Tform1]\n");
+    EXPECT_FALSE(home.exists("site/conf/Blog.pmp"));
+    // A successful send leaves no change keys in the project file.
+    EXPECT_EQ(home.read("conf/Blog.pmp").find("lstCHANGED"), std::string::npos);
+    expectPasswordNowhere(sent);
+
+    std::ofstream(server.file("www/data/1052352000.txt"), std::ios::binary)
+        << "Second\t\t\t\t\nfrom the server\n";
+    const Result listed = cli({"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("data:\n  1052352000.txt\nconf:\n  Blog.pmp\n"), std::string::npos)
+        << listed.out;
+
+    const Result data =
+        cli({"download-data", "Blog", "--delete-local", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(data.status, 0) << data.err;
+    EXPECT_EQ(home.read("site/data/1052352000.txt"), "Second\t\t\t\t\r\nfrom the server\r\n");
+    EXPECT_FALSE(home.exists("site/data/1049328060.txt"));
+    EXPECT_NE(data.out.find("Deleting file 1049328060.txt...\n"), std::string::npos) << data.out;
+
+    std::ofstream(server.file("comments/1.1052352000"), std::ios::binary) << "Nice.\n";
+    const Result comments =
+        cli({"comments", "Blog", "--post", "1052352000.txt", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(comments.status, 0) << comments.err;
+    EXPECT_NE(comments.out.find("Second [1 komentářů]\nNice.\n----------------\n"),
+              std::string::npos)
+        << comments.out;
+    EXPECT_EQ(home.read("site/comments/1.1052352000"), "Nice.\r\n");
+    expectPasswordNowhere(comments);
+}
+
+TEST_F(FtpCliTest, failuresExitWithTheMessage) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string password;
+        int status;
+        std::string errStart;
+    };
+    const std::vector<Row> rows = {
+        {"refused login",
+         {"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"},
+         "wrong",
+         1,
+         "530 "},
+        {"no such variable",
+         {"read-ftp", "Blog", "--password-env", "PM_NOT_SET"},
+         "",
+         1,
+         "The environment variable PM_NOT_SET is not set."},
+        {"no stored password", {"read-ftp", "Blog"}, "", 1, "Please setup FTP parameters"},
+        {"both answers",
+         {"download-data", "Blog", "--unzip", "--keep-zip"},
+         "",
+         2,
+         "postmill-cli: give at most one"},
+        {"comments need a choice", {"comments", "Blog"}, "", 2, "postmill-cli: give exactly one"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result r = cli(row.args, row.password);
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.err.rfind(row.errStart, 0), 0u) << r.err;
+    }
+    // The failed send keeps the change keys for the next one.
+    const Result sent = cli(
+        {"generate", "Blog", "--changed", "--send", "--password-env", "PM_FTP_PASSWORD"}, "wrong");
+    EXPECT_EQ(sent.status, 1);
+    EXPECT_NE(
+        home.read("conf/Blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04"),
+        std::string::npos);
+    EXPECT_TRUE(home.exists("site/conf/Blog.pmp"));
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,218 @@
+#include "publish/readback.h"
+
+#include "publishfixture.h"
+
+#include "app/errors.h"
+#include "publish/dataarchive.h"
+#include "publish/send.h"
+
+namespace pm {
+namespace {
+
+using test::PublishTest;
+
+class ReadBackTest : public PublishTest {
+protected:
+    void read() { readFromFtp(ws, client); }
+};
+
+TEST_F(ReadBackTest, readListsTheRemoteDataAndConfFolders) {
+    serverWrite("www/data/1049328060.txt", "a");
+    serverWrite("www/data/1052352000.txt", "b");
+    serverWrite("www/conf/style.css", "c");
+    ws.uploads.lstFROMFTP = {"stale"};
+    ws.uploads.lstTEMPFROMFTP = {"stale"};
+    read();
+    EXPECT_EQ(ws.uploads.lstFROMFTP,
+              (std::vector<std::string>{"1049328060.txt", "1052352000.txt"}));
+    EXPECT_EQ(ws.uploads.lstTEMPFROMFTP, std::vector<std::string>{"style.css"});
+    EXPECT_EQ(log(), (std::vector<std::string>{"Connected", "Disconnected"}));
+}
+
+TEST_F(ReadBackTest, readNeedsAProjectAndTheFtpParameters) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"no project", [this] { ws.project.name.clear(); }, std::string(kNoProjectMessage)},
+        {"no server", [this] { s.edtFTPADDRESS.clear(); }, std::string(kSetupFtpMessage)},
+        {"no user", [this] { s.edtUSER.clear(); }, std::string(kSetupFtpMessage)},
+        {"no password", [this] { s.edtPASSWORD.clear(); }, std::string(kSetupFtpMessage)},
+        {"no remote data folder", [this] { s.rDATAPATH.clear(); }, std::string(kSetupFtpMessage)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProjectSettings saved = s;
+        const std::string name = ws.project.name;
+        ws.uploads.lstFROMFTP = {"stale"};
+        row.arrange();
+        EXPECT_EQ(messageOf<UserError>([&] { read(); }), row.message);
+        // The lists are emptied only once a project is open.
+        EXPECT_EQ(ws.uploads.lstFROMFTP.empty(), ws.hasProject());
+        EXPECT_TRUE(log().empty());
+        s = saved;
+        ws.project.name = name;
+    }
+}
+
+TEST_F(ReadBackTest, anEmptyConfPathFailsTheReadAfterTheDataListIsFilled) {
+    serverWrite("www/data/1.txt", "a");
+    s.rCONFPATH.clear();
+    EXPECT_THROW(read(), FtpError);
+    EXPECT_EQ(ws.status.text(), "ChangeDir failure");
+    EXPECT_EQ(ws.uploads.lstFROMFTP, std::vector<std::string>{"1.txt"});
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(ReadBackTest, dataListDownloadsNameByNameInAscii) {
+    serverWrite("www/data/1.txt", "new\nlines\n");
+    serverWrite("www/data/2.txt", "two\n");
+    for (const bool deleteLocal : {false, true}) {
+        SCOPED_TRACE(deleteLocal ? "deleting local files" : "keeping local files");
+        writeLocal("data/1.txt", "old");
+        writeLocal("data/local-only.txt", "mine");
+        const std::size_t from = log().size();
+        ws.uploads.chkDELDATALOCAL = deleteLocal;
+        read();
+        downloadDataList(ws, client);
+        EXPECT_EQ(readLocal("data/1.txt"), "new\r\nlines\r\n");
+        EXPECT_EQ(readLocal("data/2.txt"), "two\r\n");
+        EXPECT_EQ(hasLocal("data/local-only.txt"), !deleteLocal);
+        EXPECT_TRUE(ws.uploads.lstFROMFTP.empty());
+        std::vector<std::string> expected = {"Connected",   "Disconnected",
+                                             "Connected",   "Starting transfer of 1.txt",
+                                             "Transfer OK", "Starting transfer of 2.txt",
+                                             "Transfer OK"};
+        if (deleteLocal) expected.push_back("Deleting file local-only.txt...");
+        expected.push_back("Disconnected");
+        const std::vector<std::string> lines = log();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                           lines.end()),
+                  expected);
+        EXPECT_TRUE(t.host.asked.empty());
+    }
+}
+
+TEST_F(ReadBackTest, aDataArchiveAloneIsFetchedAndUnpackedOnYes) {
+    test::TempDir src;
+    const std::string zip = src.file("data.zip");
+    writeDataArchive({src.write("1049328060.txt", "A\r\n"), src.write("1052352000.txt", "B\r\n")},
+                     zip, ws.log);
+    serverWrite("www/data/data.zip", readFile(zip));
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+        std::filesystem::remove(local("data/data.zip"));
+        writeLocal("data/1049328060.txt", "local");
+        t.host.asked.clear();
+        t.host.answers = {answer};
+        read();
+        downloadDataList(ws, client);
+        EXPECT_EQ(t.host.asked, std::vector<std::string>{std::string(kUnzipQuestion)});
+        if (answer == Answer::Yes) {
+            EXPECT_EQ(readLocal("data/1049328060.txt"), "A\r\n");
+            EXPECT_EQ(readLocal("data/1052352000.txt"), "B\r\n");
+            EXPECT_FALSE(hasLocal("data/data.zip"));
+        } else {
+            EXPECT_EQ(readFile(local("data/data.zip")),
+                      readFile(zip));  // image type: byte for byte
+            EXPECT_EQ(readLocal("data/1049328060.txt"), "local");
+        }
+        EXPECT_TRUE(logged("Starting transfer of data.zip"));
+    }
+}
+
+TEST_F(ReadBackTest, aDataArchiveBesideOtherFilesIsJustOneOfTheNames) {
+    serverWrite("www/data/data.zip", "PK\x03\x04");
+    serverWrite("www/data/1.txt", "one\n");
+    read();
+    downloadDataList(ws, client);
+    EXPECT_TRUE(t.host.asked.empty());
+    EXPECT_TRUE(hasLocal("data/data.zip"));
+    EXPECT_EQ(readLocal("data/1.txt"), "one\r\n");
+}
+
+// Regression: a damaged archive used to be deleted after the failed unpacking, losing the only
+// copy that had been fetched.
+TEST_F(ReadBackTest, anArchiveThatCannotBeUnpackedStaysWithTheExtractMessage) {
+    serverWrite("www/data/data.zip", "this is no zip archive");
+    writeLocal("data/1049328060.txt", "local post");
+    t.host.answers = {Answer::Yes};
+    read();
+    EXPECT_EQ(messageOf<UserError>([&] { downloadDataList(ws, client); }), kExtractFailedMessage);
+    EXPECT_EQ(readLocal("data/data.zip"), "this is no zip archive");
+    EXPECT_EQ(readLocal("data/1049328060.txt"), "local post");
+    EXPECT_FALSE(client.isConnected());
+}
+
+TEST_F(ReadBackTest, aFailedDownloadDeletesNothingLocally) {
+    serverWrite("www/data/1.txt", "one\n");
+    std::filesystem::create_directories(serverPath("www/data/2-sub"));
+    serverWrite("www/data/3.txt", "three\n");
+    writeLocal("data/local-only.txt", "mine");
+    ws.uploads.chkDELDATALOCAL = true;
+    read();
+    const std::string message = messageOf<FtpError>([&] { downloadDataList(ws, client); });
+    EXPECT_EQ(message.substr(0, 4), "550 ") << message;
+    EXPECT_EQ(ws.status.text(), "Download failure");
+    EXPECT_EQ(readLocal("data/local-only.txt"), "mine");
+    EXPECT_FALSE(hasLocal("data/2-sub"));
+    EXPECT_FALSE(hasLocal("data/3.txt"));
+    EXPECT_EQ(ws.uploads.lstFROMFTP.size(), 3u);
+}
+
+TEST_F(ReadBackTest, confListDownloadsEveryFileInAscii) {
+    serverWrite("www/conf/style.css", "a {}\n");
+    serverWrite("www/conf/logo.gif", "GIF\nbytes\n");
+    writeLocal("conf/local-only.html", "mine");
+    ws.uploads.chkDELCONFLOCAL = true;
+    read();
+    downloadConfList(ws, client);
+    EXPECT_EQ(readLocal("conf/style.css"), "a {}\r\n");
+    EXPECT_EQ(readLocal("conf/logo.gif"), "GIF\r\nbytes\r\n");
+    EXPECT_FALSE(hasLocal("conf/local-only.html"));
+    EXPECT_TRUE(logged("Deleting file local-only.html..."));
+    EXPECT_TRUE(ws.uploads.lstTEMPFROMFTP.empty());
+}
+
+TEST_F(ReadBackTest, anEmptyListConnectsAndDisconnects) {
+    downloadConfList(ws, client);
+    EXPECT_EQ(log(), (std::vector<std::string>{"Connected", "Disconnected"}));
+}
+
+class HostileListingTest : public PublishTest {
+protected:
+    HostileListingTest() : PublishTest(true) {}
+};
+
+// Names only a server makes up: a path out of the folder, a path into a subfolder, a name with
+// a control character. None may become a local file or a remote deletion outside the folder.
+TEST_F(HostileListingTest, listedNamesThatAreNoPlainNamesAreSkipped) {
+    serverWrite("www/data/1.txt", "one\n");
+    serverWrite("www/evil.txt", "evil\n");
+    serverWrite("www/sub/x.txt", "x\n");
+    serverWrite("www/data/.listed", "../evil.txt\n../sub/x.txt\nbell\x07.txt\n");
+    const std::vector<std::string> before = filesBelow(t.dir.path());
+
+    readFromFtp(ws, client);
+    EXPECT_EQ(ws.uploads.lstFROMFTP.size(), 4u);
+    downloadDataList(ws, client);
+
+    std::vector<std::string> after = filesBelow(t.dir.path());
+    std::erase(after, "site/data/1.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readLocal("data/1.txt"), "one\r\n");
+    EXPECT_TRUE(logged("Skipping ../evil.txt: not a plain file name"));
+    EXPECT_TRUE(logged("Skipping bell\\x07.txt: not a plain file name"));
+
+    // The send's remote deletion does not follow them out of the data folder either.
+    ws.uploads.chkDELDATAREMOTE = true;
+    sendToFtp(ws, client);
+    EXPECT_TRUE(serverHas("www/evil.txt"));
+    EXPECT_TRUE(serverHas("www/sub/x.txt"));
+    EXPECT_FALSE(serverHas("www/data/1.txt"));
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,436 @@
+#include "publish/send.h"
+
+#include "publishfixture.h"
+
+#include "app/errors.h"
+#include "app/paths.h"
+#include "generator/generation.h"
+#include "posts/editor.h"
+#include "posts/postindex.h"
+#include "publish/readback.h"
+#include "publish/uploadops.h"
+
+#include <future>
+#include <thread>
+
+namespace pm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PublishTest;
+using test::PyFtpServer;
+
+// Bytes that an ASCII transfer would change: CR LF, lone CR and LF, every byte value.
+std::string binaryBytes(std::size_t size) {
+    std::string out = "GIF89a\r\n\n\r";
+    for (std::size_t i = 0; out.size() < size; ++i) out.push_back(static_cast<char>(i * 7 % 256));
+    return out;
+}
+
+class SendTest : public PublishTest {
+protected:
+    std::vector<int> progress;
+    void send(std::chrono::milliseconds timeout = kFtpTimeout) {
+        sendToFtp(
+            ws, client, [this](int p) { progress.push_back(p); }, timeout);
+    }
+    // The log from "Connected" on.
+    std::vector<std::string> sessionLog() const {
+        const auto lines = log();
+        const auto from = std::find(lines.begin(), lines.end(), "Connected");
+        return {from, lines.end()};
+    }
+};
+
+TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "<p>a</p>\r\n<p>b</p>\r\n"));
+    // A page from a subfolder lands in the remote main folder under its bare name.
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("arch/2003-04.html", "month\r\n"));
+    writeLocal("data/1049328060.txt", "Title\t\t\t\t\r\nbody\r\n");
+    setAllFiles(ws, true);
+    const std::string zipBytes = readLocal("data/data.zip");
+    writeLocal("conf/style.css", "a {}\r\n");
+    const std::string gif = binaryBytes(5000);
+    writeLocal("conf/Logo.GiF", gif);
+    setOtherFiles(ws, true);
+    const std::string jpg = binaryBytes(70000);
+    writeLocal("img/p.jpg", jpg);
+    setAllImages(ws, true);
+    ws.settings.lstCHANGED = {"2003-04", "1049328060.txt"};
+    const std::vector<std::string> confFiles = ws.uploads.lstOTHERFILES;
+
+    send();
+
+    EXPECT_EQ(serverNames("www"),
+              (std::vector<std::string>{"2003-04.html", "conf", "data", "img", "index.html"}));
+    EXPECT_EQ(serverRead("www/index.html"),
+              "<p>a</p>\n<p>b</p>\n");  // ASCII: the server's own line ends
+    EXPECT_EQ(serverRead("www/2003-04.html"), "month\n");
+    EXPECT_EQ(serverRead("www/data/data.zip"), zipBytes);
+    EXPECT_EQ(serverNames("www/conf"),
+              (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
+    EXPECT_EQ(serverRead("www/conf/style.css"), "a {}\n");
+    EXPECT_EQ(serverRead("www/conf/Logo.GiF"), gif);
+    EXPECT_EQ(serverRead("www/conf/Blog.pmp"),
+              "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
+    EXPECT_EQ(serverRead("www/img/p.jpg"), jpg);
+
+    // What went is cleared; the images and the conf files stay listed for the next send.
+    EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
+    EXPECT_TRUE(ws.uploads.lstDATAFTP.empty());
+    EXPECT_TRUE(ws.settings.lstCHANGED.empty());
+    EXPECT_EQ(ws.uploads.lstIMAGES, std::vector<std::string>{"p.jpg"});
+    EXPECT_EQ(ws.uploads.lstOTHERFILES, confFiles);
+    EXPECT_FALSE(hasLocal("conf/Blog.pmp"));
+    EXPECT_FALSE(hasLocal("data/data.zip"));
+    EXPECT_TRUE(ws.uploads.chkALLFILES);
+
+    std::vector<std::string> expected = {"Connected",   "Starting transfer of index.html",
+                                         "Transfer OK", "Starting transfer of 2003-04.html",
+                                         "Transfer OK", "Starting transfer of data.zip",
+                                         "Transfer OK"};
+    for (const auto& f : confFiles) {
+        expected.push_back("Starting transfer of " + std::string(baseName(f)));
+        expected.push_back("Transfer OK");
+    }
+    for (const char* line : {"Starting transfer of Blog.pmp", "Transfer OK",
+                             "Starting transfer of p.jpg", "Transfer OK", "Disconnected"}) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(sessionLog(), expected);
+    EXPECT_EQ(progress, (std::vector<int>{0, 50, 100, 0, 33, 66, 100, 0, 100}));
+    expectPasswordNowhere();
+}
+
+TEST_F(SendTest, withEveryListEmptyOnlyTheProjectFileGoes) {
+    send();
+    EXPECT_EQ(filesBelow(root_ + "/www"), std::vector<std::string>{"conf/Blog.pmp"});
+    EXPECT_EQ(sessionLog(), (std::vector<std::string>{"Connected", "Starting transfer of Blog.pmp",
+                                                      "Transfer OK", "Disconnected"}));
+    EXPECT_TRUE(ws.uploads.lstOTHERFILES.empty());
+    EXPECT_FALSE(hasLocal("conf/Blog.pmp"));
+    EXPECT_EQ(t.dir.read("conf/Blog.pmp").substr(0, 8), "[Tform1]");  // the original stays
+}
+
+TEST_F(SendTest, remoteDeletionsEmptyTheDataAndConfFoldersBeforeTheUploads) {
+    serverWrite("www/data/1.txt", "old");
+    serverWrite("www/data/2.txt", "old");
+    serverWrite("www/conf/old.css", "old");
+    serverWrite("www/keep.html", "stays");
+    writeLocal("data/3.txt", "T\t\t\t\t\r\nnew\r\n");
+    setAllFiles(ws, true);
+    ws.uploads.chkDELDATAREMOTE = true;
+    ws.uploads.chkDELCONFREMOTE = true;
+
+    send();
+
+    EXPECT_EQ(serverNames("www/data"), std::vector<std::string>{"data.zip"});
+    EXPECT_EQ(serverNames("www/conf"), std::vector<std::string>{"Blog.pmp"});
+    EXPECT_EQ(serverRead("www/keep.html"), "stays");
+}
+
+TEST_F(SendTest, aRemoteEntryThatCannotBeDeletedStopsTheSend) {
+    serverWrite("www/data/a.txt", "old");
+    std::filesystem::create_directories(serverPath("www/data/sub"));
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "x\r\n"));
+    ws.uploads.chkDELDATAREMOTE = true;
+
+    const std::string message = messageOf<FtpError>([&] { send(); });
+    EXPECT_EQ(message.substr(0, 4), "550 ") << message;
+    EXPECT_EQ(ws.status.text(), "Delete failure");
+    EXPECT_FALSE(serverHas("www/data/a.txt"));  // listed before the folder, deleted before the stop
+    EXPECT_FALSE(serverHas("www/index.html"));
+    EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 1u);
+}
+
+// Each fault stops the send with its message and status text; everything listed stays listed,
+// the change keys stay and the project file copy stays, and nothing outside the project's
+// folders is written.
+TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        const char* messageStart;
+        const char* status;
+    };
+    const std::vector<Row> rows = {
+        {"refused login", [this] { s.edtPASSWORD = "wrong"; }, "530 ", ""},
+        {"port not a whole number", [this] { s.edtPORT = "21x"; },
+         "'21x' is not a valid integer value", ""},
+        {"missing remote data folder",
+         [this] {
+             s.rDATAPATH = "/nowhere/";
+             ws.uploads.chkDELDATAREMOTE = true;
+         },
+         "550 ", "ChangeDir failure"},
+        {"missing remote main folder", [this] { s.rPATHMAIN = "/nowhere/"; }, "550 ",
+         "Upload failure"},
+        {"upload refused in the middle of the queue",
+         [this] { std::filesystem::create_directories(serverPath("www/b.html")); }, "550 ",
+         "Upload failure"},
+        {"queued local file missing", [this] { std::filesystem::remove(local("b.html")); },
+         "Cannot open file", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(serverPath("www"));
+        for (const char* f : {"www/data", "www/conf", "www/img"})
+            std::filesystem::create_directories(serverPath(f));
+        s = ProjectSettings{};
+        const std::string mainFolder = local("");
+        s.pathMAIN = mainFolder;
+        s.pathCONF = local("conf");
+        s.pathDATA = local("data");
+        s.pathIMG = local("img");
+        s.edtFTPADDRESS = "127.0.0.1";
+        s.edtPORT = std::to_string(server_->port());
+        s.edtUSER = PyFtpServer::kUser;
+        s.edtPASSWORD = PyFtpServer::kPassword;
+        s.rPATHMAIN = "/www/";
+        s.rDATAPATH = "/www/data/";
+        s.rCONFPATH = "/www/conf/";
+        s.rIMGPATH = "/www/img/";
+        ws.uploads = UploadList{};
+        ws.status.set("");
+        std::filesystem::remove(local("conf/Blog.pmp"));
+        for (const char* page : {"a.html", "b.html", "c.html"}) {
+            ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+        }
+        ws.uploads.lstIMAGES = {"p.jpg"};
+        writeLocal("img/p.jpg", "jpg");
+        s.lstCHANGED = {"2003-04"};
+        row.arrange();
+        const std::vector<std::string> before = filesBelow(t.dir.path());
+
+        const std::string message = messageOf<Error>([&] { send(); });
+
+        EXPECT_EQ(message.rfind(row.messageStart, 0), 0u) << message;
+        EXPECT_EQ(message.find(PyFtpServer::kPassword), std::string::npos);
+        EXPECT_EQ(ws.status.text(), row.status);
+        EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 3u);
+        EXPECT_EQ(ws.uploads.lstIMAGES, std::vector<std::string>{"p.jpg"});
+        EXPECT_EQ(ws.uploads.lstOTHERFILES, std::vector<std::string>{local("conf/Blog.pmp")});
+        EXPECT_EQ(s.lstCHANGED, std::vector<std::string>{"2003-04"});
+        EXPECT_TRUE(hasLocal("conf/Blog.pmp"));
+        EXPECT_FALSE(client.isConnected());
+        // Only the project file copy is new locally; nothing reached the image folder remotely.
+        std::vector<std::string> after = filesBelow(t.dir.path());
+        std::erase(after, "site/conf/Blog.pmp");
+        std::vector<std::string> expectedAfter = before;
+        std::erase(expectedAfter, "site/conf/Blog.pmp");
+        EXPECT_EQ(after, expectedAfter);
+        EXPECT_TRUE(serverNames("www/img").empty());
+        expectPasswordNowhere();
+    }
+}
+
+TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
+    for (const char* page : {"a.html", "b.html", "c.html"})
+        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    s.lstCHANGED = {"2003-04"};
+    std::filesystem::create_directories(serverPath("www/b.html"));
+    EXPECT_THROW(send(), FtpError);
+    EXPECT_EQ(serverRead("www/a.html"), "a.html");
+    EXPECT_FALSE(serverHas("www/c.html"));
+    const std::string copyBefore = readLocal("conf/Blog.pmp");
+    // The copy left by the failed send is the one that goes, even after the project changed.
+    t.dir.write("conf/Blog.pmp", "[Tform1]\r\nchanged=1\r\n");
+
+    std::filesystem::remove(serverPath("www/b.html"));
+    send();
+    EXPECT_EQ(serverNames("www"),
+              (std::vector<std::string>{"a.html", "b.html", "c.html", "conf", "data", "img"}));
+    EXPECT_EQ(serverRead("www/conf/Blog.pmp"),
+              "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
+    EXPECT_EQ(copyBefore, "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
+    EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
+    EXPECT_TRUE(s.lstCHANGED.empty());
+    EXPECT_TRUE(ws.uploads.lstOTHERFILES.empty());
+    EXPECT_FALSE(hasLocal("conf/Blog.pmp"));
+}
+
+TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
+    for (const char* page : {"a.html", "b.html"})
+        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    struct Row {
+        const char* name;
+        void (test::ServerProcess::*act)();
+    };
+    for (const Row& row : {Row{"server falls silent", &test::ServerProcess::pause},
+                           Row{"connection dropped", &test::ServerProcess::kill}}) {
+        SCOPED_TRACE(row.name);
+        progress.clear();
+        bool acted = false;
+        const std::string message = messageOf<FtpError>([&] {
+            sendToFtp(
+                ws, client,
+                [&](int percent) {
+                    if (percent == 100 && !acted) {
+                        acted = true;
+                        ((*server_).*row.act)();
+                    }
+                },
+                2s);
+        });
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(ws.status.text(), "Upload failure");
+        EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 2u);
+        EXPECT_FALSE(client.isConnected());
+        server_->resume();
+    }
+}
+
+TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
+    for (const char* page : {"a.html", "b.html"})
+        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    std::promise<void> stalled;
+    auto result = std::async(std::launch::async, [&] {
+        try {
+            sendToFtp(
+                ws, client,
+                [&](int percent) {
+                    if (percent == 100) {
+                        server_->pause();
+                        stalled.set_value();
+                    }
+                },
+                60s);
+        } catch (const FtpError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    });
+    ASSERT_EQ(stalled.get_future().wait_for(30s), std::future_status::ready);
+
+    // A second command cannot share the busy client.
+    test::TestWorkspace other;
+    other.ws.project.name = "Other";
+    other.ws.settings = s;
+    EXPECT_THROW(readFromFtp(other.ws, client), UserError);
+
+    stopFtp(client);
+    ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
+    server_->resume();
+    // Aborted inside the upload, or, had the stop come just before it, not connected any more.
+    const std::string message = result.get();
+    EXPECT_TRUE(message == "Aborted" || message == "Not connected") << message;
+    EXPECT_EQ(ws.status.text(), "Upload failure");
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(log().back(), "Disconnected");
+
+    // With nothing running, stop is harmless and the client serves the next command.
+    stopFtp(client);
+    send();
+    EXPECT_EQ(serverRead("www/b.html"), "b.html");
+}
+
+TEST_F(SendTest, connectionSettingsComeFromTheProject) {
+    s.edtPORT = " 2121";
+    s.chkPROXY = true;
+    s.edtFIREWALL = "proxy.example.org";
+    s.chkFTPTLS = true;
+    s.edtCAFILE = "/etc/ca.pem";
+    const FtpAccount a = ftpAccountFrom(s);
+    EXPECT_EQ(a.port, 2121);
+    EXPECT_EQ(a.proxy, "proxy.example.org");
+    EXPECT_EQ(a.server, "127.0.0.1");
+    const FtpOptions o = ftpOptionsFrom(s, 5s);
+    EXPECT_TRUE(o.explicitTls && o.passive);
+    EXPECT_EQ(o.caFile, "/etc/ca.pem");
+    EXPECT_EQ(o.timeout, 5s);
+    s.chkPROXY = false;
+    EXPECT_TRUE(ftpAccountFrom(s).proxy.empty());
+    for (const char* port : {"", "21.5", "port"}) {
+        s.edtPORT = port;
+        EXPECT_THROW(ftpAccountFrom(s), ConversionError) << port;
+    }
+}
+
+// A post changed after a send: the changed-only run queues its pages, and the send carries
+// exactly those.
+TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
+    s.chkSEO = true;
+    s.edtKEYWORDS = "kw";
+    s.fileDATUM = t.dir.file("none.dat");
+    s.fileincludes = t.dir.file("none.dat");
+    s.fileTEMPLATE =
+        writeLocal("conf/template.html",
+                   "<body>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<h3><!-- %TITLE% --></h3>\r\n"
+                   "<!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n</body>\r\n");
+    s.archiveTEMPLATE =
+        writeLocal("conf/archtemp.html",
+                   "<!-- %CONTENT_START% count=\"3\" -->\r\n<h2><!-- %TITLE% --></h2>\r\n"
+                   "<!-- %CONTENT_END% -->\r\n");
+    s.categoryTEMPLATE =
+        writeLocal("conf/categtemp.html", "<!-- %CONTENT_START% -->\r\n<!-- %CONTENT_END% -->\r\n");
+    s.allarchiveTEMPLATE = writeLocal("conf/allarch.html", "<!-- %ALL_ARCHIVES% -->");
+    s.postsTEMPLATE =
+        writeLocal("conf/posts.html", "<h1><!-- %TITLE% --></h1>\r\n<!-- %CONTENT% -->\r\n");
+    // The main page's run always queues the feeds and the text export.
+    s.edtRSSTEMPLATE = writeLocal("conf/template.rss", "<rss><!-- %ITEMS% --></rss>\r\n");
+    s.edtATOMTEMPLATE = writeLocal("conf/template.atom", "<feed><!-- %ATOM_ITEMS% --></feed>\r\n");
+    s.edtTXTTEMPLATE = writeLocal("conf/template.txt", "<!-- %CONTENT% -->\r\n");
+    writeLocal("data/1049328060.txt", "April\t\t\t\t\r\nfirst\r\n");  // 2003-04-03
+    writeLocal("data/1052352000.txt", "May\t\t\t\t\r\nsecond\r\n");   // 2003-05-08
+
+    GenerationRun(ws).run(true);
+    const std::vector<std::string> firstQueue = ws.uploads.lstFILESFTP.toVector();
+    send();
+    ASSERT_TRUE(serverHas("www/2003-04.html")) << ::testing::PrintToString(serverNames("www"));
+    ASSERT_TRUE(serverHas("www/2003-05.html"));
+    for (const auto& name : serverNames("www")) {
+        if (name.find('.') != std::string::npos) std::filesystem::remove(serverPath("www/" + name));
+    }
+
+    editPost(ws, "1052352000.txt");
+    ws.editor.fields.body = "second, edited";
+    ASSERT_TRUE(savePost(ws));
+    GenerationRun(ws).run(false);
+    std::vector<std::string> queued;
+    for (const auto& path : ws.uploads.lstFILESFTP) queued.emplace_back(baseName(path));
+    std::sort(queued.begin(), queued.end());
+    queued.erase(std::unique(queued.begin(), queued.end()), queued.end());
+    send();
+
+    std::vector<std::string> sent;
+    for (const auto& name : serverNames("www")) {
+        if (name.find('.') != std::string::npos) sent.push_back(name);
+    }
+    EXPECT_EQ(sent, queued);
+    EXPECT_LT(queued.size(), firstQueue.size());
+    EXPECT_TRUE(serverHas("www/2003-05.html"));
+    EXPECT_FALSE(serverHas("www/2003-04.html"));
+    EXPECT_NE(serverRead("www/2003-05.html").find("May"), std::string::npos);
+    EXPECT_TRUE(s.lstCHANGED.empty());
+}
+
+TEST(SendTls, aSendOverExplicitTlsWithTheProjectsCaFile) {
+    test::VsftpdTlsServer server;
+    if (!server.started()) GTEST_SKIP() << server.skipReason();
+    test::TestWorkspace t;
+    Workspace& ws = t.ws;
+    ProjectSettings& s = ws.settings;
+    ws.project.name = "Blog";
+    t.dir.write("conf/Blog.pmp", "[Tform1]\r\n");
+    s.pathCONF = t.dir.file("site/conf");
+    s.pathIMG = t.dir.file("site/img");
+    std::filesystem::create_directories(s.pathCONF);
+    s.edtFTPADDRESS = "127.0.0.1";
+    s.edtPORT = std::to_string(server.port());
+    s.edtUSER = "anonymous";
+    s.edtPASSWORD = "guest";
+    s.chkFTPTLS = true;
+    s.edtCAFILE = server.caFile();
+    s.rPATHMAIN = "/pub/";
+    s.rCONFPATH = "/pub/";
+    ws.uploads.lstFILESFTP.pushBack(t.dir.write("site/index.html", "tls\r\n"));
+    CurlFtpClient client;
+    sendToFtp(ws, client, {}, 20s);
+    EXPECT_EQ(readFile(server.root() + "/pub/index.html"),
+              "tls\r\n");  // vsftpd stores ASCII as it comes
+    EXPECT_TRUE(fileExists(server.root() + "/pub/Blog.pmp"));
+}
+
+}  // namespace
+}  // namespace pm
