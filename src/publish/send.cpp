@@ -310,6 +310,12 @@ void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
         for (std::size_t i = 0; i < queue.size(); ++i) {
             report(percentOf(i + 1, queue.size()));
             const std::string name(baseName(queue[i]));
+            // The feeds and the text export are queued even by a run without their templates;
+            // a file that was never written is passed over instead of stopping every send.
+            if (!fileExists(queue[i])) {
+                ws.log.append("Skipping " + name + ": not generated");
+                continue;
+            }
             uploadLogged(ws, client, queue[i], s.rPATHMAIN + name, name);
         }
 

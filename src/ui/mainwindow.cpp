@@ -9,6 +9,11 @@
 #include "generator/generation.h"
 #include "generator/linksfile.h"
 #include "generator/preview.h"
+#include "publish/comments.h"
+#include "publish/curlftpclient.h"
+#include "publish/readback.h"
+#include "publish/send.h"
+#include "commentsdialog.h"
 #include "blogpage.h"
 #include "guard.h"
 #include "posts/editor.h"
@@ -28,7 +33,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -100,6 +107,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     buildMenus();
     buildToolbar();
 
+    ftp_ = std::make_unique<CurlFtpClient>();
     binder_ = new SettingsBinder(project, ws_.settings, this);
     connectProjectPage();
     connectBlogPage();
@@ -182,7 +190,11 @@ void MainWindow::buildActions() {
     SetupWizard1 = action("SetupWizard1", QStringLiteral("How to &Setup Program..."));
     About1 = action("About1", QStringLiteral("&About..."));
 
-    notBuilt_ = {actREADFROMFTP, downcomm, English1, czech1, slovak1};
+    DownloadNewComments1 = action("DownloadNewComments1", QStringLiteral("Download New Comments"));
+    notBuilt_ = {English1, czech1, slovak1};
+    connect(actREADFROMFTP, &QAction::triggered, this, &MainWindow::onReadFromFtp);
+    connect(downcomm, &QAction::triggered, this, [this] { onComments(1); });
+    connect(DownloadNewComments1, &QAction::triggered, this, [this] { onComments(0); });
 
     connect(actREAD, &QAction::triggered, this, &MainWindow::onRead);
     connect(actNEW, &QAction::triggered, this, &MainWindow::onNew);
@@ -324,17 +336,8 @@ void MainWindow::runWizard() {
 }
 
 void MainWindow::updateCommands() {
-    if (busy_) {
-        for (QAction* a : actions()) a->setEnabled(false);
-        for (QMenu* m : {Blog1, Edit1, Tags1, Options1, Help1}) m->setEnabled(false);
-        blog->setEnabled(false);
-        project->setEnabled(false);
-        return;
-    }
-    for (QAction* a : actions()) a->setEnabled(true);
-    for (QMenu* m : {Blog1, Edit1, Tags1, Options1, Help1}) m->setEnabled(true);
-    blog->setEnabled(true);
-    project->setEnabled(true);
+    setBusyLook(busy_);
+    if (busy_) return;
     const bool editing = ws_.editor.editing();
     actREAD->setEnabled(!editing);
     actREADFROMFTP->setEnabled(!editing);
@@ -397,7 +400,22 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (ws_.firstRun) QTimer::singleShot(0, this, &MainWindow::runWizard);
 }
 
+void MainWindow::settingsTouched() {
+    // A change made after the explicit save must not be dropped by a later Exit: the settings
+    // are written again when the window closes.
+    if (ws_.hasProject() && !ws_.project.storageTarget.empty()) ws_.project.armed = true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!busy_ && !closed_ && !closingFromExit_ && ws_.editor.editing()) {
+        // Closing the window would drop the open post without a word: ask as Exit does.
+        const Answer a = host_.ask(std::string(kExitQuestion), Buttons::YesNoCancel);
+        if (a == Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (a == Answer::Yes) guarded(this, [&] { savePost(ws_); });
+    }
     if (busy_) {
         // The worker holds the workspace; the window closes once it is done.
         StatusBar1->showMessage(QStringLiteral("A command is still running."));
@@ -433,6 +451,7 @@ void MainWindow::connectProjectPage() {
         binder_->load();
     });
     connect(binder_, &SettingsBinder::edited, this, [this](const QString& control) {
+        settingsTouched();
         if (control == QStringLiteral("edtPASSWORD")) {
             setPassword(ws_, ws_.settings.edtPASSWORD);
             project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
@@ -463,23 +482,29 @@ void MainWindow::connectProjectPage() {
     connect(p->btnADDCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
         const int row = project->lstCATEGORY->currentRow();
         addCategory(ws_.settings);
+        settingsTouched();
         reloadCategories(row);
     });
     connect(p->btnDELCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(deleteCategory(ws_.settings, project->lstCATEGORY->currentRow()));
+        settingsTouched();
     });
     connect(p->btnUP, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(moveCategoryUp(ws_.settings, project->lstCATEGORY->currentRow()));
+        settingsTouched();
     });
     connect(p->btnDOWN, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(moveCategoryDown(ws_.settings, project->lstCATEGORY->currentRow()));
+        settingsTouched();
     });
     connect(p->btnADDREPLACE, &QPushButton::clicked, this, [this] {
         addReplacement(ws_.settings);
+        settingsTouched();
         binder_->load();
     });
     connect(p->btnDELREPLACE, &QPushButton::clicked, this, [this] {
         deleteReplacement(ws_.settings, project->lstREPLACE->currentRow());
+        settingsTouched();
         binder_->load();
     });
 
@@ -541,6 +566,14 @@ void MainWindow::connectProjectPage() {
                                       std::pair{p->chkDELCONFLOCAL, &UploadList::chkDELCONFLOCAL}}) {
         connect(field, &QCheckBox::toggled, this, [this, member = flag](bool on) { ws_.uploads.*member = on; });
     }
+    connect(p->btnSENDFTP, &QPushButton::clicked, this, &MainWindow::onSend);
+    connect(p->btnSAVETOLOCAL, &QPushButton::clicked, this, [this] { onDownload(true); });
+    connect(p->btnSAVECONFTOLOCAL, &QPushButton::clicked, this, [this] { onDownload(false); });
+    connect(p->Button1, &QPushButton::clicked, this, [this] {
+        guarded(this, [&] {
+            if (!generateCalendarFile(ws_)) host_.showMessage("No post is published: no calendar was written.");
+        });
+    });
     connect(p->btnSHOWWEB, &QPushButton::clicked, this, [this] { host_.openDocument(ws_.settings.edtMAINURI); });
     connect(p->lstPROJEKTY, &QListWidget::itemSelectionChanged, this, [this] { updateCommands(); });
     for (const auto& b : p->editFileButtons) {
@@ -561,6 +594,16 @@ void MainWindow::connectProjectPage() {
 
 void MainWindow::connectBlogPage() {
     connect(blog->btnPREVIEW, &QToolButton::clicked, this, &MainWindow::onPreview);
+    auto* comments = new QMenu(blog->btnVIEWCOMMENTS);
+    comments->setObjectName(QStringLiteral("popCOMMENTS"));
+    comments->addAction(DownloadNewComments1);
+    blog->btnVIEWCOMMENTS->setMenu(comments);
+    blog->btnVIEWCOMMENTS->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(blog->btnVIEWCOMMENTS, &QToolButton::clicked, this, [this] { onComments(2); });
+    connect(blog->btnNOFTP, &QToolButton::clicked, this, [this] {
+        if (ftp_) stopFtp(*ftp_);
+        setCommentsRunning(false, false);
+    });
     connect(blog, &BlogPage::modeChanged, this, &MainWindow::updateCommands);
     connect(blog, &BlogPage::editRequested, this, &MainWindow::onEdit);
     connect(blog->btnCLOSEPOST, &QToolButton::clicked, this, &MainWindow::onClosePost);
@@ -645,6 +688,21 @@ void MainWindow::onExit() {
     close();
 }
 
+void MainWindow::setBusyLook(bool busy) {
+    for (QAction* a : actions()) a->setEnabled(!busy);
+    for (QMenu* m : {Blog1, Edit1, Tags1, Options1, Help1}) m->setEnabled(!busy);
+    project->setEnabled(!busy);
+    // The blog tab stays readable; only "Disconnect", which stops a comments download, stays usable.
+    for (QWidget* w : blog->findChildren<QWidget*>()) {
+        if (w == blog->btnNOFTP || w->isAncestorOf(blog->btnNOFTP)) continue;
+        if (qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+            qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr ||
+            qobject_cast<QPlainTextEdit*>(w) != nullptr) {
+            w->setEnabled(!busy);
+        }
+    }
+}
+
 void MainWindow::runInBackground(const QString& what, std::function<void()> job, std::function<void()> done) {
     if (busy_) return;
     busy_ = true;
@@ -687,6 +745,74 @@ void MainWindow::onGenerate() {
 void MainWindow::onPreview() {
     const EditorFields& f = ws_.editor.fields;
     guarded(this, [&] { previewPost(ws_, PreviewFields{f.body, f.date, f.time, f.title}); });
+}
+
+void MainWindow::onSend() {
+    runInBackground(QStringLiteral("Sending"), [this] {
+        sendToFtp(ws_, *ftp_, [this](int percent) {
+            QMetaObject::invokeMethod(pbBUSY, [this, percent] { pbBUSY->setValue(percent); }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void MainWindow::onReadFromFtp() {
+    if (ws_.editor.editing()) return;
+    runInBackground(QStringLiteral("Reading"), [this] { readFromFtp(ws_, *ftp_); }, [this] {
+        // The lists are on the "FTP" page of the project options.
+        pgMAIN->setCurrentWidget(project);
+        for (int i = 0; i < project->pgOPTIONS->count(); ++i) {
+            if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP")) project->pgOPTIONS->setCurrentIndex(i);
+        }
+    });
+}
+
+void MainWindow::onDownload(bool data) {
+    ws_.uploads.chkDELDATALOCAL = project->chkDELDATALOCAL->isChecked();
+    ws_.uploads.chkDELCONFLOCAL = project->chkDELCONFLOCAL->isChecked();
+    runInBackground(QStringLiteral("Downloading"), [this, data] {
+        if (data) {
+            downloadDataList(ws_, *ftp_);
+        } else {
+            downloadConfList(ws_, *ftp_);
+        }
+    });
+}
+
+void MainWindow::onComments(int mode) {
+    if (busy_) return;
+    CommentsRequest request{ws_.editor.fields.body, blog->selectedNode(), ws_.editor.fields.title};
+    auto view = std::make_shared<std::optional<CommentsView>>();
+    auto progress = [this](int percent) {
+        QMetaObject::invokeMethod(blog->ProgressBar1, [this, percent] { blog->ProgressBar1->setValue(percent); },
+                                  Qt::QueuedConnection);
+    };
+    // The progress bar and "Disconnect" show only while comments are fetched.
+    blog->ProgressBar1->setValue(0);
+    setCommentsRunning(true, mode != 2);
+    runInBackground(
+        QStringLiteral("Comments"),
+        [this, mode, request, view, progress] {
+            if (mode == 2) {
+                *view = showLocalComments(ws_, request, progress);
+            } else {
+                *view = downloadComments(ws_, *ftp_, mode == 0 ? CommentsMode::New : CommentsMode::All, request, progress);
+            }
+        },
+        [this, view] {
+            setCommentsRunning(false, false);
+            if (!*view) return;
+            CommentsDialog dialog(ws_, **view, blog->memoOBSAH->font(), this);
+            dialog.exec();
+        });
+}
+
+void MainWindow::setCommentsRunning(bool running, bool disconnect) {
+    for (QAction* a : blog->tbEDITOR->actions()) {
+        QWidget* w = blog->tbEDITOR->widgetForAction(a);
+        if (w == blog->ProgressBar1) a->setVisible(running);
+        if (w == blog->btnNOFTP) a->setVisible(running && disconnect);
+    }
+    blog->btnVIEWCOMMENTS->setEnabled(!running);
 }
 
 void MainWindow::onHelpManual() {

@@ -11,9 +11,11 @@
 #include <QToolBar>
 
 #include <functional>
+#include <memory>
 
 namespace pm {
 struct Workspace;
+class FtpClient;
 }
 
 namespace pm::ui {
@@ -57,6 +59,7 @@ public:
     QAction *actREAD, *actREADFROMFTP, *actGENERATE, *downcomm, *actNEW, *actEDIT, *actSAVE, *actEXIT, *actDEL,
         *actCLOSEPOST, *actINS_LINK, *actPREVIEW;
     QAction *Undo1, *Redo1, *Copy1, *Cut1, *Paste1, *SelectAll1, *RepeatLine1, *DelLine1, *DelHTMLtag1;
+    QAction* DownloadNewComments1;
     QAction *N7Setup1, *More1, *itemFONT, *English1, *czech1, *slovak1, *PostmillontheWWW1, *SetupWizard1, *About1;
 
 protected:
@@ -86,11 +89,19 @@ private:
     void onHelpManual();
     void onGenerate();
     void onPreview();
+    void onSend();
+    void onReadFromFtp();
+    void onDownload(bool data);
+    void onComments(int mode);  // 0 new for the post, 1 all, 2 the local ones
+    void setBusyLook(bool busy);
+    void settingsTouched();
+    void setCommentsRunning(bool running, bool disconnect);
 
     Workspace& ws_;
     QtHost& host_;
     SettingsBinder* binder_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
+    std::unique_ptr<FtpClient> ftp_;  // one connection at a time, shared by the FTP commands
     bool shown_ = false;
     bool closingFromExit_ = false;
     bool closed_ = false;

@@ -168,8 +168,6 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         {"upload refused in the middle of the queue",
          [this] { std::filesystem::create_directories(serverPath("www/b.html")); }, "550 ",
          "Upload failure"},
-        {"queued local file missing", [this] { std::filesystem::remove(local("b.html")); },
-         "Cannot open file", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,6 +220,18 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         EXPECT_TRUE(serverNames("www/img").empty());
         expectPasswordNowhere();
     }
+}
+
+// A run without feed templates still queues the feeds' paths; a file that was never written is
+// passed over, so that such a project can be sent at all.
+TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("a.html", "a"));
+    ws.uploads.lstFILESFTP.pushBack(local("rss.xml"));
+    send();
+    EXPECT_EQ(serverNames("www"), (std::vector<std::string>{"a.html", "conf", "data", "img"}));
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Skipping rss.xml: not generated"), lines.end());
+    EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
 }
 
 TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {

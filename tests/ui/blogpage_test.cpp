@@ -135,6 +135,20 @@ private slots:
         QVERIFY(ws->editor.editing());
     }
 
+    void closingTheWindowWithAnOpenPostAsksToo() {
+        window->actNEW->trigger();
+        type(window->blog->edtNADPIS, QStringLiteral("Unsaved"));
+        type(window->blog->memoOBSAH, QStringLiteral("text"));
+        answers = {Answer::Cancel};
+        window->close();
+        QVERIFY(window->isVisible());
+        QCOMPARE(asked.back(), std::string("Post is not saved. Save now?"));
+        answers = {Answer::Yes};
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(ws->index.files().size(), 2u);  // saved, then the window closed
+    }
+
     void deleteAsksAndRemovesTheFile() {
         window->blog->tvPOSTS->setCurrentItem(postItem(QStringLiteral("1049241600.txt")));
         answers = {Answer::Yes};

@@ -1,11 +1,13 @@
 #include "app/apphome.h"
 #include "app/workspace.h"
 #include "blogpage.h"
+#include "guard.h"
 #include "mainwindow.h"
 #include "project/inifile.h"
 #include "project/projectsettings.h"
 #include "projectpage.h"
 #include "qthost.h"
+#include "support/ftpserver.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <filesystem>
 #include <memory>
 
 using namespace pm;
@@ -42,6 +45,7 @@ class MainWindowTest : public QObject {
                 return Answer::Yes;
             };
             host->scriptedMessage = [this](const std::string& text) { told.push_back(text); };
+            ui::setErrorReporter([this](QWidget*, const QString& text) { told.push_back(text.toStdString()); });
             ws.host = host.get();
             window = std::make_unique<ui::MainWindow>(ws, *host, args);
             window->wizard = [this](QWidget*, Workspace&, std::string*) {
@@ -119,6 +123,17 @@ private slots:
             s.close();
         }
         QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtKEYWORDS_Text"), test::cp("žluťoučký kůň"));
+        {
+            // A change after the explicit save survives Exit too.
+            Session s(dir.path());
+            auto* list = s.window->project->lstPROJEKTY;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QTest::mouseClick(s.window->project->btnSAVEPROJECT, Qt::LeftButton);
+            auto* note = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtNOTE"));
+            QTest::keyClicks(note, QStringLiteral("after save"));
+            s.window->actEXIT->trigger();
+        }
+        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtNOTE_Text"), std::string("after save"));
         Session again(dir.path());
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"))->text(), QStringLiteral("12"));
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"))->text(),
@@ -164,6 +179,34 @@ private slots:
         QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Generating main page...")));
         QCOMPARE(s.window->project->lstFILESFTP->count(), 6);
         QVERIFY(s.window->actNEW->isEnabled());
+    }
+
+    void sendFromTheWindowReachesTheServer() {
+        test::PyFtpServer server;
+        std::filesystem::create_directories(server.file("www"));
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                                       "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                                       "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
+                                       "\r\nedtUSER_Text=" + test::PyFtpServer::kUser + "\r\nrPATHMAIN_Text=/www/\r\n"
+                                       "rCONFPATH_Text=/www/\r\nrDATAPATH_Text=/www/\r\nrIMGPATH_Text=/www/\r\n");
+        dir.write("site/index.html", "<p>hi</p>");
+        dir.write("site/conf/default.css", "p {}");
+        Session s(dir.path());
+        QVERIFY(!s.window->project->btnSENDFTP->isEnabled());
+        auto* password = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD"));
+        QTest::keyClicks(password, QString::fromLatin1(test::PyFtpServer::kPassword));
+        QVERIFY(s.window->project->btnSENDFTP->isEnabled());
+        QVERIFY(s.ws.settings.lblPASS != "---");
+        s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
+        QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
+        QVERIFY2(s.told.empty(), s.told.empty() ? "" : s.told.back().c_str());
+        QVERIFY(std::filesystem::exists(server.file("www/index.html")));
+        QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Disconnected")));
+        QVERIFY(!s.window->Memo2->toPlainText().contains(QString::fromLatin1(test::PyFtpServer::kPassword)));
+        QCOMPARE(s.window->project->lstFILESFTP->count(), 0);
     }
 
     void helpWithoutTheManualSaysSo() {
