@@ -748,11 +748,18 @@ void MainWindow::onPreview() {
 }
 
 void MainWindow::onSend() {
-    runInBackground(QStringLiteral("Sending"), [this] {
-        sendToFtp(ws_, *ftp_, [this](int percent) {
-            QMetaObject::invokeMethod(pbBUSY, [this, percent] { pbBUSY->setValue(percent); }, Qt::QueuedConnection);
-        });
-    });
+    // The send's own progress bar sits under its button.
+    QProgressBar* bar = project->pbSENDFTP;
+    bar->setValue(0);
+    bar->setVisible(true);
+    runInBackground(
+        QStringLiteral("Sending"),
+        [this, bar] {
+            sendToFtp(ws_, *ftp_, [bar](int percent) {
+                QMetaObject::invokeMethod(bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+            });
+        },
+        [bar] { bar->setVisible(false); });
 }
 
 void MainWindow::onReadFromFtp() {
