@@ -1,4 +1,5 @@
 #include "commentsdialog.h"
+#include "language.h"
 
 #include "guard.h"
 #include "textconv.h"
@@ -103,6 +104,7 @@ CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view,
         const WindowPlacement p = readCommentsPlacement(ws_);
         if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
     });
+    applyActiveLanguage(this, ws_);
 }
 
 void CommentsDialog::done(int result) {

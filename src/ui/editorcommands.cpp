@@ -1,4 +1,5 @@
 #include "editorcommands.h"
+#include "language.h"
 
 #include "blogpage.h"
 #include "guard.h"
@@ -355,6 +356,7 @@ void EditorCommands::link() {
     if (!editing()) return;
     const Snapshot s = snapshot();
     frmLINK dialog(toEditor(s.model.selectedText()), t_.dialogParent);
+    applyActiveLanguage(&dialog, ws_);
     if (dialog.exec() != QDialog::Accepted) return;
     apply(s, insertLink(s.model, fromQLine(dialog.eURL->text()), fromEditor(dialog.eDESC->text())));
 }

@@ -1,4 +1,5 @@
 #include "imagedialog.h"
+#include "language.h"
 
 #include "guard.h"
 #include "textconv.h"
@@ -72,7 +73,7 @@ QStringList qtNameFilters(std::string_view filter) {
 }
 
 TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
-    setObjectName(QStringLiteral("TfrmIMG"));
+    setObjectName(QStringLiteral("frmIMG"));
     setWindowTitle(QStringLiteral("Insert image"));
 
     PageControl1 = new QTabWidget;
@@ -184,6 +185,7 @@ TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
         field->setText(toQ(value));
     }
     showTableClasses();
+    applyActiveLanguage(this, ws_);
 
     connect(Button1, &QPushButton::clicked, this, &TfrmIMG::Button1Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TfrmIMG::CheckBox1Click);

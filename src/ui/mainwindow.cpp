@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "language.h"
 
 #include "aboutbox.h"
 #include "app/errors.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     buildActions();
     buildMenus();
     buildToolbar();
+    connectLanguageCommands(*this, ws_);
 
     ftp_ = std::make_unique<CurlFtpClient>();
     binder_ = new SettingsBinder(project, ws_.settings, this);
@@ -191,7 +193,7 @@ void MainWindow::buildActions() {
     About1 = action("About1", QStringLiteral("&About..."));
 
     DownloadNewComments1 = action("DownloadNewComments1", QStringLiteral("Download New Comments"));
-    notBuilt_ = {English1, czech1, slovak1};
+    notBuilt_ = {};
     connect(actREADFROMFTP, &QAction::triggered, this, &MainWindow::onReadFromFtp);
     connect(downcomm, &QAction::triggered, this, [this] { onComments(1); });
     connect(DownloadNewComments1, &QAction::triggered, this, [this] { onComments(0); });
@@ -208,6 +210,7 @@ void MainWindow::buildActions() {
     connect(PostmillontheWWW1, &QAction::triggered, this, [this] { host_.openDocument(productHomepage()); });
     connect(About1, &QAction::triggered, this, [this] {
         AboutBox box(ws_.version, this);
+        applyActiveLanguage(&box, ws_);
         box.exec();
     });
 }
@@ -394,6 +397,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         ws_.settings.memoOBSAH = ws_.app.memoOBSAH;
     });
     applyPlacement();
+    restoreLanguage(*this, ws_);
     guarded(this, [&] { openDefaultProject(ws_); });
     refreshAll();
     // The first start leads through the creation of a project, once the window is there.

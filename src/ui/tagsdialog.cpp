@@ -1,4 +1,5 @@
 #include "tagsdialog.h"
+#include "language.h"
 
 #include "editorcommands.h"
 #include "guard.h"
@@ -243,6 +244,7 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     storage::readPlacement(ini, kShortCutsSection, p);
     if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
     setFieldsEnabled(false);
+    applyActiveLanguage(this, ws_);
 
     connect(lstZNACKY, &QListWidget::currentRowChanged, this, &TfrmZKRATKY::select);
     connect(RxSpeedButton1, &QToolButton::clicked, this, &TfrmZKRATKY::addClicked);

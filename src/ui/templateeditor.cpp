@@ -1,4 +1,5 @@
 #include "templateeditor.h"
+#include "language.h"
 
 #include "guard.h"
 #include "htmlhighlighter.h"
@@ -99,6 +100,7 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     keywordsMenu->setObjectName(QStringLiteral("PopupMenu1"));
     for (const Submenu& sub : kKeywordMenus) {
         QMenu* m = keywordsMenu->addMenu(QString::fromLatin1(sub.title));
+        m->setObjectName(QString::fromLatin1(sub.title).remove(QLatin1Char(' ')) + QStringLiteral("1"));
         for (const char* item : sub.items) {
             const QString caption = QString::fromLatin1(item);
             connect(m->addAction(caption), &QAction::triggered, this,
@@ -132,6 +134,7 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
 
     resize(720, 520);
     restorePlacement();
+    applyActiveLanguage(this, ws_);
 }
 
 std::unique_ptr<TemplateEditor> TemplateEditor::open(QWidget* parent, Workspace& ws,
