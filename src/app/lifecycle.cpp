@@ -6,6 +6,7 @@
 #include "app/workspace.h"
 #include "project/inifile.h"
 #include "project/session.h"
+#include "project/storage.h"
 
 namespace pm {
 
@@ -32,6 +33,18 @@ void showSession(Workspace& ws) {
 void saveAppSettings(Workspace& ws) {
     IniFile ini = IniFile::load(ws.home.settingsFile());
     writeAppSettings(ini, ws.app);
+    ini.saveOrReport();
+}
+
+WindowPlacement readDialogPlacement(const Workspace& ws, std::string_view section) {
+    WindowPlacement p;
+    storage::readPlacement(IniFile::load(ws.home.settingsFile()), section, p);
+    return p;
+}
+
+void writeDialogPlacement(const Workspace& ws, std::string_view section, const WindowPlacement& placement) {
+    IniFile ini = IniFile::load(ws.home.settingsFile());
+    storage::writePlacement(ini, section, placement);
     ini.saveOrReport();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pm {
@@ -22,6 +23,11 @@ void endSession(Workspace& ws, bool fromExit);
 
 // Writes the application settings into postmill.ini, keeping its other sections.
 void saveAppSettings(Workspace& ws);
+
+// A dialog's window placement in its own section of postmill.ini.
+struct WindowPlacement;
+WindowPlacement readDialogPlacement(const Workspace& ws, std::string_view section);
+void writeDialogPlacement(const Workspace& ws, std::string_view section, const WindowPlacement& placement);
 
 // The preview file of the post preview, in the archive folder.
 std::string previewFilePath(const Workspace& ws);

@@ -1,3 +1,4 @@
+#include "app/lifecycle.h"
 #include "app/templatefiles.h"
 
 #include "app/fileio.h"
@@ -39,15 +40,11 @@ std::string templateFromEditor(std::string_view text, std::string_view lineBreak
 }
 
 WindowPlacement readTemplateEditorPlacement(const Workspace& ws) {
-    WindowPlacement p;
-    storage::readPlacement(IniFile::load(ws.home.settingsFile()), kTemplateEditorSection, p);
-    return p;
+    return readDialogPlacement(ws, kTemplateEditorSection);
 }
 
 void writeTemplateEditorPlacement(const Workspace& ws, const WindowPlacement& p) {
-    IniFile ini = IniFile::load(ws.home.settingsFile());
-    storage::writePlacement(ini, kTemplateEditorSection, p);
-    ini.saveOrReport();
+    writeDialogPlacement(ws, kTemplateEditorSection, p);
 }
 
 }  // namespace pm

@@ -1,5 +1,6 @@
 #include "publish/comments.h"
 
+#include "app/lifecycle.h"
 #include "app/errors.h"
 #include "app/fileio.h"
 #include "app/host.h"
@@ -158,16 +159,10 @@ std::optional<CommentsView> showLocalComments(Workspace& ws, const CommentsReque
     return view;
 }
 
-WindowPlacement readCommentsPlacement(const Workspace& ws) {
-    WindowPlacement p;
-    storage::readPlacement(IniFile::load(ws.home.settingsFile()), kCommentsSection, p);
-    return p;
-}
+WindowPlacement readCommentsPlacement(const Workspace& ws) { return readDialogPlacement(ws, kCommentsSection); }
 
 void writeCommentsPlacement(const Workspace& ws, const WindowPlacement& placement) {
-    IniFile ini = IniFile::load(ws.home.settingsFile());
-    storage::writePlacement(ini, kCommentsSection, placement);
-    ini.saveOrReport();
+    writeDialogPlacement(ws, kCommentsSection, placement);
 }
 
 }  // namespace pm

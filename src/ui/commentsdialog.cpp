@@ -1,4 +1,5 @@
 #include "commentsdialog.h"
+#include "placement.h"
 #include "language.h"
 
 #include "guard.h"
@@ -101,19 +102,13 @@ CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view,
 
     resize(707, 467);
     guarded(this, [&] {
-        const WindowPlacement p = readCommentsPlacement(ws_);
-        if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+        applyPlacement(*this, readCommentsPlacement(ws_));
     });
     applyActiveLanguage(this, ws_);
 }
 
 void CommentsDialog::done(int result) {
-    WindowPlacement p;
-    const QRect g = geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.left() + g.width();
-    p.bottom = g.top() + g.height();
+    const WindowPlacement p = placementOf(*this);
     guarded(this, [&] { writeCommentsPlacement(ws_, p); });
     QDialog::done(result);
 }

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "placement.h"
 #include "language.h"
 
 #include "aboutbox.h"
@@ -360,28 +361,11 @@ void MainWindow::updateCommands() {
 }
 
 void MainWindow::capturePlacement() {
-    WindowPlacement p;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.left() + g.width();
-    p.bottom = g.top() + g.height();
-    p.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    if (const QScreen* screen = this->screen()) {
-        p.screenWidth = screen->size().width();
-        p.screenHeight = screen->size().height();
-        p.pixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
-    }
-    p.visible = isVisible();
-    ws_.mainPlacement = p;
-    ws_.app.placement = p;
+    ws_.mainPlacement = placementOf(*this);
+    ws_.app.placement = ws_.mainPlacement;
 }
 
-void MainWindow::applyPlacement() {
-    const WindowPlacement& p = ws_.app.placement;
-    if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    if (p.showCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
-}
+void MainWindow::applyPlacement() { ui::applyPlacement(*this, ws_.app.placement, true); }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

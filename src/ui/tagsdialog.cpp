@@ -1,4 +1,5 @@
 #include "tagsdialog.h"
+#include "placement.h"
 #include "language.h"
 
 #include "editorcommands.h"
@@ -235,14 +236,9 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     tags_ = readTags(ini);
     alignTagLists(tags_);
     for (const auto& d : tags_.descriptions) lstZNACKY->addItem(toQ(d));
-    WindowPlacement p;
-    if (const QScreen* sc = screen()) {
-        // The position kept for this screen size wins over the general one.
-        p.screenWidth = sc->size().width();
-        p.screenHeight = sc->size().height();
-    }
+    WindowPlacement p = placementForScreenOf(*this);
     storage::readPlacement(ini, kShortCutsSection, p);
-    if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    applyPlacement(*this, p);
     setFieldsEnabled(false);
     applyActiveLanguage(this, ws_);
 
@@ -335,17 +331,7 @@ void TfrmZKRATKY::deleteClicked() {
 }
 
 void TfrmZKRATKY::store() {
-    WindowPlacement p;
-    const QRect g = geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.left() + g.width();
-    p.bottom = g.top() + g.height();
-    if (const QScreen* s = screen()) {
-        p.screenWidth = s->size().width();
-        p.screenHeight = s->size().height();
-        p.pixelsPerInch = static_cast<int>(s->logicalDotsPerInch());
-    }
+    const WindowPlacement p = placementOf(*this);
     IniFile ini = IniFile::load(ws_.home.settingsFile());
     writeTags(ini, tags_);
     storage::writePlacement(ini, kShortCutsSection, p);

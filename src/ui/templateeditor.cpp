@@ -1,4 +1,5 @@
 #include "templateeditor.h"
+#include "placement.h"
 #include "language.h"
 
 #include "guard.h"
@@ -173,25 +174,11 @@ void TemplateEditor::done(int result) {
 }
 
 void TemplateEditor::restorePlacement() {
-    const WindowPlacement p = readTemplateEditorPlacement(ws_);
-    if (p.hasRect()) setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    if (p.showCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
+    applyPlacement(*this, readTemplateEditorPlacement(ws_), true);
 }
 
 void TemplateEditor::storePlacement() {
-    WindowPlacement p;
-    const QRect g = isMaximized() && normalGeometry().isValid() ? normalGeometry() : geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.left() + g.width();
-    p.bottom = g.top() + g.height();
-    p.showCmd = isMaximized() ? 3 : 1;
-    if (const QScreen* screen = this->screen()) {
-        p.screenWidth = screen->size().width();
-        p.screenHeight = screen->size().height();
-        p.pixelsPerInch = static_cast<int>(screen->logicalDotsPerInch());
-    }
-    writeTemplateEditorPlacement(ws_, p);
+    writeTemplateEditorPlacement(ws_, placementOf(*this));
 }
 
 void openTemplateFile(QWidget* parent, Workspace& ws, const std::string& fileName) {

@@ -1,4 +1,5 @@
 #include "wizarddialog.h"
+#include "placement.h"
 
 #include "guard.h"
 #include "textconv.h"
@@ -366,18 +367,7 @@ void TfrmWIZARD::restorePlacement() {
 }
 
 void TfrmWIZARD::savePlacement() {
-    WindowPlacement p;
-    const QRect g = geometry();
-    p.left = g.left();
-    p.top = g.top();
-    p.right = g.left() + g.width();
-    p.bottom = g.top() + g.height();
-    if (const QScreen* s = screen()) {
-        p.screenWidth = s->size().width();
-        p.screenHeight = s->size().height();
-        p.pixelsPerInch = static_cast<int>(s->logicalDotsPerInch());
-    }
-    p.visible = isVisible();
+    const WindowPlacement p = placementOf(*this);
     guarded(this, [&] {
         IniFile ini = IniFile::load(ws_.home.settingsFile());
         storage::writePlacement(ini, kPlacementSection, p);
