@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,39 @@ std::string reason(int err) { return std::string(std::strerror(err)); }
 
 std::atomic<unsigned> tempCounter{0};
 
+// Whether the file at fd holds exactly these bytes, read in pieces rather than all at once.
+bool sameContent(int fd, std::string_view bytes) {
+    char buf[65536];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return at == bytes.size();
+        const auto got = static_cast<std::size_t>(n);
+        if (got > bytes.size() - at || std::memcmp(buf, bytes.data() + at, got) != 0) return false;
+        at += got;
+    }
+}
+
+// Writes everything; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool tryReadFile(std::string_view path, std::string& out) {
@@ -35,19 +69,29 @@ bool tryReadFile(std::string_view path, std::string& out) {
         errno = EISDIR;
         return false;
     }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    // Read straight into the text; asking for one byte more than the size tells the end of the
+    // file without another call, and a file that has grown meanwhile is read on.
+    bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    std::size_t want = sized ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const std::size_t have = out.size();
+        out.resize(have + want);
+        const ssize_t n = ::read(fd, out.data() + have, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                out.resize(have);
+                continue;
+            }
             const int err = errno;
             ::close(fd);
+            out.clear();
             errno = err;
             return false;
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        out.resize(have + static_cast<std::size_t>(n));
+        if (n == 0 || (sized && out.size() == static_cast<std::size_t>(st.st_size))) break;
+        sized = false;
+        want = 65536;
     }
     ::close(fd);
     return true;
@@ -66,12 +110,33 @@ std::string readFile(std::string_view path) {
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options) {
     if (path.empty()) throw FileError("Cannot create file \"\". " + reason(ENOENT));
     const std::filesystem::path target = toFsPath(path);
-    if (options.skipIfUnchanged) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(target, ec);
-        if (!ec && size == bytes.size()) {
-            std::string existing;
-            if (tryReadFile(path, existing) && existing == bytes) return false;
+    if (options.skipIfUnchanged && !options.durable) {
+        // A generated page that is not there yet is made in place: there is no old file to keep,
+        // and creating it once instead of creating and renaming halves what a folder of many new
+        // pages waits for. O_EXCL never touches a file that exists; a failed write removes the
+        // file again, and a page left short by a crash differs from the next run's bytes.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const bool wrote = writeAll(fd, bytes);
+            int err = errno;
+            const bool closed = ::close(fd) == 0;
+            if (wrote && !closed) err = errno;
+            if (!wrote || !closed) {
+                ::unlink(target.c_str());
+                throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
+            }
+            return true;
+        }
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && options.skipIfUnchanged && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) == bytes.size()) {
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool same = sameContent(fd, bytes);
+            ::close(fd);
+            if (same) return false;
         }
     }
     std::filesystem::path temp = target;
@@ -80,21 +145,7 @@ bool writeFile(std::string_view path, std::string_view bytes, WriteOptions optio
     if (fd < 0) {
         throw FileError("Cannot create file " + quoted(path) + ". " + reason(errno));
     }
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (options.durable && ::fsync(fd) != 0) {
+    if (!writeAll(fd, bytes) || (options.durable && ::fsync(fd) != 0)) {
         const int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
@@ -106,8 +157,7 @@ bool writeFile(std::string_view path, std::string_view bytes, WriteOptions optio
         throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
     }
     // A file that exists keeps its permissions across the replacement.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+    if (exists) ::chmod(temp.c_str(), st.st_mode & 07777);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());

@@ -62,11 +62,56 @@ std::string_view trim(std::string_view s) noexcept {
     return s.substr(b, e - b);
 }
 
+namespace {
+
+// Bytes that are rare in the texts searched here (HTML and prose): not letters, digits, blanks,
+// line breaks or the characters of tags and attributes.
+constexpr bool isRareByte(unsigned char c) noexcept {
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return false;
+    switch (c) {
+        case ' ': case '\t': case '\r': case '\n': case '<': case '>': case '/': case '=': case '"': case '\'':
+        case '.': case ',': case '-': case '_':
+            return false;
+        default:
+            return c > ' ';
+    }
+}
+
+}  // namespace
+
 std::size_t findFast(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
     if (from > hay.size()) return std::string_view::npos;
     if (needle.empty()) return from;
-    const void* p = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
-    return p == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(p) - hay.data());
+    const std::size_t n = needle.size();
+    if (hay.size() - from < n) return std::string_view::npos;
+    // Most search texts here hold a rare byte ("%" of a placeholder, "!" of a comment): looking
+    // for that byte with memchr and comparing around it is several times faster than a general
+    // search. When the byte turns out common in this text, the general search takes over.
+    std::size_t rare = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isRareByte(static_cast<unsigned char>(needle[i]))) {
+            rare = i;
+            break;
+        }
+    }
+    const char* const base = hay.data();
+    std::size_t at = from;
+    if (rare < n) {
+        const char key = needle[rare];
+        const char* const last = base + hay.size() - (n - rare - 1);  // the key can lie before this
+        const char* p = base + from + rare;
+        for (int misses = 0; p < last && misses < 32; ++misses) {
+            p = static_cast<const char*>(std::memchr(p, key, static_cast<std::size_t>(last - p)));
+            if (p == nullptr) return std::string_view::npos;
+            const char* const start = p - rare;
+            if (std::memcmp(start, needle.data(), n) == 0) return static_cast<std::size_t>(start - base);
+            ++p;
+        }
+        if (p >= last) return std::string_view::npos;
+        at = static_cast<std::size_t>(p - base) - rare;
+    }
+    const void* p = ::memmem(base + at, hay.size() - at, needle.data(), n);
+    return p == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(p) - base);
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -87,8 +132,27 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 void replaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty() || findFast(text, from, 0) == std::string::npos) return;
-    text = replaceAll(text, from, to);
+    if (from.empty()) return;
+    std::size_t pos = findFast(text, from, 0);
+    if (pos == std::string::npos) return;
+    // The search goes on from the first hit; the text before it is copied, not searched again.
+    // The result is built in a buffer the thread keeps, which afterwards holds the room of the
+    // old text for the next call: a page filled by many replacements allocates once.
+    thread_local std::string spare;
+    std::string& out = spare;
+    out.clear();
+    out.reserve(text.size() + (to.size() > from.size() ? 64 : 0));
+    std::size_t start = 0;
+    while (pos != std::string::npos) {
+        out.append(text, start, pos - start);
+        out.append(to);
+        start = pos + from.size();
+        pos = findFast(text, from, start);
+    }
+    out.append(text, start, std::string::npos);
+    text.swap(out);
+    constexpr std::size_t kKeep = std::size_t{1} << 20;  // larger texts are rare; their room is let go
+    if (out.capacity() > kKeep) std::string().swap(out);
 }
 
 std::string replaceFirst(std::string_view text, std::string_view from, std::string_view to) {
@@ -141,19 +205,51 @@ std::string joinLinesCrlf(const std::vector<std::string>& lines) {
     return out;
 }
 
+namespace {
+
+// Whether every line of the text, the last one included, already ends with CR LF: each CR is
+// followed by an LF and each LF follows a CR. Written without branches so that it is compiled
+// into vector instructions.
+bool isCrlfText(std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n == 0) return true;
+    if (n < 2 || text[n - 2] != '\r' || text[n - 1] != '\n' || text[0] == '\n') return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    unsigned char bad = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) bad |= static_cast<unsigned char>((p[i] == '\r') ^ (p[i + 1] == '\n'));
+    return bad == 0;
+}
+
+}  // namespace
+
+void normalizeCrlfInPlace(std::string& text) {
+    if (!isCrlfText(text)) text = normalizeCrlf(text);
+}
+
 std::string normalizeCrlf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32 + 2);
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\r') {
+    // Whole runs between line breaks are copied at once; the next LF is looked for only once.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* lf = nullptr;
+    bool lfKnown = false;
+    while (p < end) {
+        if (!lfKnown || (lf != nullptr && lf < p)) {
+            lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            lfKnown = true;
+        }
+        const char* const lineEnd = lf != nullptr ? lf : end;
+        const char* const cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lineEnd - p)));
+        if (cr == nullptr) {
+            out.append(p, static_cast<std::size_t>(lineEnd - p));
+            if (lf == nullptr) break;
             out += "\r\n";
-            if (i + 1 < n && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
+            p = lf + 1;
         } else {
-            out.push_back(c);
+            out.append(p, static_cast<std::size_t>(cr - p));
+            out += "\r\n";
+            p = (cr + 1 < end && cr[1] == '\n') ? cr + 2 : cr + 1;
         }
     }
     if (!out.empty() && !(out.size() >= 2 && out[out.size() - 2] == '\r' && out.back() == '\n')) {

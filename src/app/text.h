@@ -41,5 +41,7 @@ std::vector<std::string> splitLines(std::string_view text);
 std::string joinLinesCrlf(const std::vector<std::string>& lines);
 // The text re-broken so that every line, the last one included, ends with CR LF.
 std::string normalizeCrlf(std::string_view text);
+// The same in place; a text already so broken is left as it is, without a copy.
+void normalizeCrlfInPlace(std::string& text);
 
 }  // namespace pm

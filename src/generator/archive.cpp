@@ -12,7 +12,17 @@
 #include "posts/changekeys.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace pm {
 
@@ -48,6 +58,26 @@ SplitTemplate splitPageTemplate(const std::string& text, const std::string& coun
     t.tail = text.substr(b + ph::CONTENT_END.size());
     if (trim(t.block).empty()) throw Error("The content block of the template \"" + path + "\" is empty.");
     return t;
+}
+
+// Whether the file holds exactly these bytes. It is read in pieces, so that comparing a large
+// page needs no second copy of it in memory.
+bool fileHolds(const std::string& path, std::string_view bytes) {
+    const std::filesystem::path fsPath = toFsPath(path);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fsPath, ec);
+    if (ec || size != bytes.size()) return false;
+    std::ifstream in(fsPath, std::ios::binary);
+    std::array<char, 65536> buf;
+    std::size_t at = 0;
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        if (got > bytes.size() - at || std::memcmp(buf.data(), bytes.data() + at, got) != 0) return false;
+        at += got;
+    }
+    return at == bytes.size();
 }
 
 std::string loadRequired(const std::string& path, const char* setting) {
@@ -109,33 +139,215 @@ bool GenerationRun::IsChangedFile(std::string_view path) const {
     return changeKeys_.count(lowerAscii(key)) != 0 && !ws.uploads.lstFILESFTP.containsIgnoringCase(path);
 }
 
-void GenerationRun::writePagesInOrder(std::size_t n, const std::function<PageOut(std::size_t)>& render,
+namespace {
+
+// A counter that threads wait on to move. Waiting sleeps at once: the waits here are for pages
+// to be made or written, far longer than spinning would pay for.
+class Doorbell final {
+public:
+    std::uint32_t value() const noexcept { return count_.load(); }
+    void ring(bool all) {
+        {
+            std::lock_guard lock(mutex_);
+            count_.fetch_add(1);
+        }
+        if (all) {
+            cv_.notify_all();
+        } else {
+            cv_.notify_one();
+        }
+    }
+    // Returns once the count is no longer seen.
+    void wait(std::uint32_t seen) {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return count_.load() != seen; });
+    }
+
+private:
+    std::atomic<std::uint32_t> count_{0};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+}  // namespace
+
+void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(std::size_t, PageOut&)>& render,
                                       const std::function<void(std::size_t, const PageOut&)>& after, int progressFrom,
                                       int progressTo) {
-    constexpr std::size_t kBatch = 256;
-    for (std::size_t start = 0; start < n; start += kBatch) {
-        const std::size_t m = std::min(kBatch, n - start);
-        std::vector<PageOut> out(m);
-        std::size_t renderError = m;
+    if (n == 0) return;
+    // Workers render pages ahead, in the order they take them; this thread writes them one after
+    // the other in page order and hands each to after(). A file system adds names to a folder
+    // one at a time, so more writers would only wait for each other; and writing in order leaves
+    // exactly the pages before a failure written. Rendering runs at most a window of pages ahead
+    // of writing, and no further once the pages waiting to be written hold a budget of memory
+    // (a category page of a large blog is megabytes). While the pages turn out to be there
+    // already, the workers also compare them with the files, which needs no writing and so
+    // need not wait for order. Waiting is rare, so a thread announces it before it waits and is
+    // woken only then.
+    enum : std::uint8_t { Pending, Rendered, Failed, Dropped };
+    struct Slot {
+        PageOut out;
         std::exception_ptr error;
-        try {
-            parallelFor(m, [&](std::size_t i) { out[i] = render(start + i); }, &renderError);
-        } catch (...) {
-            error = std::current_exception();
+        std::atomic<std::uint8_t> state{Pending};
+        bool unchanged = false;     // the file held these bytes already
+        std::size_t comparedAt = 0;  // when it was compared: pages before this one were written
+    };
+    std::vector<Slot> slots(n);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> written{0};   // the pages before it are written
+    std::atomic<std::size_t> held{0};      // bytes of pages rendered and not yet written
+    std::atomic<std::size_t> failedAt{n};  // the lowest page that failed
+    std::atomic<unsigned> windowWaiters{0};
+    Doorbell gate;                         // rings when waiting workers may go on
+    std::atomic<bool> gateClosed{false};   // a worker waits at the gate
+    std::atomic<std::size_t> watched{n};   // the page this thread waits for, n when it does not
+    Doorbell wakeups;                      // rings for this thread
+    std::atomic<unsigned> running{0};
+    std::atomic<bool> compareAhead{false};  // the last page written was there already
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(workerCount(), n));
+    const std::size_t window = std::size_t{8} * workers;
+    constexpr std::size_t kBudget = std::size_t{32} << 20;
+    // The buffers of written pages, for the pages a window later. Reusing them keeps the threads
+    // off the allocator, whose locks they would otherwise fight over: a page is made on one
+    // thread and let go on another. Large ones are let go, as they would hold too much.
+    std::vector<std::string> spare(window);
+    constexpr std::size_t kKeep = std::size_t{256} << 10;
+
+    auto wakeMain = [&] { wakeups.ring(false); };
+    // Workers that found the window full go on only once half of it is written, or the writer
+    // has caught up, so that they render pages in runs instead of waking for every page written.
+    auto mayGo = [&] {
+        const std::size_t w = written.load();
+        const std::size_t i = next.load();
+        return i >= n || failedAt.load() < i || i <= w || (i - w <= window / 2 && held.load() <= kBudget);
+    };
+    auto openGate = [&] { gate.ring(true); };
+    auto wakeWindow = [&] {
+        if (windowWaiters.load() != 0) openGate();
+    };
+    // Opened once for the workers that came to wait, not again at every page until they are up.
+    auto wakeIfRoom = [&] {
+        if (gateClosed.load() && mayGo() && gateClosed.exchange(false)) openGate();
+    };
+    auto fail = [&](std::size_t i) {
+        std::size_t at = failedAt.load();
+        while (i < at && !failedAt.compare_exchange_weak(at, i)) {
         }
-        std::size_t writeError = renderError;
-        try {
-            parallelFor(renderError, [&](std::size_t i) {
-                if (!out[i].path.empty()) writePage(out[i].path, out[i].bytes);
-            }, &writeError);
-        } catch (...) {
-            if (writeError < renderError) error = std::current_exception();
+    };
+    auto settle = [&](std::size_t i, std::uint8_t state) {
+        slots[i].state.store(state);
+        if (watched.load() == i) wakeMain();
+    };
+
+    auto work = [&] {
+        for (;;) {
+            // A page is taken only when the window has room for it, so a waiting worker holds no
+            // page and whichever worker is woken can go on. The next page to write is always
+            // taken, so writing never waits for the budget.
+            std::size_t i = next.load();
+            bool taken = false;
+            while (i < n && i <= failedAt.load()) {
+                const std::size_t w = written.load();
+                if (i < w + window && (i == w || held.load() <= kBudget)) {
+                    if (next.compare_exchange_weak(i, i + 1)) {
+                        taken = true;
+                        break;
+                    }
+                    continue;
+                }
+                windowWaiters.fetch_add(1);
+                gateClosed.store(true);
+                const std::uint32_t g = gate.value();
+                if (!mayGo()) gate.wait(g);
+                windowWaiters.fetch_sub(1);
+                i = next.load();
+            }
+            if (!taken) break;
+            try {
+                // Page i - window is written, so its buffer is free.
+                PageOut& out = slots[i].out;
+                out.bytes.swap(spare[i % window]);
+                out.bytes.clear();
+                render(i, out);
+                held.fetch_add(slots[i].out.bytes.capacity());
+                if (compareAhead.load(std::memory_order_relaxed) && !slots[i].out.path.empty()) {
+                    slots[i].comparedAt = written.load();
+                    slots[i].unchanged = fileHolds(slots[i].out.path, slots[i].out.bytes);
+                }
+            } catch (...) {
+                slots[i].error = std::current_exception();
+                fail(i);
+                settle(i, Failed);
+                continue;
+            }
+            settle(i, Rendered);
         }
-        const std::size_t done = std::min(renderError, writeError);
-        for (std::size_t i = 0; i < done; ++i) after(start + i, out[i]);
-        if (error) std::rethrow_exception(error);
-        progress(progressFrom + static_cast<int>((progressTo - progressFrom) * (start + m) / std::max<std::size_t>(n, 1)));
+        running.fetch_sub(1);
+        wakeMain();
+    };
+
+    running = workers;
+    std::vector<std::thread> pool;
+    pool.reserve(workers);
+    for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work);
+    std::exception_ptr error;
+    int shown = -1;
+    // The page last written under each path: a comparison made before another page of this run
+    // was written to the same path (two categories can share a page name) no longer holds.
+    std::unordered_map<std::string_view, std::size_t> lastWritten;
+    for (std::size_t d = 0; d < n;) {
+        const std::uint8_t st = slots[d].state.load();
+        if (st == Rendered) {
+            Slot& slot = slots[d];
+            const std::size_t bytes = slot.out.bytes.capacity();
+            try {
+                if (slot.unchanged) {
+                    const auto it = lastWritten.find(slot.out.path);
+                    if (it != lastWritten.end() && it->second >= slot.comparedAt) slot.unchanged = false;
+                }
+                if (!slot.unchanged && !slot.out.path.empty()) {
+                    const bool wrote = writePage(slot.out.path, slot.out.bytes);
+                    if (wrote) lastWritten[slot.out.path] = d;
+                    compareAhead.store(!wrote, std::memory_order_relaxed);
+                }
+                // Written: only the path is needed now.
+                if (slot.out.bytes.capacity() <= kKeep) slot.out.bytes.swap(spare[d % window]);
+                std::string().swap(slot.out.bytes);
+                after(d, slot.out);
+                const int percent = progressFrom + static_cast<int>((progressTo - progressFrom) * (d + 1) / n);
+                if (percent != shown) progress(percent);
+                shown = percent;
+            } catch (...) {
+                error = std::current_exception();
+                fail(d);
+                break;
+            }
+            ++d;
+            held.fetch_sub(bytes);
+            written.store(d);
+            wakeIfRoom();
+            continue;
+        }
+        if (st == Failed) {
+            error = slots[d].error;
+            break;
+        }
+        if (st == Dropped || running.load() == 0) break;  // only after a failure, which is reported
+        wakeWindow();  // the writer has caught up: every worker may help
+        const std::uint32_t seen = wakeups.value();
+        watched.store(d);
+        if (slots[d].state.load() == Pending && running.load() != 0) wakeups.wait(seen);
+        watched.store(n);
     }
+    // This lets every waiting worker see that no page is left (or that a page failed) and end.
+    written.store(n);
+    openGate();
+    for (auto& th : pool) th.join();
+    if (!error) {
+        const std::size_t f = failedAt.load();
+        if (f < n) error = slots[f].error;
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 void GenerationRun::GenArchiveFiles(bool categories) {
@@ -178,16 +390,28 @@ void GenerationRun::GenArchiveFiles(bool categories) {
         struct Member {
             const PostIndex::Entry* entry;
             const std::string* category;
+            std::size_t rank = 0;  // of the category among the distinct ones
         };
         std::vector<Member> members;
+        std::unordered_map<std::string_view, std::size_t> distinct;
         for (const auto& e : entries) {
-            const PostRecord& r = posts.get(e.fileName);
-            if (!r.category.empty()) members.push_back(Member{&e, &r.category});
+            const PostRecord& r = entryPost(static_cast<std::size_t>(&e - entries.data())).record;
+            if (r.category.empty()) continue;
+            members.push_back(Member{&e, &r.category});
+            distinct.emplace(r.category, 0);
         }
+        // A blog has few categories: they are ordered once, and the posts by their rank.
+        std::vector<std::string_view> sorted;
+        sorted.reserve(distinct.size());
+        for (const auto& d : distinct) sorted.push_back(d.first);
+        std::sort(sorted.begin(), sorted.end(), [](std::string_view a, std::string_view b) {
+            const int c = icompare(a, b);
+            return c != 0 ? c < 0 : a < b;
+        });
+        for (std::size_t k = 0; k < sorted.size(); ++k) distinct[sorted[k]] = k;
+        for (auto& m : members) m.rank = distinct[*m.category];
         std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            const int c = icompare(*a.category, *b.category);
-            if (c != 0) return c < 0;
-            if (*a.category != *b.category) return *a.category < *b.category;
+            if (a.rank != b.rank) return a.rank < b.rank;
             return a.entry->unixTime > b.entry->unixTime;
         });
         for (const auto& m : members) {
@@ -197,9 +421,10 @@ void GenerationRun::GenArchiveFiles(bool categories) {
     }
 
     const std::string archMask = names.archMask;
+    const PageText block(t.block);
     writePagesInOrder(
         groups.size(),
-        [&](std::size_t i) {
+        [&](std::size_t i, PageOut& out) {
             const Group& g = groups[i];
             std::string pageHead = head;
             std::string pageTail = tail;
@@ -216,21 +441,20 @@ void GenerationRun::GenArchiveFiles(bool categories) {
             endWithCrlf(page);
             std::string previousDate;
             for (const PostIndex::Entry* e : g.posts) {
-                const PostContext p = MakePostContext(posts.get(e->fileName), PageKind::Archive);
-                page += renderArchiveBlock(t.block, p, previousDate);
+                thread_local PostContext p;
+                fillPostContext(p, entryPost(static_cast<std::size_t>(e - entries.data())), PageKind::Archive);
+                appendArchiveBlock(page, block, p, previousDate);
                 endWithCrlf(page);
             }
             page += pageTail;
             endWithCrlf(page);
-            PageOut out;
             if (categories) {
                 out.path = archiveFolder + categoryFileName(s, g.name);
             } else {
-                replaceIn(page, ph::CALENDAR, genCalendar(g.name, LinkForm::Archive));
+                replaceIn(page, ph::CALENDAR, calendarText(g.name, LinkForm::Archive));
                 out.path = archiveFolder + monthBaseName(g.name, s.edtSEPARATOR) + "." + s.edtEXTENSION;
             }
             out.bytes = std::move(page);
-            return out;
         },
         [&](std::size_t, const PageOut& out) {
             if (generateAll || IsChangedFile(out.path)) ws.uploads.lstFILESFTP.pushBack(out.path);

@@ -35,11 +35,22 @@ void GenerationRun::collectMonthStats() {
 }
 
 std::string GenerationRun::genCalendar(const std::string& monthKeyText, LinkForm form) {
-    const std::string cacheKey = monthKeyText + (form == LinkForm::Main ? "|m" : "|a");
+    return calendarText(monthKeyText, form);
+}
+
+const std::string& GenerationRun::calendarText(const std::string& monthKeyText, LinkForm form) {
+    std::string cacheKey = monthKeyText + (form == LinkForm::Main ? "|m" : "|a");
     {
-        std::lock_guard lock(calendarMutex_);
+        std::shared_lock lock(calendarMutex_);
         if (const auto it = calendarCache_.find(cacheKey); it != calendarCache_.end()) return it->second;
     }
+    // Made outside the lock; when two pages want the same month at once, the first text stays.
+    std::string text = makeCalendar(monthKeyText, form);
+    std::lock_guard lock(calendarMutex_);
+    return calendarCache_.emplace(std::move(cacheKey), std::move(text)).first->second;
+}
+
+std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkForm form) const {
     const auto dash = monthKeyText.find('-');
     const int y = toIntOr(std::string_view(monthKeyText).substr(0, dash), 1970);
     const int n = dash == std::string::npos ? 1 : toIntOr(std::string_view(monthKeyText).substr(dash + 1), 1);
@@ -74,44 +85,43 @@ std::string GenerationRun::genCalendar(const std::string& monthKeyText, LinkForm
     out += "<tr>\r\n";
     for (int i = 1; i < w; ++i) out += "\t<td>&nbsp;</td>\r\n";
 
-    const MonthStats::Record* record = stats_.find(monthKeyText);
+    // The posts of each day, newest first, gathered in one pass over the month's entries.
+    std::vector<std::vector<std::uint32_t>> dayPosts(static_cast<std::size_t>(days) + 1);
+    if (const MonthStats::Record* record = stats_.find(monthKeyText)) {
+        for (const auto& [day, unix] : record->entries) {
+            if (day >= 1 && day <= days) dayPosts[static_cast<std::size_t>(day)].push_back(unix);
+        }
+    }
     int weekday = w;
     for (int d = 1; d <= days; ++d) {
-        std::vector<std::uint32_t> dayPosts;  // newest first
-        if (record != nullptr) {
-            for (const auto& [day, unix] : record->entries) {
-                if (day == d) dayPosts.push_back(unix);
-            }
-        }
+        const std::vector<std::uint32_t>& posted = dayPosts[static_cast<std::size_t>(d)];
         const bool weekend = weekday >= 6;
-        if (dayPosts.empty()) {
+        if (posted.empty()) {
             out += "\t<td" + (weekend ? weekendClass : std::string()) + ">" + std::to_string(d) + "</td>\r\n";
         } else {
-            const PostRecord& newest = posts.get(std::to_string(dayPosts.front()) + ".txt");
+            const CachedPost& newest = posts.get(std::to_string(posted.front()) + ".txt");
             auto anchorLink = [&](std::uint32_t unix) {
                 const PostContext p = MakePostContext(posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
                 return prefix + p.archivePage + "#" + p.anchor;
             };
             std::string target;
             if (s.chkSEOANO) {
-                if (dayPosts.size() == 1) {
+                if (posted.size() == 1) {
                     const PostContext p = MakePostContext(newest, PageKind::Archive);
                     target = prefix + p.postPage;
                 } else {
-                    target = anchorLink(dayPosts.front());
+                    target = anchorLink(posted.front());
                 }
             } else {
-                target = anchorLink(dayPosts.back());
+                target = anchorLink(posted.back());
             }
             out += "\t<td" + linkClass + "><a href=\"" + target + "\" title=\"" +
-                   ConvertOutput(newest.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
+                   ConvertOutput(newest.record.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
         }
         if (weekday == 7) out += "</tr>\r\n<tr>\r\n";
         weekday = weekday == 7 ? 1 : weekday + 1;
     }
     out += "<td></td></tr>\r\n</table>";
-    std::lock_guard lock(calendarMutex_);
-    calendarCache_.emplace(cacheKey, out);
     return out;
 }
 

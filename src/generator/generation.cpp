@@ -20,7 +20,8 @@ namespace pm {
 
 // ---- PostCache -------------------------------------------------------------------------------
 
-void PostCache::load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults) {
+void PostCache::load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults,
+                     const std::function<void(CachedPost&)>& finish) {
     slots_.clear();
     byName_.clear();
     slots_.resize(files.size());
@@ -37,7 +38,15 @@ void PostCache::load(const std::string& dataFolder, const std::vector<std::strin
             return;
         }
         try {
-            slot.record = parsePost(files[i], bytes, defaults, false);
+            CachedPost& post = slot.post;
+            post.record = parsePost(files[i], bytes, defaults, false);
+            std::string& body = post.record.body;
+            if (!body.empty()) post.lines = normalizeCrlf(body);
+            post.rawSize = body.size();
+            // Usually the stored body is its lines without the last line break: keep one copy.
+            post.rawInLines = post.lines.compare(0, body.size(), body) == 0;
+            if (post.rawInLines) std::string().swap(body);
+            if (finish) finish(post);
         } catch (const Error& e) {
             slot.failed = true;
             slot.error = e.what();
@@ -45,14 +54,37 @@ void PostCache::load(const std::string& dataFolder, const std::vector<std::strin
     });
 }
 
-bool PostCache::has(std::string_view fileName) const { return byName_.count(std::string(fileName)) != 0; }
+bool PostCache::has(std::string_view fileName) const { return byName_.find(fileName) != byName_.end(); }
 
-const PostRecord& PostCache::get(std::string_view fileName) const {
-    const auto it = byName_.find(std::string(fileName));
-    if (it == byName_.end()) throw FileError("Cannot open file \"" + std::string(fileName) + "\". No such file or directory");
-    const Slot& slot = slots_[it->second];
+void PostCache::releaseBody(std::string_view fileName) {
+    const auto it = byName_.find(fileName);
+    if (it == byName_.end()) return;
+    CachedPost& post = slots_[it->second].post;
+    std::string().swap(post.lines);
+    std::string().swap(post.record.body);
+    post.rawInLines = false;
+}
+
+std::size_t PostCache::indexOf(std::string_view fileName) const {
+    const auto it = byName_.find(fileName);
+    return it == byName_.end() ? std::string::npos : it->second;
+}
+
+const CachedPost& PostCache::at(std::size_t index, std::string_view fileName) const {
+    if (index >= slots_.size()) throw FileError("Cannot open file \"" + std::string(fileName) + "\". No such file or directory");
+    const Slot& slot = slots_[index];
     if (slot.failed) throw FileError(slot.error);
-    return slot.record;
+    return slot.post;
+}
+
+const CachedPost* PostCache::find(std::size_t index) const noexcept {
+    return index < slots_.size() && !slots_[index].failed ? &slots_[index].post : nullptr;
+}
+
+const CachedPost& PostCache::get(std::string_view fileName) const { return at(indexOf(fileName), fileName); }
+
+const CachedPost& GenerationRun::entryPost(std::size_t entryIndex) const {
+    return posts.at(entrySlots_[entryIndex], ws.index.entries()[entryIndex].fileName);
 }
 
 // ---- MonthStats ------------------------------------------------------------------------------
@@ -78,8 +110,8 @@ void GenerationRun::progress(int percent) const {
     if (progress_) progress_(std::clamp(percent, 0, 100));
 }
 
-void GenerationRun::writePage(const std::string& path, std::string_view bytes) const {
-    writeFile(path, bytes, WriteOptions{.skipIfUnchanged = true});
+bool GenerationRun::writePage(const std::string& path, std::string_view bytes) const {
+    return writeFile(path, bytes, WriteOptions{.skipIfUnchanged = true});
 }
 
 void GenerationRun::prepare() {
@@ -93,7 +125,21 @@ void GenerationRun::prepare() {
     replaceList = ReplaceList(s.lstREPLACE);
     changeKeys_.clear();
     for (const auto& k : s.lstCHANGED) changeKeys_.insert(lowerAscii(k));
-    posts.load(AddBackslash(s.pathDATA), ws.index.files(), PostDefaults{s.edtAUTHOR, s.edtEMAIL});
+    posts.load(AddBackslash(s.pathDATA), ws.index.files(), PostDefaults{s.edtAUTHOR, s.edtEMAIL}, [this](CachedPost& p) {
+        p.dateTime = UnixToDateTime(p.record.unixTime);
+        p.dateString = FormatDateMask(p.dateTime, names);
+        p.seoName = p.record.seoId.empty() ? MakeSeoName(p.record.title, s.edtEXTENSION) : p.record.seoId;
+    });
+    entrySlots_.clear();
+    categoryTexts_.clear();
+    for (const auto& e : ws.index.entries()) {
+        entrySlots_.push_back(posts.indexOf(e.fileName));
+        const CachedPost* post = posts.find(entrySlots_.back());
+        if (post != nullptr && !post->record.category.empty() && !categoryTexts_.contains(post->record.category)) {
+            categoryTexts_.emplace(post->record.category,
+                                   replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(post->record.category, "")));
+        }
+    }
 }
 
 void GenerationRun::addChangeKey(const std::string& key) {
@@ -149,11 +195,17 @@ void GenerationRun::writeSendList() {
 
 // ---- rendering -------------------------------------------------------------------------------
 
-PostContext GenerationRun::MakePostContext(const PostRecord& r, PageKind kind) const {
+PostContext GenerationRun::MakePostContext(const CachedPost& post, PageKind kind) const {
     PostContext p;
+    fillPostContext(p, post, kind);
+    return p;
+}
+
+void GenerationRun::fillPostContext(PostContext& p, const CachedPost& post, PageKind kind) const {
+    const PostRecord& r = post.record;
     p.record = &r;
     p.unix = std::to_string(r.unixTime);
-    const DateTime dt = UnixToDateTime(r.unixTime);
+    const DateTime& dt = post.dateTime;
     p.year = dt.year;
     p.month = dt.month;
     p.day = dt.day;
@@ -165,16 +217,23 @@ PostContext GenerationRun::MakePostContext(const PostRecord& r, PageKind kind) c
     p.hour2 = TwoDigits(dt.hour);
     p.minute2 = TwoDigits(dt.minute);
     p.yearText = std::to_string(dt.year);
-    p.dateString = FormatDateMask(dt, names);
-    p.anchor = p.day2 + p.hour2 + p.minute2;
-    p.archivePage = p.yearText + s.edtSEPARATOR + p.month2 + "." + s.edtEXTENSION;
-    p.seoName = r.seoId.empty() ? MakeSeoName(r.title, s.edtEXTENSION) : r.seoId;
-    p.postPage = p.unix + "-" + p.seoName;
-    p.body = r.body.empty() ? std::string() : normalizeCrlf(r.body);
-    p.folder = kind == PageKind::Main ? s.dirPATHARCHIVES : std::string();
-    p.imgPath = kind == PageKind::Main ? imgFromMain : imgFromArchive;
-    p.monthKey = p.yearText + "-" + p.month2;
-    return p;
+    p.dateString.assign(post.dateString);
+    p.anchor.assign(p.day2).append(p.hour2).append(p.minute2);
+    p.archivePage.assign(p.yearText).append(s.edtSEPARATOR).append(p.month2).append(".").append(s.edtEXTENSION);
+    p.seoName.assign(post.seoName);
+    p.postPage.assign(p.unix).append("-").append(p.seoName);
+    p.body = post.lines;
+    p.folder.assign(kind == PageKind::Main ? std::string_view(s.dirPATHARCHIVES) : std::string_view());
+    p.imgPath.assign(kind == PageKind::Main ? imgFromMain : imgFromArchive);
+    p.monthKey.assign(p.yearText).append("-").append(p.month2);
+}
+
+const std::string& GenerationRun::archiveCategoryText(std::string_view category) const {
+    const auto it = categoryTexts_.find(category);
+    if (it != categoryTexts_.end()) return it->second;
+    thread_local std::string made;  // a post not among those read at the start: made here
+    made = replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(category, ""));
+    return made;
 }
 
 namespace {
@@ -221,7 +280,7 @@ std::string GenerationRun::RenderPost(const std::string& block, const PostContex
     replaceIn(R, ph::SEOPERMALINK, seoPerma);
     includes.apply(R);
 
-    std::string body = p.body;
+    std::string body(p.body);
     if (s.rgPARAGRAPH == 0) {
         replaceIn(body, "\n", "<br />");
     } else if (s.rgPARAGRAPH == 1) {
@@ -281,57 +340,66 @@ std::string GenerationRun::RenderPost(const std::string& block, const PostContex
     return R;
 }
 
-std::string GenerationRun::renderArchiveBlock(const std::string& block, const PostContext& p,
-                                              std::string& previousDate) const {
+void GenerationRun::appendArchiveBlock(std::string& page, const PageText& block, const PostContext& p,
+                                       std::string& previousDate) const {
     const PostRecord& r = *p.record;
-    std::string body = p.body;
-    if (const std::size_t more = findFast(body, ph::MORE); more != std::string::npos) {
-        body.resize(more);
-        body += " <a href=\"" + p.postPage + "\">" + s.edtLONGPOSTSEPARATOR + "</a>";
+    const std::size_t more = findFast(p.body, ph::MORE);
+    // Each thread fills its blocks in the same buffers, so a block allocates almost nothing.
+    thread_local std::string body, date, time, perma, tx, t10, perexText;
+    thread_local PageText R;
+    thread_local std::vector<PageText::Step> steps;
+    body.assign(p.body.substr(0, more));
+    if (more != std::string::npos) {
+        body.append(" <a href=\"").append(p.postPage).append("\">").append(s.edtLONGPOSTSEPARATOR).append("</a>");
     }
-    std::string R = block;
+    R.assign(block);
+    steps.clear();
+    date = replaceAll(s.edtDATEFORM, "%date%", p.dateString);
     if (p.dateString != previousDate) {
-        replaceIn(R, ph::DATE, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
-        replaceIn(R, ph::DAY, p.day2);
-        replaceIn(R, ph::MONTH, p.month2);
-        replaceIn(R, ph::YEAR, p.yearText);
+        steps.insert(steps.end(), {{ph::DATE, date}, {ph::DAY, p.day2}, {ph::MONTH, p.month2}, {ph::YEAR, p.yearText}});
         previousDate = p.dateString;
     }
-    replaceIn(R, ph::DATEX, replaceAll(s.edtDATEFORM, "%date%", p.dateString));
-    replaceIn(R, ph::TIME, p.hour2 + ":" + p.minute2);
-    replaceIn(R, ph::PERMALINK, permalink(p, s));
-    replaceIn(R, ph::SEOPERMALINK, p.postPage);
-    replaceIn(R, ph::ARCHLINK, p.archivePage);
-    replaceIn(R, ph::ANCHOR, p.anchor);
-    replaceIn(R, ph::SEOID, p.unix);
-    includes.apply(R);
-    if (!r.category.empty()) {
-        replaceIn(R, ph::CATEGORY, replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(r.category, "")));
-    }
-    replaceIn(R, ph::TITLEX, titleX(r.title));
-    replaceIn(R, ph::TITLE10, title10(r.title));
-    replaceIn(R, ph::TITLE, r.title);
-    replaceIn(R, ph::AUTHOR, r.author);
-    replaceIn(R, ph::AUTHOR_MAIL, r.email);
-    includes.apply(R);
+    time.assign(p.hour2).append(":").append(p.minute2);
+    perma.assign(p.folder).append(p.archivePage).append("#").append(p.anchor);
+    replaceFirstInPlace(perma, "-", s.edtSEPARATOR);
+    steps.insert(steps.end(), {{ph::DATEX, date}, {ph::TIME, time}, {ph::PERMALINK, perma},
+                               {ph::SEOPERMALINK, p.postPage}, {ph::ARCHLINK, p.archivePage}, {ph::ANCHOR, p.anchor},
+                               {ph::SEOID, p.unix}});
+    includes.appendSteps(steps);
+    if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
+    tx = titleX(r.title);
+    t10 = title10(r.title);
+    steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, r.title}, {ph::AUTHOR, r.author},
+                               {ph::AUTHOR_MAIL, r.email}});
+    includes.appendSteps(steps);
+    R.apply(steps.data(), steps.size());
     if (s.rgPARAGRAPH == 0) {
         replaceIn(body, "\r", "<br />");
     } else if (s.rgPARAGRAPH == 1) {
         replaceIn(body, "\r\n\r\n", "</p>\r\n<p>");
     }
-    const std::string plain = PlainTextExcerpt(body);
     const int perex = toInt(s.edtPEREX);
-    std::string perexText = firstChars(plain, perex);
-    if (plain.size() > static_cast<std::size_t>(std::max(perex, 0))) {
-        perexText += "<a href=\"" + p.postPage + "\">...</a>";
+    steps.clear();
+    // The excerpt is made only for a block that shows it.
+    if (R.contains(ph::PEREX)) {
+        const std::string plain = PlainTextExcerpt(body);
+        perexText = firstChars(plain, perex);
+        if (plain.size() > static_cast<std::size_t>(std::max(perex, 0))) {
+            perexText.append("<a href=\"").append(p.postPage).append("\">...</a>");
+        }
+        steps.push_back({ph::PEREX, perexText});
     }
-    replaceIn(R, ph::PEREX, perexText);
     replaceList.apply(body);
-    replaceIn(R, ph::CONTENT, body);
-    replaceIn(R, ph::IMG, p.imgPath);
-    includes.apply(R);
-    ConvertOutputInPlace(R, s.rgCHARSET);
-    return R;
+    steps.insert(steps.end(), {{ph::CONTENT, body}, {ph::IMG, p.imgPath}});
+    includes.appendSteps(steps);
+    R.apply(steps.data(), steps.size());
+    const std::size_t at = page.size();
+    page += R.str();
+    if (s.rgCHARSET != kCharsetWindows1250) {
+        std::string converted = page.substr(at);
+        ConvertOutputInPlace(converted, s.rgCHARSET);
+        page.replace(at, std::string::npos, converted);
+    }
 }
 
 }  // namespace pm

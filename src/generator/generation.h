@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/datetime.h"
 #include "generator/datenames.h"
 #include "generator/template.h"
 #include "posts/postrecord.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,22 +25,52 @@ struct ProjectSettings;
 // How a generation run reports how far it is, from 0 to 100.
 using ProgressFn = std::function<void(int percent)>;
 
+// One post of the run: its record and what every page needs of it, worked out once.
+struct CachedPost {
+    PostRecord record;  // body left empty when it equals the start of `lines` (see rawBody)
+    std::string lines;  // the body as lines, each followed by CR LF
+    std::string dateString;
+    std::string seoName;
+    DateTime dateTime;
+    std::size_t rawSize = 0;     // the length of the body as stored
+    bool rawInLines = false;     // the body as stored is the first rawSize bytes of lines
+    // The body as stored in the file.
+    std::string_view rawBody() const noexcept {
+        return rawInLines ? std::string_view(lines).substr(0, rawSize) : std::string_view(record.body);
+    }
+};
+
 // Every post file of the index read once, in parallel, at the start of a run. A file that could
 // not be read keeps its error, which is thrown where the run first needs the post.
 class PostCache final {
 public:
-    void load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults);
-    const PostRecord& get(std::string_view fileName) const;
+    // finish(post) runs for every post read, on the reading threads.
+    void load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults,
+              const std::function<void(CachedPost&)>& finish = {});
+    const CachedPost& get(std::string_view fileName) const;
     bool has(std::string_view fileName) const;
+    // Where a post is kept (npos when it is not), and the post kept there, throwing as get does.
+    std::size_t indexOf(std::string_view fileName) const;
+    const CachedPost& at(std::size_t index, std::string_view fileName) const;
+    // The post kept there, or null when it is not or could not be read.
+    const CachedPost* find(std::size_t index) const noexcept;
+    // Frees the body of a post no page of the run needs any more; its other fields stay. Posts
+    // are released by one thread each, never while another thread reads the same post's body.
+    void releaseBody(std::string_view fileName);
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+    };
 
 private:
     struct Slot {
-        PostRecord record;
+        CachedPost post;
         std::string error;
         bool failed = false;
     };
     std::vector<Slot> slots_;
-    std::unordered_map<std::string, std::size_t> byName_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName_;
 };
 
 // Which link form a page needs: pages in the main folder link through the archive folder, pages
@@ -59,7 +91,7 @@ struct PostContext {
     std::string archivePage;
     std::string seoName;
     std::string postPage;
-    std::string body;    // the post body as lines, each followed by CR LF
+    std::string_view body;  // the post body as lines, each followed by CR LF (held by the cache)
     std::string folder;  // link prefix of the page being made
     std::string imgPath;
     std::string monthKey;
@@ -120,19 +152,28 @@ public:
     void addChangeKey(const std::string& key);
     std::string FormatArchiveName(std::string_view monthKey, std::string_view mask) const;
 
-    PostContext MakePostContext(const PostRecord& record, PageKind kind) const;
+    PostContext MakePostContext(const CachedPost& post, PageKind kind) const;
+    // The same into an existing context, whose texts keep their buffers.
+    void fillPostContext(PostContext& p, const CachedPost& post, PageKind kind) const;
+    // The post of an entry of the index, found without a lookup by name.
+    const CachedPost& entryPost(std::size_t entryIndex) const;
     std::string RenderPost(const std::string& block, const PostContext& p, std::string& previousDate) const;
-    std::string renderArchiveBlock(const std::string& block, const PostContext& p, std::string& previousDate) const;
+    // Appends the block of a post on a month or category page.
+    void appendArchiveBlock(std::string& page, const PageText& block, const PostContext& p,
+                            std::string& previousDate) const;
 
     // Writes a generated page; a page equal to the file already there is left alone.
-    void writePage(const std::string& path, std::string_view bytes) const;
+    // Returns false when the file already held these bytes.
+    bool writePage(const std::string& path, std::string_view bytes) const;
     // Renders pages on several threads and writes them; after(i) runs in order for each page
     // written. A failure stops at the lowest failing page: the pages before it are written.
+    // render(i, out) fills out; out.bytes comes empty, often with the room of an earlier page, so
+    // that filling it into place allocates nothing.
     struct PageOut {
         std::string path;
         std::string bytes;
     };
-    void writePagesInOrder(std::size_t n, const std::function<PageOut(std::size_t)>& render,
+    void writePagesInOrder(std::size_t n, const std::function<void(std::size_t, PageOut&)>& render,
                            const std::function<void(std::size_t, const PageOut&)>& after, int progressFrom,
                            int progressTo);
     void log(std::string line) const;
@@ -147,9 +188,17 @@ private:
 
     ProgressFn progress_;
     MonthStats stats_;
+    // The calendar of a month in a form, made once per run; the text stays where it is.
+    const std::string& calendarText(const std::string& monthKey, LinkForm form);
+    std::string makeCalendar(const std::string& monthKey, LinkForm form) const;
     std::unordered_map<std::string, std::string> calendarCache_;
-    std::mutex calendarMutex_;
+    std::shared_mutex calendarMutex_;  // pages of every thread look calendars up; few are made
     std::unordered_set<std::string> changeKeys_;  // lower case
+    std::vector<std::size_t> entrySlots_;         // where each entry of the index is kept in posts
+    // The category text of pages in the archive folder, for each category of the posts: the
+    // same for every post of a category, so made once.
+    std::unordered_map<std::string, std::string, PostCache::NameHash, std::equal_to<>> categoryTexts_;
+    const std::string& archiveCategoryText(std::string_view category) const;
     // Texts for the feeds collected on the main page.
     std::string template_, rssTemplate_, txtTemplate_;
 };

@@ -70,8 +70,9 @@ void GenerationRun::mainPage() {
     for (int visit = 0; visit < count; ++visit) {
         const auto& entry = entries[entries.size() - 1 - static_cast<std::size_t>(visit)];
         if (!entry.published) continue;
-        const PostRecord& record = posts.get(entry.fileName);
-        const PostContext p = MakePostContext(record, PageKind::Main);
+        const CachedPost& cached = posts.get(entry.fileName);
+        const PostRecord& record = cached.record;
+        const PostContext p = MakePostContext(cached, PageKind::Main);
         if (first) newestMonth = p.monthKey;
         const std::string postUrl = s.edtMAINURI + s.dirPATHARCHIVES + p.postPage;
         if (rss) {
@@ -79,7 +80,7 @@ void GenerationRun::mainPage() {
             const std::string author = ConvertOutput(record.author, s.rgCHARSET);
             const std::string category = ConvertOutput(record.category, s.rgCHARSET);
             lastAuthor = author;
-            std::string d = p.body;
+            std::string d(p.body);
             for (const auto& [from, to] :
                  {std::pair<std::string_view, std::string_view>{"&nbsp;", " "}, {"&bdquo;", " "}, {"&rdquo;", " "},
                   {"&mdash;", "-"}, {"&ndash;", "-"}, {"&lt;", ""}, {"\r\n", " "}, {"&gt;", ""}, {"%;", ""},
@@ -124,7 +125,9 @@ void GenerationRun::mainPage() {
         }
         if (txt) {
             txtItems += "<h2>" + record.title + "</h2>\r\n<h3>" + p.dateString + " <a href=\"" + postUrl + "\">" +
-                        p.hour2 + ":" + p.minute2 + "</a></h3>\r\n" + p.body + "\r\n";
+                        p.hour2 + ":" + p.minute2 + "</a></h3>\r\n";
+            txtItems += p.body;
+            txtItems += "\r\n";
         }
         std::string rendered = RenderPost(cb.block, p, previousDate);
         rendered += "\r\n";

@@ -37,6 +37,7 @@ void GenerationRun::GenPostPages() {
     replaceIn(prepared, ph::CHARSET, charsetName(s.rgCHARSET));
     replaceIn(prepared, ph::POST_COUNT, std::to_string(publishedCount));
     includes.apply(prepared);
+    const PageText preparedPage(std::move(prepared));
 
     const auto& entries = ws.index.entries();
     if (generateAll) {
@@ -64,8 +65,9 @@ void GenerationRun::GenPostPages() {
         const bool plain = inWindow(i, n1);
         const bool formatted = inWindow(i, n2);
         if (plain || formatted) {
-            const PostRecord& r = posts.get(e.fileName);
-            const PostContext p = MakePostContext(r, PageKind::Archive);
+            const CachedPost& post = entryPost(i);
+            const PostRecord& r = post.record;
+            const PostContext p = MakePostContext(post, PageKind::Archive);
             const std::string item =
                 "<li><a href=\"" + s.edtMAINURI + s.dirPATHARCHIVES + p.postPage + "\">" + r.title + "</a></li>";
             if (plain) plainItems.push_back(item);
@@ -74,71 +76,88 @@ void GenerationRun::GenPostPages() {
         if (IsChangedFile(e.fileName)) pages.push_back(i);
     }
 
+    // After its page a post's body is needed again only for the compressor page, which shows
+    // the newest published posts.
+    const std::size_t compressorFrom =
+        compCount <= 0 ? total
+                       : published.size() <= static_cast<std::size_t>(compCount) ? 0
+                                                                                  : published[published.size() - static_cast<std::size_t>(compCount)];
+
     // A link to a neighbouring entry of the index, or nothing.
     auto neighbourLink = [&](std::size_t index, const std::string& text, std::string_view mark) -> std::string {
         const auto& e = entries[index];
         if (!e.published) return {};
-        const PostRecord& r = posts.get(e.fileName);
+        const CachedPost& post = entryPost(index);
+        const PostRecord& r = post.record;
         if (r.title.empty()) return {};
-        const PostContext p = MakePostContext(r, PageKind::Archive);
-        return replaceFirst(text, mark, "<a href=\"" + p.postPage + "\">" + r.title + "</a>");
+        const std::string postPage = std::to_string(r.unixTime) + "-" + post.seoName;
+        return replaceFirst(text, mark, "<a href=\"" + postPage + "\">" + r.title + "</a>");
     };
 
     writePagesInOrder(
         pages.size(),
-        [&](std::size_t k) {
+        [&](std::size_t k, PageOut& out) {
             const std::size_t i = pages[k];
-            const PostRecord& r = posts.get(entries[i].fileName);
-            const PostContext p = MakePostContext(r, PageKind::PostPage);
-            std::string page = prepared;
-            const std::string date = replaceAll(s.edtDATEFORM, "%date%", p.dateString);
-            replaceIn(page, ph::DATE, date);
-            replaceIn(page, ph::DAY, p.day2);
-            replaceIn(page, ph::MONTH, p.month2);
-            replaceIn(page, ph::YEAR, p.yearText);
-            replaceIn(page, ph::DATEX, date);
-            replaceIn(page, ph::TIME, p.hour2 + ":" + p.minute2);
-            replaceIn(page, ph::PERMALINK, replaceFirst(p.archivePage + "#" + p.anchor, "-", s.edtSEPARATOR));
-            replaceIn(page, ph::PREVIOUS_POST, i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : "");
-            if (i + 1 < total && entries[i + 1].published) {
-                replaceIn(page, ph::NEXT_POST, neighbourLink(i + 1, s.edtNEXTPOST, "%next_post%"));
-            }
-            replaceIn(page, ph::SEOPERMALINK, p.postPage);
-            replaceIn(page, ph::ANCHOR, p.anchor);
-            replaceIn(page, ph::SEOID, p.unix);
-            includes.apply(page);
-            const std::string title = ConvertOutput(r.title, s.rgCHARSET);
-            replaceIn(page, ph::TITLEX, ConvertOutput(replaceAll(replaceAll(r.title, " ", "%20"), "\"", "_"), s.rgCHARSET));
+            const CachedPost& post = entryPost(i);
+            const PostRecord& r = post.record;
+            // Each thread fills its pages in the same buffers.
+            thread_local PostContext p;
+            fillPostContext(p, post, PageKind::PostPage);
+            thread_local PageText page;
+            thread_local std::vector<PageText::Step> steps;
+            thread_local std::string date, time, perma, title, tx, body, find;
+            page.assign(preparedPage);
+            steps.clear();
+            date.assign(s.edtDATEFORM);
+            replaceAllInPlace(date, "%date%", p.dateString);
+            time.assign(p.hour2).append(":").append(p.minute2);
+            perma.assign(p.archivePage).append("#").append(p.anchor);
+            replaceFirstInPlace(perma, "-", s.edtSEPARATOR);
+            const std::string previous = i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : std::string();
+            const bool hasNext = i + 1 < total && entries[i + 1].published;
+            const std::string next = hasNext ? neighbourLink(i + 1, s.edtNEXTPOST, "%next_post%") : std::string();
+            steps.insert(steps.end(), {{ph::DATE, date}, {ph::DAY, p.day2}, {ph::MONTH, p.month2}, {ph::YEAR, p.yearText},
+                                       {ph::DATEX, date}, {ph::TIME, time}, {ph::PERMALINK, perma},
+                                       {ph::PREVIOUS_POST, previous}});
+            if (hasNext) steps.push_back({ph::NEXT_POST, next});
+            steps.insert(steps.end(), {{ph::SEOPERMALINK, p.postPage}, {ph::ANCHOR, p.anchor}, {ph::SEOID, p.unix}});
+            includes.appendSteps(steps);
+            title.assign(r.title);
+            ConvertOutputInPlace(title, s.rgCHARSET);
+            tx.assign(r.title);
+            replaceAllInPlace(tx, " ", "%20");
+            replaceAllInPlace(tx, "\"", "_");
+            ConvertOutputInPlace(tx, s.rgCHARSET);
             std::string t10(std::string_view(r.title).substr(0, 10));
             std::erase_if(t10, [](char c) { return c == ' ' || c == '.' || c == '&'; });
-            replaceIn(page, ph::TITLE10, ConvertOutput(ToAscii(t10), s.rgCHARSET));
-            replaceIn(page, ph::TITLE, title);
-            replaceIn(page, ph::POST_TITLE, title);
-            replaceFirstIn(page, ph::KEYWORDS, r.keywords.empty() ? s.edtKEYWORDS : r.keywords);
-            replaceIn(page, ph::ARCHLINK, p.archivePage);
-            if (!r.category.empty()) {
-                replaceIn(page, ph::CATEGORY, replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(r.category, "")));
-            }
-            std::string body = ConvertOutput(p.body, s.rgCHARSET);
+            t10 = ConvertOutput(ToAscii(t10), s.rgCHARSET);
+            steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, title}, {ph::POST_TITLE, title},
+                                       {ph::KEYWORDS, r.keywords.empty() ? s.edtKEYWORDS : r.keywords, false},
+                                       {ph::ARCHLINK, p.archivePage}});
+            if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
+            body.assign(p.body);
+            ConvertOutputInPlace(body, s.rgCHARSET);
             if (s.rgPARAGRAPH == 0) {
                 replaceIn(body, "\n", "<br />");
             } else if (s.rgPARAGRAPH == 1) {
                 replaceIn(body, "\r\n\r\n", "</p>\r\n<p>");
             }
             replaceList.apply(body);
-            replaceIn(page, ph::CONTENT, body);
-            replaceIn(page, ph::IMG, p.imgPath);
-            replaceIn(page, ph::AUTHOR, r.author);
-            replaceIn(page, ph::AUTHOR_MAIL, r.email);
-            replaceIn(page, ph::CALENDAR, genCalendar(p.monthKey, LinkForm::Archive));
-            std::string find;
-            if (const std::size_t a = findFast(page, kFindStart); a != std::string::npos) {
+            const std::string& calendar = calendarText(p.monthKey, LinkForm::Archive);
+            steps.insert(steps.end(), {{ph::CONTENT, body}, {ph::IMG, p.imgPath}, {ph::AUTHOR, r.author},
+                                       {ph::AUTHOR_MAIL, r.email}, {ph::CALENDAR, calendar}});
+            page.apply(steps.data(), steps.size());
+            find.clear();
+            if (const std::size_t a = findFast(page.str(), kFindStart); a != std::string::npos) {
                 const std::size_t from = a + kFindStart.size();
-                const std::size_t b = findFast(page, kFindEnd, from);
-                if (b != std::string::npos) find = page.substr(from, b - from);
+                const std::size_t b = findFast(page.str(), kFindEnd, from);
+                if (b != std::string::npos) find.assign(page.str(), from, b - from);
             }
-            replaceFirstIn(page, ph::FINDKEYWORDS, UrlEscape(find));
-            return PageOut{archiveFolder + p.postPage, normalizeCrlf(page)};
+            page.replaceFirst(ph::FINDKEYWORDS, UrlEscape(find));
+            page.handOver(out.bytes);
+            normalizeCrlfInPlace(out.bytes);
+            if (i < compressorFrom) posts.releaseBody(entries[i].fileName);
+            out.path = archiveFolder + p.postPage;
         },
         [&](std::size_t k, const PageOut& out) {
             const std::size_t i = pages[k];
@@ -151,15 +170,16 @@ void GenerationRun::GenPostPages() {
     // The compressor page holds the newest posts: only those entries are made.
     std::vector<std::string> compressor;  // newest first
     for (auto it = published.rbegin(); it != published.rend() && static_cast<int>(compressor.size()) < compCount; ++it) {
-        const PostRecord& r = posts.get(entries[*it].fileName);
-        const PostContext p = MakePostContext(r, PageKind::Main);
+        const CachedPost& post = entryPost(*it);
+        const PostRecord& r = post.record;
+        const PostContext p = MakePostContext(post, PageKind::Main);
         const std::string link = s.dirPATHARCHIVES + p.postPage;
         const std::string category =
             r.category.empty() ? std::string()
                                : replaceAll(s.edtCATEGDESC, "%cat_link%",
                                             "<a href=\"" + s.dirPATHARCHIVES + categoryFileName(s, r.category) + "\">" +
                                                 r.category + "</a>");
-        const std::string plain = PlainTextExcerpt(r.body);
+        const std::string plain = PlainTextExcerpt(post.rawBody());
         const std::size_t cut = static_cast<std::size_t>(std::max(compPerex, 0));
         std::string entry = "<div class=\"komp_post\">\r\n";
         entry += "<div class=\"komp_title\"><a href=\"" + link + "\">" + r.title + "</a></div>";

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pm {
@@ -67,6 +69,57 @@ inline constexpr std::string_view INSERTION_MARK = "<!--%___DOSADIT_OBSAH___%-->
 void replaceIn(std::string& text, std::string_view placeholder, std::string_view value);
 void replaceFirstIn(std::string& text, std::string_view placeholder, std::string_view value);
 
+// A page being filled one placeholder after another, with the same result as replaceIn and
+// replaceFirstIn on the plain text. Every placeholder of the template language starts with
+// "<!-- %"; the page keeps where that text occurs, so a replacement looks only there instead of
+// searching the whole page, and builds the new text in one pass. Other search texts are searched
+// for in the whole page.
+class PageText final {
+public:
+    // One replacement of a sequence: every occurrence, or the first only.
+    struct Step {
+        std::string_view find;
+        std::string_view value;
+        bool all = true;
+    };
+
+    PageText() = default;
+    explicit PageText(std::string text);
+    // The text and marks of another page, reusing this one's buffers.
+    void assign(const PageText& other);
+
+    void replaceAll(std::string_view find, std::string_view value) { replace(find, value, true); }
+    void replaceFirst(std::string_view find, std::string_view value) { replace(find, value, false); }
+    // The steps one after another. Runs of placeholder steps whose values hold no placeholder
+    // are made in one pass over the text when that gives the same result, which it does unless
+    // a placeholder forms where a value meets the text; then they are made one by one.
+    void apply(const Step* steps, std::size_t n);
+    void apply(std::initializer_list<Step> steps) { apply(steps.begin(), steps.size()); }
+    const std::string& str() const noexcept { return text_; }
+    std::string take() && { return std::move(text_); }
+    // Hands the text over to other and keeps other's buffer for the next text (assign).
+    void handOver(std::string& other) noexcept {
+        text_.swap(other);
+        text_.clear();
+        marks_.clear();
+    }
+    // Whether a replacement of find would change anything.
+    bool contains(std::string_view find) const;
+
+private:
+    void replace(std::string_view find, std::string_view value, bool all);
+    bool replaceTogether(const Step* steps, std::size_t n);
+    // Builds the new text from the hits (position, step) and takes it unless a mark formed at a
+    // join and together is set; gives false then.
+    bool rebuild(const Step* steps, bool together);
+    std::string text_;
+    std::vector<std::size_t> marks_;  // where "<!-- %" starts, ascending
+    // Reused from one replacement to the next, so filling a page allocates almost nothing.
+    std::string spare_;
+    std::vector<std::size_t> spareMarks_, valueMarks_, joins_;
+    std::vector<std::pair<std::size_t, std::size_t>> hits_;  // (position, step)
+};
+
 // The content block of a page template, as the main page uses it.
 struct ContentBlock {
     std::string templateText;  // the whole template, lines ended by CR LF
@@ -89,6 +142,9 @@ public:
     void load(std::string_view includesFile, std::string_view exeFolder);
     // Throws FileError when an include file could not be read.
     void apply(std::string& text) const;
+    void apply(PageText& text) const;
+    // The same as steps at the end of a list, for PageText::apply; throws as apply does.
+    void appendSteps(std::vector<PageText::Step>& steps) const;
     const std::vector<std::string>& files() const noexcept { return files_; }
 
 private:
