@@ -2,10 +2,12 @@
 
 #include "app/errors.h"
 #include "app/workspace.h"
+#include "editorcommands.h"
 #include "guard.h"
 #include "htmlhighlighter.h"
 #include "posts/editor.h"
 #include "textconv.h"
+#include "widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,38 +22,12 @@ namespace pm::ui {
 
 namespace {
 
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-QLabel* caption(const char* name, const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
-
 QToolButton* toolButton(const char* name, const QString& text, const QString& hint) {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolTip(hint);
     return b;
-}
-
-// The editor's text uses LF; post files use CR LF.
-QString toEditorText(const std::string& cp1250) {
-    QString t = toQ(cp1250);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return t;
-}
-
-std::string fromEditorText(const QString& text) {
-    QString t = text;
-    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return fromQ(t);
 }
 
 void setGreyed(QWidget* w, bool readOnly) {
@@ -251,7 +227,7 @@ void BlogPage::connectFields() {
     });
 }
 
-void BlogPage::syncBodyFromEditor() { ws_.editor.fields.body = fromEditorText(memoOBSAH->toPlainText()); }
+void BlogPage::syncBodyFromEditor() { ws_.editor.fields.body = fromEditor(memoOBSAH->toPlainText()); }
 
 bool BlogPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tvPOSTS && event->type() == QEvent::KeyRelease) {
@@ -326,7 +302,7 @@ void BlogPage::showFields() {
     }
     cmbCATEGORY->setEditText(toQ(f.category));
     chkPUBLISH->setChecked(f.publish);
-    const QString body = toEditorText(f.body);
+    const QString body = toEditor(f.body);
     if (memoOBSAH->toPlainText() != body) memoOBSAH->setPlainText(body);
     QTextCursor c = memoOBSAH->textCursor();
     c.movePosition(QTextCursor::Start);

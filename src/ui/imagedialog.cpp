@@ -3,6 +3,7 @@
 
 #include "guard.h"
 #include "textconv.h"
+#include "widgets.h"
 
 #include "app/errors.h"
 #include "app/text.h"
@@ -28,19 +29,6 @@ namespace pm::ui {
 namespace {
 
 constexpr std::string_view kSection = "TfrmIMG";
-
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
-QLabel* caption(const char* name, const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
-}
 
 QCheckBox* checkBox(const char* name, const QString& text) {
     auto* c = new QCheckBox(text);

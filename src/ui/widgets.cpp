@@ -6,6 +6,19 @@
 
 namespace pm::ui {
 
+QLineEdit* lineEdit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QLabel* caption(const char* name, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setBuddy(buddy);
+    return l;
+}
+
 RadioGroup::RadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent)
     : QGroupBox(title, parent) {
     setObjectName(name);

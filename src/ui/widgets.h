@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QRadioButton>
@@ -9,6 +10,10 @@
 #include <QWidget>
 
 namespace pm::ui {
+
+// A field and a caption carrying the object names that language files and tests address.
+QLineEdit* lineEdit(const char* name);
+QLabel* caption(const char* name, const QString& text, QWidget* buddy);
 
 // A group of radio buttons with one chosen item, addressed by its index.
 class RadioGroup final : public QGroupBox {
