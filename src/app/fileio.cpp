@@ -107,63 +107,91 @@ std::string readFile(std::string_view path) {
     return out;
 }
 
-bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options) {
-    if (path.empty()) throw FileError("Cannot create file \"\". " + reason(ENOENT));
-    const std::filesystem::path target = toFsPath(path);
+namespace {
+
+// Writes the file name inside the folder dirFd (AT_FDCWD: name is a whole path); shown is the
+// file's name as the user knows it, for messages.
+bool writeAt(int dirFd, const std::string& name, std::string_view shown, std::string_view bytes, WriteOptions options) {
     if (options.skipIfUnchanged && !options.durable) {
         // A generated page that is not there yet is made in place: there is no old file to keep,
         // and creating it once instead of creating and renaming halves what a folder of many new
         // pages waits for. O_EXCL never touches a file that exists; a failed write removes the
         // file again, and a page left short by a crash differs from the next run's bytes.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             const bool wrote = writeAll(fd, bytes);
             int err = errno;
             const bool closed = ::close(fd) == 0;
             if (wrote && !closed) err = errno;
             if (!wrote || !closed) {
-                ::unlink(target.c_str());
-                throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
+                ::unlinkat(dirFd, name.c_str(), 0);
+                throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
             }
             return true;
         }
     }
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::fstatat(dirFd, name.c_str(), &st, 0) == 0;
     if (exists && options.skipIfUnchanged && S_ISREG(st.st_mode) &&
         static_cast<std::uintmax_t>(st.st_size) == bytes.size()) {
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             const bool same = sameContent(fd, bytes);
             ::close(fd);
             if (same) return false;
         }
     }
-    std::filesystem::path temp = target;
-    temp += ".~pm" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string temp = name + ".~pm" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw FileError("Cannot create file " + quoted(path) + ". " + reason(errno));
+        throw FileError("Cannot create file " + quoted(shown) + ". " + reason(errno));
     }
     if (!writeAll(fd, bytes) || (options.durable && ::fsync(fd) != 0)) {
         const int err = errno;
         ::close(fd);
-        ::unlink(temp.c_str());
-        throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
     }
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
     }
     // A file that exists keeps its permissions across the replacement.
-    if (exists) ::chmod(temp.c_str(), st.st_mode & 07777);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (exists) ::fchmodat(dirFd, temp.c_str(), st.st_mode & 07777, 0);
+    if (::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw FileError("Cannot create file " + quoted(path) + ". " + reason(err));
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot create file " + quoted(shown) + ". " + reason(err));
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options) {
+    if (path.empty()) throw FileError("Cannot create file \"\". " + reason(ENOENT));
+    return writeAt(AT_FDCWD, toFsPath(path).native(), path, bytes, options);
+}
+
+FileWriter::~FileWriter() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptions options) {
+    const std::size_t slash = path.rfind(kPathSep);
+    if (path.empty() || slash == std::string_view::npos || slash + 1 == path.size()) {
+        return writeFile(path, bytes, options);
+    }
+    const std::string_view folder = path.substr(0, slash + 1);
+    if (folderFd_ < 0 || folder != folder_) {
+        if (folderFd_ >= 0) ::close(folderFd_);
+        folder_.assign(folder);
+        folderFd_ = ::open(toFsPath(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // A folder that cannot be opened gets the message of writing by the whole path.
+        if (folderFd_ < 0) return writeFile(path, bytes, options);
+    }
+    return writeAt(folderFd_, toFsPath(path.substr(slash + 1)).native(), path, bytes, options);
 }
 
 bool fileExists(std::string_view path) {

@@ -25,6 +25,22 @@ struct WriteOptions {
 // Returns false when skipIfUnchanged left an identical file alone.
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options = {});
 
+// Writes many files as writeFile does, keeping the folder of the last one open: a file in the
+// same folder is then made relative to it, without walking its whole path again. For one
+// thread; the folders must not be moved while it is in use.
+class FileWriter final {
+public:
+    FileWriter() = default;
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter();
+    bool write(std::string_view path, std::string_view bytes, WriteOptions options = {});
+
+private:
+    std::string folder_;
+    int folderFd_ = -1;
+};
+
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents; an existing folder is no error. Returns false on failure.

@@ -172,7 +172,7 @@ private:
 }  // namespace
 
 void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(std::size_t, PageOut&)>& render,
-                                      const std::function<void(std::size_t, const PageOut&)>& after, int progressFrom,
+                                      const std::function<void(std::size_t, PageOut&)>& after, int progressFrom,
                                       int progressTo) {
     if (n == 0) return;
     // Workers render pages ahead, in the order they take them; this thread writes them one after
@@ -456,7 +456,7 @@ void GenerationRun::GenArchiveFiles(bool categories) {
             }
             out.bytes = std::move(page);
         },
-        [&](std::size_t, const PageOut& out) {
+        [&](std::size_t, PageOut& out) {
             if (generateAll || IsChangedFile(out.path)) ws.uploads.lstFILESFTP.pushBack(out.path);
         },
         categories ? 35 : 10, categories ? 50 : 35);

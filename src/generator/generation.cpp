@@ -111,7 +111,7 @@ void GenerationRun::progress(int percent) const {
 }
 
 bool GenerationRun::writePage(const std::string& path, std::string_view bytes) const {
-    return writeFile(path, bytes, WriteOptions{.skipIfUnchanged = true});
+    return writer_.write(path, bytes, WriteOptions{.skipIfUnchanged = true});
 }
 
 void GenerationRun::prepare() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/datetime.h"
+#include "app/fileio.h"
 #include "generator/datenames.h"
 #include "generator/template.h"
 #include "posts/postrecord.h"
@@ -163,7 +164,7 @@ public:
                             std::string& previousDate) const;
 
     // Writes a generated page; a page equal to the file already there is left alone.
-    // Returns false when the file already held these bytes.
+    // Returns false when the file already held these bytes. Only the thread of the run writes.
     bool writePage(const std::string& path, std::string_view bytes) const;
     // Renders pages on several threads and writes them; after(i) runs in order for each page
     // written. A failure stops at the lowest failing page: the pages before it are written.
@@ -172,9 +173,10 @@ public:
     struct PageOut {
         std::string path;
         std::string bytes;
+        std::string note;  // a log line for the page, made with it
     };
     void writePagesInOrder(std::size_t n, const std::function<void(std::size_t, PageOut&)>& render,
-                           const std::function<void(std::size_t, const PageOut&)>& after, int progressFrom,
+                           const std::function<void(std::size_t, PageOut&)>& after, int progressFrom,
                            int progressTo);
     void log(std::string line) const;
     void progress(int percent) const;
@@ -187,6 +189,7 @@ private:
     void writeSendList();
 
     ProgressFn progress_;
+    mutable FileWriter writer_;
     MonthStats stats_;
     // The calendar of a month in a form, made once per run; the text stays where it is.
     const std::string& calendarText(const std::string& monthKey, LinkForm form);

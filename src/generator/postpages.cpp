@@ -158,12 +158,12 @@ void GenerationRun::GenPostPages() {
             normalizeCrlfInPlace(out.bytes);
             if (i < compressorFrom) posts.releaseBody(entries[i].fileName);
             out.path = archiveFolder + p.postPage;
+            out.note = std::to_string(i + 1) + " - " + std::to_string(entries[i].unixTime) + ".txt save as " +
+                       std::string(baseName(out.path)) + "...";
         },
-        [&](std::size_t k, const PageOut& out) {
-            const std::size_t i = pages[k];
+        [&](std::size_t, PageOut& out) {
             ws.uploads.lstFILESFTP.pushFront(out.path);
-            log(std::to_string(i + 1) + " - " + std::to_string(entries[i].unixTime) + ".txt save as " +
-                std::string(baseName(out.path)) + "...");
+            log(std::move(out.note));
         },
         50, 95);
 

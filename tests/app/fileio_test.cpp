@@ -82,6 +82,36 @@ TEST(WriteFileTest, aFolderInTheWayIsNotReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("page.html")));
 }
 
+TEST(FileWriterTest, writesIntoFoldersInTurnAsWriteFileDoes) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string old = dir.write("a/old.html", "old bytes");
+    FileWriter w;
+    const WriteOptions pages{.skipIfUnchanged = true};
+    EXPECT_TRUE(w.write(dir.file("a/one.html"), "1", pages));
+    EXPECT_TRUE(w.write(dir.file("b/two.html"), "2", pages));
+    EXPECT_TRUE(w.write(old, "new bytes", pages));
+    EXPECT_FALSE(w.write(old, "new bytes", pages));
+    EXPECT_TRUE(w.write(dir.file("top.html"), "3", WriteOptions{.durable = true}));
+    EXPECT_EQ(dir.read("a/one.html"), "1");
+    EXPECT_EQ(dir.read("b/two.html"), "2");
+    EXPECT_EQ(dir.read("a/old.html"), "new bytes");
+    EXPECT_EQ(dir.read("top.html"), "3");
+    EXPECT_EQ(othersIn(dir.file("a"), "one.html"), 1);  // old.html, and no temporary file
+    // A folder that is not there is reported with the file's name, and a later file still goes
+    // where it belongs.
+    const std::string missing = dir.file("no/such/page.html");
+    try {
+        w.write(missing, "x", pages);
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(w.write(dir.file("b/three.html"), "4", pages));
+    EXPECT_EQ(dir.read("b/three.html"), "4");
+}
+
 TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {
     TempDir dir;
     std::string large(300000, 'x');
