@@ -81,18 +81,22 @@ TEST(FindFastTest, findsWhatASimpleSearchFinds) {
 }
 
 TEST(ReplaceAllInPlaceTest, replacesLeftToRightWithoutOverlap) {
-    std::string s = "aaaa-aaa";
-    replaceAllInPlace(s, "aa", "b");
-    EXPECT_EQ(s, "bb-ba");
-    std::string t = "xyz";
-    replaceAllInPlace(t, "q", "r");
-    EXPECT_EQ(t, "xyz");
-    std::string u = "abcabc";
-    replaceAllInPlace(u, "abc", "");
-    EXPECT_EQ(u, "");
-    std::string v = "a.b.c";
-    replaceAllInPlace(v, ".", "..");
-    EXPECT_EQ(v, "a..b..c");
+    struct Case {
+        const char *text, *from, *to, *expected;
+    };
+    for (const Case& c : {Case{"aaaa-aaa", "aa", "b", "bb-ba"}, Case{"xyz", "q", "r", "xyz"},
+                          Case{"abcabc", "abc", "", ""}, Case{"a.b.c", ".", "..", "a..b..c"}}) {
+        std::string s = c.text;
+        replaceAllInPlace(s, c.from, c.to);
+        EXPECT_EQ(s, c.expected) << c.text;
+    }
+    // The buffer kept between calls never shows through: a long text, then a short one.
+    std::string big(3u << 20, 'x');
+    replaceAllInPlace(big, "x", "yy");
+    EXPECT_EQ(big.size(), 6u << 20);
+    std::string small = "x";
+    replaceAllInPlace(small, "x", "z");
+    EXPECT_EQ(small, "z");
 }
 
 }  // namespace
