@@ -236,15 +236,24 @@ const std::string& GenerationRun::archiveCategoryText(std::string_view category)
     return made;
 }
 
-namespace {
+void titleXInPlace(std::string& title) {
+    replaceAllInPlace(title, " ", "%20");
+    replaceAllInPlace(title, "\"", "_");
+}
 
-std::string titleX(std::string_view title) { return replaceAll(replaceAll(title, " ", "%20"), "\"", "_"); }
+std::string titleX(std::string_view title) {
+    std::string t(title);
+    titleXInPlace(t);
+    return t;
+}
 
 std::string title10(std::string_view title) {
     std::string t(title.substr(0, 10));
     std::erase_if(t, [](char c) { return c == ' ' || c == '.' || c == '&'; });
     return ToAscii(t);
 }
+
+namespace {
 
 std::string permalink(const PostContext& p, const ProjectSettings& s) {
     return replaceFirst(p.folder + p.archivePage + "#" + p.anchor, "-", s.edtSEPARATOR);
@@ -367,7 +376,8 @@ void GenerationRun::appendArchiveBlock(std::string& page, const PageText& block,
                                {ph::SEOID, p.unix}});
     includes.appendSteps(steps);
     if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
-    tx = titleX(r.title);
+    tx.assign(r.title);
+    titleXInPlace(tx);
     t10 = title10(r.title);
     steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, r.title}, {ph::AUTHOR, r.author},
                                {ph::AUTHOR_MAIL, r.email}});

@@ -74,6 +74,12 @@ private:
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName_;
 };
 
+// The title as <!-- %TITLEX% --> shows it (blanks as "%20", quotes as "_"), and as
+// <!-- %TITLE10% --> does (its first ten characters without blanks, dots and "&", in ASCII).
+void titleXInPlace(std::string& title);
+std::string titleX(std::string_view title);
+std::string title10(std::string_view title);
+
 // Which link form a page needs: pages in the main folder link through the archive folder, pages
 // in the archive folder use bare file names.
 enum class LinkForm { Main, Archive };

@@ -125,12 +125,9 @@ void GenerationRun::GenPostPages() {
             title.assign(r.title);
             ConvertOutputInPlace(title, s.rgCHARSET);
             tx.assign(r.title);
-            replaceAllInPlace(tx, " ", "%20");
-            replaceAllInPlace(tx, "\"", "_");
+            titleXInPlace(tx);
             ConvertOutputInPlace(tx, s.rgCHARSET);
-            std::string t10(std::string_view(r.title).substr(0, 10));
-            std::erase_if(t10, [](char c) { return c == ' ' || c == '.' || c == '&'; });
-            t10 = ConvertOutput(ToAscii(t10), s.rgCHARSET);
+            const std::string t10 = ConvertOutput(title10(r.title), s.rgCHARSET);
             steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, title}, {ph::POST_TITLE, title},
                                        {ph::KEYWORDS, r.keywords.empty() ? s.edtKEYWORDS : r.keywords, false},
                                        {ph::ARCHLINK, p.archivePage}});
