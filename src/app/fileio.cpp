@@ -194,6 +194,21 @@ bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptio
     return writeAt(folderFd_, toFsPath(path.substr(slash + 1)).native(), path, bytes, options);
 }
 
+bool fileHolds(std::string_view path, std::string_view bytes) {
+    if (path.empty()) return false;
+    const std::string native = toFsPath(path).native();
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) != bytes.size()) {
+        return false;
+    }
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool same = sameContent(fd, bytes);
+    ::close(fd);
+    return same;
+}
+
 bool fileExists(std::string_view path) {
     if (path.empty()) return false;
     std::error_code ec;

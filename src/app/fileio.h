@@ -41,6 +41,9 @@ private:
     int folderFd_ = -1;
 };
 
+// Whether the file holds exactly these bytes; it is read in pieces, never whole.
+bool fileHolds(std::string_view path, std::string_view bytes);
+
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents; an existing folder is no error. Returns false on failure.

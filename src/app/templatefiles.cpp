@@ -5,8 +5,6 @@
 #include "app/host.h"
 #include "app/text.h"
 #include "app/workspace.h"
-#include "project/inifile.h"
-#include "project/storage.h"
 
 namespace pm {
 

@@ -114,45 +114,45 @@ std::size_t findFast(std::string_view hay, std::string_view needle, std::size_t 
     return p == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(p) - base);
 }
 
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    if (from.empty()) return std::string(text);
-    std::size_t pos = findFast(text, from, 0);
-    if (pos == std::string_view::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + (to.size() > from.size() ? 64 : 0));
+namespace {
+
+// Appends text to out with every from after firstHit (a hit) replaced; the search goes on from
+// each hit, so the text before the first one is copied, not searched again.
+void appendReplaced(std::string& out, std::string_view text, std::string_view from, std::string_view to,
+                    std::size_t firstHit) {
+    out.reserve(out.size() + text.size() + (to.size() > from.size() ? 64 : 0));
     std::size_t start = 0;
-    while (pos != std::string_view::npos) {
+    for (std::size_t pos = firstHit; pos != std::string_view::npos; pos = findFast(text, from, start)) {
         out.append(text.data() + start, pos - start);
         out.append(to);
         start = pos + from.size();
-        pos = findFast(text, from, start);
     }
     out.append(text.data() + start, text.size() - start);
+}
+
+}  // namespace
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    const std::size_t pos = findFast(text, from, 0);
+    if (pos == std::string_view::npos) return std::string(text);
+    std::string out;
+    appendReplaced(out, text, from, to, pos);
     return out;
 }
 
 void replaceAllInPlace(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty()) return;
-    std::size_t pos = findFast(text, from, 0);
+    const std::size_t pos = findFast(text, from, 0);
     if (pos == std::string::npos) return;
-    // The search goes on from the first hit; the text before it is copied, not searched again.
     // The result is built in a buffer the thread keeps, which afterwards holds the room of the
     // old text for the next call: a page filled by many replacements allocates once.
     thread_local std::string spare;
-    std::string& out = spare;
-    out.clear();
-    out.reserve(text.size() + (to.size() > from.size() ? 64 : 0));
-    std::size_t start = 0;
-    while (pos != std::string::npos) {
-        out.append(text, start, pos - start);
-        out.append(to);
-        start = pos + from.size();
-        pos = findFast(text, from, start);
-    }
-    out.append(text, start, std::string::npos);
-    text.swap(out);
+    spare.clear();
+    appendReplaced(spare, text, from, to, pos);
+    text.swap(spare);
     constexpr std::size_t kKeep = std::size_t{1} << 20;  // larger texts are rare; their room is let go
-    if (out.capacity() > kKeep) std::string().swap(out);
+    if (spare.capacity() > kKeep) std::string().swap(spare);
 }
 
 std::string replaceFirst(std::string_view text, std::string_view from, std::string_view to) {
@@ -232,13 +232,9 @@ std::string normalizeCrlf(std::string_view text) {
     // Whole runs between line breaks are copied at once; the next LF is looked for only once.
     const char* p = text.data();
     const char* const end = p + text.size();
-    const char* lf = nullptr;
-    bool lfKnown = false;
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', text.size()));
     while (p < end) {
-        if (!lfKnown || (lf != nullptr && lf < p)) {
-            lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            lfKnown = true;
-        }
+        if (lf != nullptr && lf < p) lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* const lineEnd = lf != nullptr ? lf : end;
         const char* const cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lineEnd - p)));
         if (cr == nullptr) {

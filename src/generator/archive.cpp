@@ -12,14 +12,10 @@
 #include "posts/changekeys.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -27,11 +23,6 @@
 namespace pm {
 
 namespace {
-
-// "2003-04" -> "2003" + separator + "04".
-std::string monthBaseName(std::string_view monthKey, std::string_view separator) {
-    return replaceFirst(monthKey, "-", separator);
-}
 
 void endWithCrlf(std::string& text) {
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
@@ -60,31 +51,6 @@ SplitTemplate splitPageTemplate(const std::string& text, const std::string& coun
     return t;
 }
 
-// Whether the file holds exactly these bytes. It is read in pieces, so that comparing a large
-// page needs no second copy of it in memory.
-bool fileHolds(const std::string& path, std::string_view bytes) {
-    const std::filesystem::path fsPath = toFsPath(path);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fsPath, ec);
-    if (ec || size != bytes.size()) return false;
-    std::ifstream in(fsPath, std::ios::binary);
-    std::array<char, 65536> buf;
-    std::size_t at = 0;
-    while (in) {
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0) break;
-        if (got > bytes.size() - at || std::memcmp(buf.data(), bytes.data() + at, got) != 0) return false;
-        at += got;
-    }
-    return at == bytes.size();
-}
-
-std::string loadRequired(const std::string& path, const char* setting) {
-    if (path.empty()) throw FileError(std::string("No template is set for ") + setting + ".");
-    return loadTemplateLines(path);
-}
-
 }  // namespace
 
 std::string GenerationRun::FormatArchiveName(std::string_view monthKey, std::string_view mask) const {
@@ -104,7 +70,7 @@ void GenerationRun::GenArchive(LinkForm form) {
     n = std::clamp(n, 0, monthCount);
     const std::string prefix = form == LinkForm::Main ? s.dirPATHARCHIVES : std::string();
     auto item = [&](const std::string& monthKey) {
-        const std::string base = monthBaseName(monthKey, s.edtSEPARATOR);
+        const std::string base = monthChangeKey(s, monthKey);
         std::string line = "<li><a href=\"" + prefix + base + "." + s.edtEXTENSION + "\">" + replaceFirst(base, "-", "/") + "</a>";
         if (s.chkCOUNTOFPOSTS) line += " " + s.edtZAV1 + std::to_string(stats_.count(monthKey)) + s.edtZAV2;
         line += "</li>\r\n";
@@ -353,7 +319,8 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
 void GenerationRun::GenArchiveFiles(bool categories) {
     const std::string& path = categories ? s.categoryTEMPLATE : s.archiveTEMPLATE;
     const SplitTemplate t = splitPageTemplate(
-        loadRequired(path, categories ? "category pages (Template for Category)" : "archive pages (Template for Archive)"),
+        loadTemplateLines(requireTemplate(
+            path, categories ? "category pages (Template for Category)" : "archive pages (Template for Archive)")),
         countText, path);
     GenArchive(LinkForm::Archive);
     auto fill = [&](std::string text) {
@@ -452,7 +419,7 @@ void GenerationRun::GenArchiveFiles(bool categories) {
                 out.path = archiveFolder + categoryFileName(s, g.name);
             } else {
                 replaceIn(page, ph::CALENDAR, calendarText(g.name, LinkForm::Archive));
-                out.path = archiveFolder + monthBaseName(g.name, s.edtSEPARATOR) + "." + s.edtEXTENSION;
+                out.path = archiveFolder + monthChangeKey(s, g.name) + "." + s.edtEXTENSION;
             }
             out.bytes = std::move(page);
         },
@@ -463,7 +430,8 @@ void GenerationRun::GenArchiveFiles(bool categories) {
 }
 
 void GenerationRun::allArchivesPage() {
-    std::string page = loadRequired(s.allarchiveTEMPLATE, "the all-archives page (Template for All Archives)");
+    std::string page =
+        loadTemplateLines(requireTemplate(s.allarchiveTEMPLATE, "the all-archives page (Template for All Archives)"));
     includes.apply(page);
     replaceIn(page, ph::ARCHIVES, shownArchive);
     replaceIn(page, ph::ALL_ARCHIVES, completeArchive);

@@ -54,8 +54,7 @@ DateNames DateNames::load(std::string_view path) {
     return fromIni(IniFile::load(path));
 }
 
-std::string resolveDateNamesPath(std::string_view fileSetting, std::string_view pathCONF,
-                                 const AppHome& home) {
+std::string resolveConfFile(std::string_view fileSetting, std::string_view pathCONF, const AppHome& home) {
     if (fileSetting.empty()) return {};
     if (baseName(fileSetting).size() != fileSetting.size()) {
         std::string path = toNativeSeparators(fileSetting);

@@ -34,12 +34,11 @@ struct DateNames {
     static DateNames fromIni(const IniFile& ini);
 };
 
-// Where the date-names file of the setting lies. A name without a folder (the default
-// "datum.dat") is looked for in the project's conf folder, then in the application home, then in
-// the installed data folders; a name with a folder is used as it stands. Gives the first path that
-// exists, or an empty text when there is none (the defaults then apply).
-std::string resolveDateNamesPath(std::string_view fileSetting, std::string_view pathCONF,
-                                 const AppHome& home);
+// Where a file the project names lies (the date names "datum.dat", the include list
+// "includes.dat"). A name without a folder is looked for in the project's conf folder, then in
+// the application home, then in the installed data folders; a name with a folder is used as it
+// stands. Gives the first path that exists, or an empty text when there is none.
+std::string resolveConfFile(std::string_view fileSetting, std::string_view pathCONF, const AppHome& home);
 
 // Names by position in the comma-separated lists (1 = Sunday for days); a list with too few
 // entries gives an empty name.

@@ -54,8 +54,6 @@ void PostCache::load(const std::string& dataFolder, const std::vector<std::strin
     });
 }
 
-bool PostCache::has(std::string_view fileName) const { return byName_.find(fileName) != byName_.end(); }
-
 void PostCache::releaseBody(std::string_view fileName) {
     const auto it = byName_.find(fileName);
     if (it == byName_.end()) return;
@@ -121,7 +119,7 @@ void GenerationRun::prepare() {
     imgFromMain = RelativeUrlPath(mainFolder, imgFolder);
     imgFromArchive = RelativeUrlPath(AddBackslash(archiveFolder), imgFolder);
     publishedCount = ws.index.publishedCount();
-    names = DateNames::load(resolveDateNamesPath(s.fileDATUM, s.pathCONF, ws.home));
+    names = DateNames::load(resolveConfFile(s.fileDATUM, s.pathCONF, ws.home));
     replaceList = ReplaceList(s.lstREPLACE);
     changeKeys_.clear();
     for (const auto& k : s.lstCHANGED) changeKeys_.insert(lowerAscii(k));
@@ -159,7 +157,7 @@ void GenerationRun::execute() {
 
 void GenerationRun::run(bool all) {
     generateAll = all;
-    includes.load(resolveDateNamesPath(s.fileincludes, s.pathCONF, ws.home), ws.home.ExeFolder());
+    includes.load(resolveConfFile(s.fileincludes, s.pathCONF, ws.home), ws.home.ExeFolder());
     ws.requireProject();
     readPostIndex(ws);
     prepare();

@@ -49,7 +49,6 @@ public:
     void load(const std::string& dataFolder, const std::vector<std::string>& files, PostDefaults defaults,
               const std::function<void(CachedPost&)>& finish = {});
     const CachedPost& get(std::string_view fileName) const;
-    bool has(std::string_view fileName) const;
     // Where a post is kept (npos when it is not), and the post kept there, throwing as get does.
     std::size_t indexOf(std::string_view fileName) const;
     const CachedPost& at(std::size_t index, std::string_view fileName) const;

@@ -33,8 +33,8 @@ void GenerationRun::mainPage() {
     if (txt) txtTemplate_ = loadTemplateLines(s.edtTXTTEMPLATE);
 
     log("Reading from template...");
-    if (s.fileTEMPLATE.empty()) throw FileError("No template is set for the main page (Template for Main Page).");
-    const ContentBlock cb = SplitContentBlock(readFile(s.fileTEMPLATE), s.fileTEMPLATE);
+    const ContentBlock cb =
+        SplitContentBlock(readFile(requireTemplate(s.fileTEMPLATE, "the main page (Template for Main Page)")), s.fileTEMPLATE);
     countText = cb.countText;
 
     log("Generating archive links...");

@@ -19,16 +19,10 @@ namespace {
 constexpr std::string_view kFindStart = "<!-- FINDKEYWORDS [";
 constexpr std::string_view kFindEnd = "] -->";
 
-std::string loadRequired(const std::string& path, const char* setting) {
-    if (path.empty()) throw FileError(std::string("No template is set for ") + setting + ".");
-    return loadTemplateLines(path);
-}
-
 }  // namespace
 
 void GenerationRun::GenPostPages() {
-    includes.load(resolveDateNamesPath(s.fileincludes, s.pathCONF, ws.home), ws.home.ExeFolder());
-    std::string prepared = loadRequired(s.postsTEMPLATE, "post pages (Template for Posts)");
+    std::string prepared = loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)"));
     log("Generating archive links...");
     GenArchive(LinkForm::Archive);
     if (!s.lstCATEGORY.empty()) replaceIn(prepared, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Archive));

@@ -15,9 +15,7 @@ namespace pm {
 std::optional<std::string> previewPost(Workspace& ws, const PreviewFields& fields) {
     if (fields.text.empty()) return std::nullopt;
     const ProjectSettings& s = ws.settings;
-    if (s.postsTEMPLATE.empty())
-        throw FileError("No template is set for post pages (Template for Posts).");
-    std::string page = loadTemplateLines(s.postsTEMPLATE);
+    std::string page = loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)"));
     replaceIn(page, ph::DATE, fields.date);
     replaceIn(page, ph::TIME, fields.time);
     replaceIn(page, ph::TITLE, fields.title);

@@ -181,6 +181,11 @@ void PageText::apply(const Step* const begin, const std::size_t n) {
     }
 }
 
+const std::string& requireTemplate(const std::string& path, std::string_view purpose) {
+    if (path.empty()) throw FileError("No template is set for " + std::string(purpose) + ".");
+    return path;
+}
+
 std::string loadTemplateLines(std::string_view path) {
     if (path.empty()) throw FileError("Cannot open file \"\". No such file or directory");
     return normalizeCrlf(readFile(path));

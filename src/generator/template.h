@@ -169,5 +169,8 @@ private:
 // The template's text as it is read: every line ended by CR LF. Throws FileError; an empty path
 // is a file that cannot be read.
 std::string loadTemplateLines(std::string_view path);
+// The path, when a template is set; otherwise the run stops with a message that says what the
+// template is for ("post pages (Template for Posts)").
+const std::string& requireTemplate(const std::string& path, std::string_view purpose);
 
 }  // namespace pm

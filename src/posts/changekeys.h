@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,8 +19,8 @@ std::string categoryFileName(const ProjectSettings& s, std::string_view category
 // The change key of a category: its page name without "." + extension.
 std::string categoryChangeKey(const ProjectSettings& s, std::string_view category);
 
-// Year, edtSEPARATOR and two-digit month: the change key and page base name of a month.
-std::string monthChangeKey(const ProjectSettings& s, int year, int month);
-std::string monthChangeKey(const ProjectSettings& s, std::uint32_t unixTime);
+// The month key ("2003-04") with edtSEPARATOR for the dash: the change key and page base name
+// of a month.
+std::string monthChangeKey(const ProjectSettings& s, std::string_view monthKey);
 
 }  // namespace pm

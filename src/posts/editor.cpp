@@ -18,12 +18,6 @@ namespace pm {
 
 namespace {
 
-std::string two(int n) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", n);
-    return b;
-}
-
 bool allBlank(std::string_view t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '.' || c == ':' || c == '_'; });
 }
@@ -60,10 +54,16 @@ void leaveEditingLook(EditorSession& e) {
     e.autosaveRunning = false;
 }
 
-void enterEditingLook(Workspace& ws) {
-    EditorSession& e = ws.editor;
-    if (ws.app.chkAUTOSAVE) {
-        e.autosaveIntervalMs = toInt(ws.app.edtAUTOSAVE) * 60000;
+// The autosave interval in milliseconds while autosave is on. Read before anything changes, so
+// that a bad interval stops the command with the editor as it was.
+std::optional<int> autosaveInterval(const Workspace& ws) {
+    if (!ws.app.chkAUTOSAVE) return std::nullopt;
+    return toInt(ws.app.edtAUTOSAVE) * 60000;
+}
+
+void enterEditingLook(EditorSession& e, std::optional<int> autosaveMs) {
+    if (autosaveMs) {
+        e.autosaveIntervalMs = *autosaveMs;
         e.autosaveRunning = true;
     }
 }
@@ -78,7 +78,9 @@ std::string formatDateField(const DateTime& dt) {
     return b;
 }
 
-std::string formatTimeField(const DateTime& dt) { return two(dt.hour) + ":" + two(dt.minute) + ":" + two(dt.second); }
+std::string formatTimeField(const DateTime& dt) {
+    return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" + TwoDigits(dt.second);
+}
 
 std::optional<DateTime> parseDateField(std::string_view text) {
     const std::string_view t = trim(text);
@@ -148,9 +150,9 @@ void newPost(Workspace& ws) {
     EditorSession& e = ws.editor;
     e.previousNewestPost.reset();
     ws.requireProject();
-    if (ws.app.chkAUTOSAVE) (void)toInt(ws.app.edtAUTOSAVE);  // a bad interval stops before anything opens
+    const std::optional<int> autosaveMs = autosaveInterval(ws);
     e.previousNewestPost = ws.index.newestPublished();
-    enterEditingLook(ws);
+    enterEditingLook(e, autosaveMs);
     const DateTime now = nowLocal();
     e.fields.date = formatDateField(now);
     e.fields.time = formatTimeField(now);
@@ -172,9 +174,9 @@ void editPost(Workspace& ws, std::string_view selectedNode) {
     ws.requireProject();
     if (!isPostNode(selectedNode)) return;
     EditorSession& e = ws.editor;
-    if (ws.app.chkAUTOSAVE) (void)toInt(ws.app.edtAUTOSAVE);  // a bad interval stops before anything opens
+    const std::optional<int> autosaveMs = autosaveInterval(ws);
     showPost(ws, selectedNode);
-    enterEditingLook(ws);
+    enterEditingLook(e, autosaveMs);
     e.editSeoEnabled = true;
     e.seoEditable = false;
     e.saveEnabled = true;
@@ -215,7 +217,7 @@ bool savePost(Workspace& ws) {
     const auto unix = static_cast<std::uint32_t>(seconds);
     const std::string newName = postFileName(unix, true);
     const std::string target = postFileName(unix, f.publish);
-    const std::string monthEntry = monthChangeKey(s, when.year, when.month);
+    const std::string monthEntry = monthChangeKey(s, monthKey(unix));
 
     writeFile(dataFolder(ws) + target, text, WriteOptions{.durable = true});
     if (e.mode == EditorMode::EditingPost && e.editedFileName != target) deleteFile(dataFolder(ws) + e.editedFileName);
@@ -234,11 +236,10 @@ bool savePost(Workspace& ws) {
     f.date = formatDateField(when);
 
     const bool sameFile = e.mode == EditorMode::EditingPost && e.editedFileName == newName;
-    const EditorMode mode = e.mode;
     e.mode = EditorMode::Viewing;
     e.saveEnabled = false;
     leaveEditingLook(e);
-    if (sameFile && mode == EditorMode::EditingPost) {
+    if (sameFile) {
         if (!f.publish) ws.index.renameNode(e.editedFileName, target);
     } else {
         f.body.clear();
@@ -284,13 +285,11 @@ void autosave(Workspace& ws) {
 
 void setAutosave(Workspace& ws, bool on) {
     ws.app.chkAUTOSAVE = on;
-    EditorSession& e = ws.editor;
     if (!on) {
-        e.autosaveRunning = false;
+        ws.editor.autosaveRunning = false;
         return;
     }
-    e.autosaveIntervalMs = toInt(ws.app.edtAUTOSAVE) * 60000;
-    e.autosaveRunning = true;
+    enterEditingLook(ws.editor, autosaveInterval(ws));
 }
 
 void titleChanged(Workspace& ws) {

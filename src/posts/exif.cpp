@@ -267,6 +267,16 @@ public:
           bigEndian_(bigEndian),
           result_(result) {}
 
+    std::uint8_t u8(std::size_t at) const { return static_cast<std::uint8_t>(data_[at]); }
+    std::uint16_t u16(std::size_t at) const {
+        const unsigned a = u8(at), b = u8(at + 1);
+        return static_cast<std::uint16_t>(bigEndian_ ? (a << 8) | b : (b << 8) | a);
+    }
+    std::uint32_t u32(std::size_t at) const {
+        const std::uint32_t a = u16(at), b = u16(at + 2);
+        return bigEndian_ ? (a << 16) | b : (b << 16) | a;
+    }
+
     // Reads IFD0 and the directories chained after it.
     void readChain(std::uint32_t offset) {
         for (;;) {
@@ -297,15 +307,6 @@ private:
         return offset <= data_.size() && length <= data_.size() - offset;
     }
 
-    std::uint8_t u8(std::size_t at) const { return static_cast<std::uint8_t>(data_[at]); }
-    std::uint16_t u16(std::size_t at) const {
-        const unsigned a = u8(at), b = u8(at + 1);
-        return static_cast<std::uint16_t>(bigEndian_ ? (a << 8) | b : (b << 8) | a);
-    }
-    std::uint32_t u32(std::size_t at) const {
-        const std::uint32_t a = u16(at), b = u16(at + 2);
-        return bigEndian_ ? (a << 16) | b : (b << 16) | a;
-    }
 
     static std::optional<ExifDirectory> pointerTarget(ExifDirectory in, unsigned tag) {
         if (in == ExifDirectory::Image && tag == 34665) return ExifDirectory::Exif;
@@ -520,17 +521,12 @@ ExifResult ReadExifList(std::string_view fileBytes) {
         if (result.failure.empty()) result.failure = "Invalid TIFF header";
         return result;
     }
-    const auto b = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(tiff[i]));
-    };
-    const std::uint32_t magic = big ? (b(2) << 8) | b(3) : (b(3) << 8) | b(2);
-    if (magic != 42) {
+    TiffReader reader(tiff, big, result);
+    if (reader.u16(2) != 42) {
         if (result.failure.empty()) result.failure = "Invalid TIFF header";
         return result;
     }
-    const std::uint32_t ifd0 = big ? (b(4) << 24) | (b(5) << 16) | (b(6) << 8) | b(7)
-                                   : (b(7) << 24) | (b(6) << 16) | (b(5) << 8) | b(4);
-    TiffReader(tiff, big, result).readChain(ifd0);
+    reader.readChain(reader.u32(4));
     result.ok = result.failure.empty();
     return result;
 }

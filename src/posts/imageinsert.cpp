@@ -40,7 +40,7 @@ std::string exifTable(const ImageInsertion& in) {
 std::string imageMarkup(const ImageInsertion& in) {
     std::string m = "<img src=\"<!-- %IMG% -->" + imageName(in.fileSRC) + "\"";
     if (!in.edtID.empty()) m += attribute("id", in.edtID);
-    if (!in.edtCLASS.empty()) m += attribute("class", in.edtCLASS);
+    m += classAttribute(in.edtCLASS);
     m += attribute("alt", in.edtALT) + attribute("width", in.edtWIDTH) +
          attribute("height", in.edtHEIGHT) + " />";
     if (!in.insertToAlt) {

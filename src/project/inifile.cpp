@@ -135,16 +135,11 @@ void IniFile::write(std::string_view section, std::string_view key, std::string_
     l.isPair = true;
     l.key = std::string(trim(key));
     l.value = std::string(value);
-    // New keys go after the last key of the section, before any trailing blank lines. The index
-    // is kept up to date rather than rebuilt, so a list of many thousand items is written in
-    // linear time.
+    // New keys go after the last key of the section, before any trailing blank lines. Only
+    // those blank lines move, and the index holds keys only, so it stays right without a rebuild
+    // and a list of many thousand items is written in linear time.
     std::size_t at = s->lines.size();
     while (at > 0 && !s->lines[at - 1].isPair && trim(s->lines[at - 1].raw).empty()) --at;
-    if (at < s->lines.size()) {
-        for (auto& [name, line] : s->index) {
-            if (line >= at) ++line;
-        }
-    }
     s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
     s->index.emplace(k, at);
 }

@@ -17,10 +17,6 @@ namespace pm {
 
 namespace {
 
-// The section the FTP page reads and writes; names match without regard to case, so this is the
-// project file's "Tform1".
-constexpr std::string_view kFtpSection = "TForm1";
-
 void addProjectName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) != names.end()) return;
     names.push_back(name);
@@ -126,11 +122,11 @@ void SetupWizard::PageProxy3Enter() {
     const auto files = listPlainFiles(ws_.home.confFolder(), ".pmp");
     if (files.empty()) return;
     const IniFile ini = IniFile::load(joinPath(ws_.home.confFolder(), files.front()));
-    fields.edtFTPADDRESS = ini.readString(kFtpSection, "edtFTPADDRESS_Text");
-    fields.edtUSER = ini.readString(kFtpSection, "edtUSER_Text");
-    fields.lblPASS = ini.readString(kFtpSection, "lblPASS_Caption");
-    fields.edtFIREWALL = ini.readString(kFtpSection, "edtFIREWALL_Text");
-    fields.edtPORT = ini.readString(kFtpSection, "edtPORT_Text");
+    fields.edtFTPADDRESS = ini.readString(kProjectSection, "edtFTPADDRESS_Text");
+    fields.edtUSER = ini.readString(kProjectSection, "edtUSER_Text");
+    fields.lblPASS = ini.readString(kProjectSection, "lblPASS_Caption");
+    fields.edtFIREWALL = ini.readString(kProjectSection, "edtFIREWALL_Text");
+    fields.edtPORT = ini.readString(kProjectSection, "edtPORT_Text");
     // The visible password always matches the stored form that will be written.
     fields.edtPASSWORD = fields.lblPASS != kNoStoredPassword
                              ? unscramblePassword(fields.lblPASS, ws_.app.scramble)
@@ -153,7 +149,7 @@ void SetupWizard::PageProxy3Leave() {
         {"rCONFPATH_Text", &fields.rCONFPATH},
         {"rIMGPATH_Text", &fields.rIMGPATH},
     };
-    for (const auto& [key, value] : keys) ini.write(kFtpSection, key, *value);
+    for (const auto& [key, value] : keys) ini.write(kProjectSection, key, *value);
     ini.saveOrReport();
 }
 

@@ -130,23 +130,23 @@ TEST(ResolveDateNamesPath, confFolderThenHomeThenDataFolders) {
     home.dataDirs = {dir.file("share1"), dir.file("share2")};
     const std::string conf = dir.file("project/conf");
 
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf, home), "") << "nothing anywhere";
+    EXPECT_EQ(resolveConfFile("datum.dat", conf, home), "") << "nothing anywhere";
     const std::string inData2 = dir.write("share2/datum.dat", "");
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf, home), inData2);
+    EXPECT_EQ(resolveConfFile("datum.dat", conf, home), inData2);
     const std::string inData1 = dir.write("share1/datum.dat", "");
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf, home), inData1);
+    EXPECT_EQ(resolveConfFile("datum.dat", conf, home), inData1);
     const std::string inHome = dir.write("home/datum.dat", "");
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf, home), inHome);
+    EXPECT_EQ(resolveConfFile("datum.dat", conf, home), inHome);
     const std::string inConf = dir.write("project/conf/datum.dat", "");
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf, home), inConf);
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", conf + "/", home), inConf);
-    EXPECT_EQ(resolveDateNamesPath("datum.dat", "", home), inHome) << "no conf folder set";
+    EXPECT_EQ(resolveConfFile("datum.dat", conf, home), inConf);
+    EXPECT_EQ(resolveConfFile("datum.dat", conf + "/", home), inConf);
+    EXPECT_EQ(resolveConfFile("datum.dat", "", home), inHome) << "no conf folder set";
 
     // A name with a folder is taken as it stands, even when a bare name would be found.
     const std::string elsewhere = dir.write("other/datum.dat", "");
-    EXPECT_EQ(resolveDateNamesPath(elsewhere, conf, home), elsewhere);
-    EXPECT_EQ(resolveDateNamesPath(dir.file("missing/datum.dat"), conf, home), "");
-    EXPECT_EQ(resolveDateNamesPath("", conf, home), "");
+    EXPECT_EQ(resolveConfFile(elsewhere, conf, home), elsewhere);
+    EXPECT_EQ(resolveConfFile(dir.file("missing/datum.dat"), conf, home), "");
+    EXPECT_EQ(resolveConfFile("", conf, home), "");
 }
 
 }  // namespace
