@@ -24,9 +24,13 @@ void startSession(Workspace& ws, const std::vector<std::string>& args) {
     ws.showCalendarPanel = !args.empty() && args.front() == "/tornby";
 }
 
-void showSession(Workspace& ws) {
+void restoreAppSettings(Workspace& ws) {
     readAppSettings(IniFile::load(ws.home.settingsFile()), ws.app);
     ws.settings.memoOBSAH = ws.app.memoOBSAH;
+}
+
+void showSession(Workspace& ws) {
+    restoreAppSettings(ws);
     openDefaultProject(ws);
 }
 

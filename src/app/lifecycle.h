@@ -13,6 +13,8 @@ struct Workspace;
 // argument shows the calendar panel.
 void startSession(Workspace& ws, const std::vector<std::string>& args);
 
+// The application settings from postmill.ini, and the editor font they hold.
+void restoreAppSettings(Workspace& ws);
 // Showing the main window: the application settings are restored from postmill.ini and the
 // default project is opened. The window applies the language and runs the first-run wizard.
 void showSession(Workspace& ws);

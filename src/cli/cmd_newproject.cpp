@@ -1,10 +1,8 @@
 #include "cli.h"
 
-#include "app/appsettings.h"
 #include "app/errors.h"
 #include "app/fileio.h"
 #include "generator/codepage.h"
-#include "project/inifile.h"
 #include "project/wizard.h"
 
 #include <ostream>
@@ -38,9 +36,6 @@ int cmdNewProject(Context& c) {
     c.args.finish();
     if (!name || name->empty()) throw UsageError{"--name NAME is required"};
     if (!folder || folder->empty()) throw UsageError{"--folder DIR is required"};
-
-    // The password's stored form must use this installation's key, as the window does.
-    readAppSettings(IniFile::load(c.ws.home.settingsFile()), c.ws.app);
 
     SetupWizard wizard(c.ws);
     wizard.fields.edtNAMEPROJECT = codepage::fromUtf8(*name);

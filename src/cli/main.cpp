@@ -1,11 +1,9 @@
 #include "app/apphome.h"
-#include "app/appsettings.h"
 #include "app/errors.h"
 #include "app/lifecycle.h"
 #include "app/version.h"
 #include "app/workspace.h"
 #include "cli.h"
-#include "project/inifile.h"
 
 #include <iostream>
 
@@ -66,8 +64,7 @@ int main(int argc, char** argv) {
         ws.log.setListener([](const std::string& line) { cli::printLine(std::cout, line); });
         startSession(ws, {});
         // The password key and the editor font come from the application settings.
-        readAppSettings(IniFile::load(ws.home.settingsFile()), ws.app);
-        ws.settings.memoOBSAH = ws.app.memoOBSAH;
+        restoreAppSettings(ws);
         return entry->run(ctx);
     } catch (const cli::UsageError& e) {
         std::cerr << "postmill-cli: " << e.text << "\nusage: postmill-cli [--home DIR] " << entry->usage << "\n";

@@ -376,10 +376,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         ws_.app.placement.screenWidth = screen->size().width();
         ws_.app.placement.screenHeight = screen->size().height();
     }
-    guarded(this, [&] {
-        readAppSettings(IniFile::load(ws_.home.settingsFile()), ws_.app);
-        ws_.settings.memoOBSAH = ws_.app.memoOBSAH;
-    });
+    guarded(this, [&] { restoreAppSettings(ws_); });
     applyPlacement();
     restoreLanguage(*this, ws_);
     guarded(this, [&] { openDefaultProject(ws_); });
