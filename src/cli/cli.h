@@ -64,6 +64,9 @@ void printLine(std::ostream& os, std::string_view cp1250);
 // Opens the named project as the window does when it is clicked in the list. The question about
 // change keys left from the last run is answered by keepChanges.
 void openNamedProject(Context& c, const std::string& name, bool keepChanges);
+// openNamedProject for a command that talks to the server; with passwordEnv (--password-env VAR)
+// the clear password comes from that environment variable.
+void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv);
 
 using Command = int (*)(Context&);
 struct CommandEntry {

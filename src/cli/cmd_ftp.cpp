@@ -17,30 +17,17 @@
 
 namespace pm::cli {
 
-// --password-env VAR: the clear password from the environment, in place of the one the
-// project's stored form gives. The stored form is left as it is.
-void usePasswordFromEnvironment(Context& c, const std::optional<std::string>& variable) {
-    if (!variable) return;
-    const char* value = std::getenv(variable->c_str());
-    if (value == nullptr) throw UserError("The environment variable " + *variable + " is not set.");
+void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv) {
+    openNamedProject(c, name, true);
+    if (!passwordEnv) return;
+    // The clear password from the environment, in place of the one the project's stored form
+    // gives; the stored form is left as it is.
+    const char* value = std::getenv(passwordEnv->c_str());
+    if (value == nullptr) throw UserError("The environment variable " + *passwordEnv + " is not set.");
     c.ws.settings.edtPASSWORD = codepage::fromUtf8(value);
 }
 
-// The send after a generation run. The session is saved also when the send fails, so the change
-// keys it kept are there for the next run.
-void sendProject(Context& c) {
-    CurlFtpClient client;
-    try {
-        sendToFtp(c.ws, client);
-    } catch (...) {
-        closeTimeSaves(c.ws, false);
-        throw;
-    }
-}
-
 namespace {
-
-std::optional<std::string> passwordOption(Context& c) { return c.args.option("--password-env"); }
 
 void printNames(Context& c, std::string_view heading, const std::vector<std::string>& names) {
     c.out << heading << "\n";
@@ -50,11 +37,10 @@ void printNames(Context& c, std::string_view heading, const std::vector<std::str
 }  // namespace
 
 int cmdReadFtp(Context& c) {
-    const auto password = passwordOption(c);
+    const auto password = c.args.option("--password-env");
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
-    openNamedProject(c, name, true);
-    usePasswordFromEnvironment(c, password);
+    openProjectForFtp(c, name, password);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     printNames(c, "data:", c.ws.uploads.lstFROMFTP);
@@ -66,12 +52,11 @@ int cmdDownloadData(Context& c) {
     const bool unzip = c.args.flag("--unzip");
     const bool keepZip = c.args.flag("--keep-zip");
     const bool deleteLocal = c.args.flag("--delete-local");
-    const auto password = passwordOption(c);
+    const auto password = c.args.option("--password-env");
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (unzip && keepZip) throw UsageError{"give at most one of --unzip and --keep-zip"};
-    openNamedProject(c, name, true);
-    usePasswordFromEnvironment(c, password);
+    openProjectForFtp(c, name, password);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     c.ws.uploads.chkDELDATALOCAL = deleteLocal;
@@ -84,11 +69,10 @@ int cmdDownloadData(Context& c) {
 
 int cmdDownloadConf(Context& c) {
     const bool deleteLocal = c.args.flag("--delete-local");
-    const auto password = passwordOption(c);
+    const auto password = c.args.option("--password-env");
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
-    openNamedProject(c, name, true);
-    usePasswordFromEnvironment(c, password);
+    openProjectForFtp(c, name, password);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     c.ws.uploads.chkDELCONFLOCAL = deleteLocal;
@@ -100,13 +84,12 @@ int cmdComments(Context& c) {
     const auto post = c.args.option("--post");
     const bool all = c.args.flag("--all");
     const bool local = c.args.flag("--local");
-    const auto password = passwordOption(c);
+    const auto password = c.args.option("--password-env");
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (post.has_value() == all) throw UsageError{"give exactly one of --post NAME and --all"};
     if (local && all) throw UsageError{"--local shows the comments of one post"};
-    openNamedProject(c, name, true);
-    usePasswordFromEnvironment(c, password);
+    openProjectForFtp(c, name, password);
 
     // The named post is the one open in the editor and selected in the tree.
     CommentsRequest request;

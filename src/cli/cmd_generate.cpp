@@ -4,13 +4,28 @@
 #include "generator/generation.h"
 #include "posts/postindex.h"
 #include "project/session.h"
+#include "publish/curlftpclient.h"
+#include "publish/send.h"
 
 #include <ostream>
 
 namespace pm::cli {
 
-void usePasswordFromEnvironment(Context& c, const std::optional<std::string>& variable);
-void sendProject(Context& c);
+namespace {
+
+// The send after a generation run. The session is saved also when the send fails, so the change
+// keys it kept are there for the next run.
+void sendProject(Context& c) {
+    CurlFtpClient client;
+    try {
+        sendToFtp(c.ws, client);
+    } catch (...) {
+        closeTimeSaves(c.ws, false);
+        throw;
+    }
+}
+
+}  // namespace
 
 int cmdIndex(Context& c) {
     const std::string name = c.args.positional("PROJECT");
@@ -38,8 +53,7 @@ int cmdGenerate(Context& c) {
     if (passwordEnv && !send) throw UsageError{"--password-env goes with --send"};
 
     // The change keys found in the project file are kept, as they are in the window.
-    openNamedProject(c, name, true);
-    usePasswordFromEnvironment(c, passwordEnv);
+    openProjectForFtp(c, name, passwordEnv);
     GenerationRun run(c.ws);
     run.run(all);
     if (open) {

@@ -24,7 +24,6 @@ int cmdNewProject(Context& c) {
     FtpOption ftp[] = {
         {"--ftp-address", &WizardFields::edtFTPADDRESS, {}},
         {"--ftp-user", &WizardFields::edtUSER, {}},
-        {"--ftp-password", &WizardFields::edtPASSWORD, {}},
         {"--firewall", &WizardFields::edtFIREWALL, {}},
         {"--port", &WizardFields::edtPORT, {}},
         {"--remote-main", &WizardFields::rPATHMAIN, {}},
@@ -33,6 +32,7 @@ int cmdNewProject(Context& c) {
         {"--remote-img", &WizardFields::rIMGPATH, {}},
     };
     for (auto& o : ftp) o.value = c.args.option(o.flag);
+    const auto password = c.args.option("--ftp-password");
     c.args.finish();
     if (!name || name->empty()) throw UsageError{"--name NAME is required"};
     if (!folder || folder->empty()) throw UsageError{"--folder DIR is required"};
@@ -56,14 +56,10 @@ int cmdNewProject(Context& c) {
         throw UserError("No project was created.");
     wizard.PageProxy3Enter();
     for (const auto& o : ftp) {
-        if (!o.value) continue;
-        const std::string value = codepage::fromUtf8(*o.value);
-        if (o.field == &WizardFields::edtPASSWORD) {
-            wizard.edtPASSWORDChange(value);
-        } else {
-            wizard.fields.*o.field = value;
-        }
+        if (o.value) wizard.fields.*o.field = codepage::fromUtf8(*o.value);
     }
+    // Typed as in the wizard, so that the stored form follows it.
+    if (password) wizard.edtPASSWORDChange(codepage::fromUtf8(*password));
     wizard.PageProxy3Leave();
 
     printLine(c.out, "created project " + wizard.projectName());

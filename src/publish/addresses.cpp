@@ -9,10 +9,6 @@ namespace pm {
 
 namespace {
 
-bool isAsciiAlnum(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // A letter or digit of Windows-1250 text: ASCII ones and the letters above 127.
 bool isWordChar(char c) noexcept {
     const auto b = static_cast<unsigned char>(c);

@@ -44,10 +44,6 @@ std::string countLine(std::string_view verb, std::size_t count) {
     return std::string(verb) + std::to_string(count) + w1250(" komentářů k příspěvku");
 }
 
-void report(const FtpProgressFn& progress, int percent) {
-    if (progress) progress(percent);
-}
-
 std::string commentsFolder(const ProjectSettings& s) {
     if (s.dirLOCALCOMMENTS.empty()) throw UserError("The local comments folder is not set.");
     return AddBackslash(s.dirLOCALCOMMENTS);
@@ -59,7 +55,7 @@ CommentsView collect(
     const std::function<void(const std::string& name, const std::string& local)>& fetch) {
     CommentsView view;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        report(progress, static_cast<int>((i + 1) * 100 / names.size()));
+        reportProgress(progress, percentOf(i + 1, names.size()));
         const std::string local = folder + names[i];
         if (fetch) fetch(names[i], local);
         std::string text;
@@ -112,21 +108,16 @@ std::optional<CommentsView> downloadComments(Workspace& ws, FtpClient& client, C
     }
     if (!hasFtpParameters(s)) throw UserError(std::string(kSetupFtpMessage));
     const std::string folder = commentsFolder(s);
-    if (!folderExists(s.dirLOCALCOMMENTS) && !createFolder(s.dirLOCALCOMMENTS)) {
+    if (!createFolder(s.dirLOCALCOMMENTS)) {
         throw FileError("Cannot create folder \"" + s.dirLOCALCOMMENTS + "\"");
     }
-    report(progress, 0);
+    reportProgress(progress, 0);
 
     CommentsView view;
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        ListedNames listed(ws);
-        listed.setCommentFilter(filter);
-        listed.setPurpose(ListPurpose::Comments);
         client.changeDir(s.edtCOMMENTS);
-        client.listNames(listed.sink());
-        listed.setPurpose(ListPurpose::None);
-        const std::vector<std::string> names = std::move(listed.comments);
+        const std::vector<std::string> names = commentNames(ws, client, filter);
         ws.log.append(countLine("Stahuji ", names.size()));
 
         client.setTransferType(TransferType::Ascii);
@@ -149,7 +140,7 @@ std::optional<CommentsView> showLocalComments(Workspace& ws, const CommentsReque
     const std::optional<std::string> number = postNumberOf(*request.selectedNode);
     if (!number) return std::nullopt;
     const std::string folder = commentsFolder(ws.settings);
-    report(progress, 0);
+    reportProgress(progress, 0);
 
     std::vector<std::string> names = listPlainFiles(ws.settings.dirLOCALCOMMENTS, "." + *number);
     std::stable_sort(names.begin(), names.end(),

@@ -1,5 +1,7 @@
 #include "publish/curlftpclient.h"
 
+#include "app/text.h"
+
 #include "app/paths.h"
 
 #include <curl/curl.h>
@@ -144,17 +146,6 @@ bool isFinalReplyLine(std::string_view line) {
 std::string_view trimLineEnd(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return text;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 long seconds(std::chrono::milliseconds ms) {
@@ -374,7 +365,7 @@ struct CurlFtpClient::Impl {
             self->replyComplete = false;
             if (self->trace) {
                 const std::string_view line = trimLineEnd(text);
-                self->emitTrace(startsWithNoCase(line, "PASS") ? std::string("> PASS ****")
+                self->emitTrace(istartsWith(line, "PASS") ? std::string("> PASS ****")
                                                                : "> " + std::string(line));
             }
         } else if (type == CURLINFO_HEADER_IN) {

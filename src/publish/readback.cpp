@@ -7,6 +7,7 @@
 #include "app/text.h"
 #include "app/workspace.h"
 #include "publish/dataarchive.h"
+#include "publish/uploadops.h"
 
 #include <algorithm>
 #include <string>
@@ -23,14 +24,11 @@ void readFromFtp(Workspace& ws, FtpClient& client, std::chrono::milliseconds tim
 
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        ListedNames listed(ws);
-        listed.setPurpose(ListPurpose::Data);
+        // Names are kept as they come, so a failure keeps what was listed so far.
         client.changeDir(s.rDATAPATH);
-        client.listNames(listed.sink());
-        listed.setPurpose(ListPurpose::Conf);
+        client.listNames([&](const std::string& name) { ws.uploads.lstFROMFTP.push_back(name); });
         client.changeDir(s.rCONFPATH);
-        client.listNames(listed.sink());
-        listed.setPurpose(ListPurpose::None);
+        client.listNames([&](const std::string& name) { ws.uploads.lstTEMPFROMFTP.push_back(name); });
         client.disconnect();
     });
 }
@@ -43,6 +41,13 @@ std::string localFolder(const std::string& setting, std::string_view what) {
     return AddBackslash(setting);
 }
 
+void downloadLogged(Workspace& ws, FtpClient& client, const std::string& remote, const std::string& local,
+                    std::string_view shownName) {
+    ws.log.append("Starting transfer of " + std::string(shownName));
+    client.download(remote, local);
+    ws.log.append("Transfer OK");
+}
+
 // Downloads each plain name of the list from remoteFolder into folder; returns the names written.
 std::vector<std::string> downloadNames(Workspace& ws, FtpClient& client,
                                        const std::vector<std::string>& names,
@@ -53,9 +58,7 @@ std::vector<std::string> downloadNames(Workspace& ws, FtpClient& client,
             logSkippedName(ws, name);
             continue;
         }
-        ws.log.append("Starting transfer of " + name);
-        client.download(remoteFolder + name, folder + name);
-        ws.log.append("Transfer OK");
+        downloadLogged(ws, client, remoteFolder + name, folder + name, name);
         written.push_back(name);
     }
     return written;
@@ -75,6 +78,20 @@ void deleteOtherLocalFiles(Workspace& ws, const std::string& folder,
     }
 }
 
+// The listed text files into folder on one connection; with deleteOthers, what the server did
+// not send is then removed from the folder.
+void downloadTextFiles(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout,
+                       const std::vector<std::string>& names, const std::string& remoteFolder,
+                       const std::string& folder, bool deleteOthers) {
+    runFtpCommand(ws, client, [&] {
+        connectFromSettings(ws, client, timeout);
+        client.setTransferType(TransferType::Ascii);
+        const std::vector<std::string> written = downloadNames(ws, client, names, remoteFolder, folder);
+        if (deleteOthers) deleteOtherLocalFiles(ws, folder, written);
+        client.disconnect();
+    });
+}
+
 }  // namespace
 
 void downloadDataList(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
@@ -83,32 +100,26 @@ void downloadDataList(Workspace& ws, FtpClient& client, std::chrono::millisecond
     UploadList& up = ws.uploads;
     const std::string folder = localFolder(s.pathDATA, "DATA");
     const std::vector<std::string> names = up.lstFROMFTP;
-    const bool archive = names.size() == 1 && iequals(names.front(), "data.zip");
+    if (!(names.size() == 1 && iequals(names.front(), "data.zip"))) {
+        downloadTextFiles(ws, client, timeout, names, s.rDATAPATH, folder, up.chkDELDATALOCAL);
+        up.lstFROMFTP.clear();
+        return;
+    }
     bool extractFailed = false;
-
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        if (!archive) {
-            client.setTransferType(TransferType::Ascii);
-            const std::vector<std::string> written =
-                downloadNames(ws, client, names, s.rDATAPATH, folder);
-            if (up.chkDELDATALOCAL) deleteOtherLocalFiles(ws, folder, written);
-        } else {
-            const std::string zipPath = folder + "data.zip";
-            client.setTransferType(TransferType::Image);
-            ws.log.append("Starting transfer of data.zip");
-            client.download(s.rDATAPATH + names.front(), zipPath);
-            ws.log.append("Transfer OK");
-            if (up.chkDELDATALOCAL) deleteOtherLocalFiles(ws, folder, {"data.zip"});
-            if (ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes) {
-                try {
-                    extractDataArchive(zipPath, folder, ws.log);
-                    deleteFile(zipPath);
-                } catch (const Error& e) {
-                    // The archive stays: it is the only complete copy of what it holds here.
-                    ws.log.append(e.what());
-                    extractFailed = true;
-                }
+        const std::string zipPath = dataArchivePath(ws);
+        client.setTransferType(TransferType::Image);
+        downloadLogged(ws, client, s.rDATAPATH + names.front(), zipPath, "data.zip");
+        if (up.chkDELDATALOCAL) deleteOtherLocalFiles(ws, folder, {"data.zip"});
+        if (ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes) {
+            try {
+                extractDataArchive(zipPath, folder, ws.log);
+                deleteFile(zipPath);
+            } catch (const Error& e) {
+                // The archive stays: it is the only complete copy of what it holds here.
+                ws.log.append(e.what());
+                extractFailed = true;
             }
         }
         client.disconnect();
@@ -122,16 +133,7 @@ void downloadConfList(Workspace& ws, FtpClient& client, std::chrono::millisecond
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
     const std::string folder = localFolder(s.pathCONF, "CONF");
-    const std::vector<std::string> names = up.lstTEMPFROMFTP;
-
-    runFtpCommand(ws, client, [&] {
-        connectFromSettings(ws, client, timeout);
-        client.setTransferType(TransferType::Ascii);
-        const std::vector<std::string> written =
-            downloadNames(ws, client, names, s.rCONFPATH, folder);
-        if (up.chkDELCONFLOCAL) deleteOtherLocalFiles(ws, folder, written);
-        client.disconnect();
-    });
+    downloadTextFiles(ws, client, timeout, up.lstTEMPFROMFTP, s.rCONFPATH, folder, up.chkDELCONFLOCAL);
     up.lstTEMPFROMFTP.clear();
 }
 

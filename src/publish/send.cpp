@@ -43,24 +43,6 @@ bool hasFtpParameters(const ProjectSettings& s) noexcept {
 
 // ---- listings ----------------------------------------------------------------------------------
 
-std::string_view listPurposeName(ListPurpose purpose) noexcept {
-    switch (purpose) {
-        case ListPurpose::None:
-            return {};
-        case ListPurpose::Data:
-            return "data";
-        case ListPurpose::Conf:
-            return "conf";
-        case ListPurpose::Comments:
-            return "comments";
-        case ListPurpose::RemoteData:
-            return "remoteDATA";
-        case ListPurpose::RemoteConf:
-            return "remoteCONF";
-    }
-    return {};
-}
-
 std::string printableName(std::string_view name) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -81,36 +63,20 @@ void logSkippedName(Workspace& ws, std::string_view name) {
     ws.log.append("Skipping " + printableName(name) + ": not a plain file name");
 }
 
-void ListedNames::file(const std::string& name) {
-    switch (purpose_) {
-        case ListPurpose::None:
+std::vector<std::string> commentNames(Workspace& ws, FtpClient& client, const std::optional<std::string>& postNumber) {
+    std::vector<std::string> names;
+    client.listNames([&](const std::string& name) {
+        if (postNumber && NthWord(2, name, ".") != *postNumber) return;
+        // A comment becomes a local file of the same name.
+        if (!isPlainName(name)) {
+            logSkippedName(ws, name);
             return;
-        case ListPurpose::Data:
-            ws_.uploads.lstFROMFTP.push_back(name);
-            return;
-        case ListPurpose::Conf:
-            ws_.uploads.lstTEMPFROMFTP.push_back(name);
-            return;
-        case ListPurpose::RemoteData:
-        case ListPurpose::RemoteConf:
-            toDelete.push_back(name);
-            return;
-        case ListPurpose::Comments:
-            break;
-    }
-    if (postNumber_) {
-        const std::string word = NthWord(2, name, ".");
-        if (word.empty() || word != *postNumber_) return;
-    }
-    // A comment becomes a local file of the same name.
-    if (!isPlainName(name)) {
-        logSkippedName(ws_, name);
-        return;
-    }
-    const auto at = std::upper_bound(
-        comments.begin(), comments.end(), name,
-        [](const std::string& a, const std::string& b) { return icompare(a, b) < 0; });
-    comments.insert(at, name);
+        }
+        names.push_back(name);
+    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return icompare(a, b) < 0; });
+    return names;
 }
 
 // ---- running an FTP command --------------------------------------------------------------------
@@ -151,18 +117,14 @@ private:
     FtpClient& client_;
 };
 
-bool isAlnum(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
 // standing alone are masked, so a short password does not garble the words of a reply.
 std::string withoutSecret(std::string text, const std::string& secret) {
     if (secret.empty()) return text;
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
         const std::size_t end = at + secret.size();
-        const bool alone = (at == 0 || !isAlnum(text[at - 1]) || !isAlnum(secret.front())) &&
-                           (end == text.size() || !isAlnum(text[end]) || !isAlnum(secret.back()));
+        const bool alone = (at == 0 || !isAsciiAlnum(text[at - 1]) || !isAsciiAlnum(secret.front())) &&
+                           (end == text.size() || !isAsciiAlnum(text[end]) || !isAsciiAlnum(secret.back()));
         if (alone) {
             text.replace(at, secret.size(), "****");
             at += 4;
@@ -246,10 +208,6 @@ TransferType confFileTransferType(std::string_view path) noexcept {
 
 namespace {
 
-int percentOf(std::size_t position, std::size_t count) {
-    return static_cast<int>(position * 100 / count);
-}
-
 void uploadLogged(Workspace& ws, FtpClient& client, const std::string& local,
                   const std::string& remote, std::string_view shownName) {
     ws.log.append("Starting transfer of " + std::string(shownName));
@@ -258,14 +216,9 @@ void uploadLogged(Workspace& ws, FtpClient& client, const std::string& local,
 }
 
 // Steps 4 and 5: every name listed in the folder is deleted, in listing order.
-void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, ListedNames& listed,
-                               const std::string& folder, ListPurpose purpose) {
+void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, const std::string& folder) {
     client.changeDir(folder);
-    listed.toDelete.clear();
-    listed.setPurpose(purpose);
-    client.listNames(listed.sink());
-    listed.setPurpose(ListPurpose::None);
-    for (const auto& name : listed.toDelete) {
+    for (const auto& name : client.listNames()) {
         // A listed path could reach outside the folder.
         if (!isPlainName(name)) {
             logSkippedName(ws, name);
@@ -280,9 +233,7 @@ void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, ListedNames& li
 void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
                std::chrono::milliseconds timeout) {
     ws.requireProject();
-    const auto report = [&progress](int percent) {
-        if (progress) progress(percent);
-    };
+    const auto report = [&progress](int percent) { reportProgress(progress, percent); };
     report(0);
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
@@ -299,11 +250,8 @@ void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
 
-        ListedNames listed(ws);
-        if (up.chkDELDATAREMOTE)
-            deleteRemoteFolderContent(ws, client, listed, s.rDATAPATH, ListPurpose::RemoteData);
-        if (up.chkDELCONFREMOTE)
-            deleteRemoteFolderContent(ws, client, listed, s.rCONFPATH, ListPurpose::RemoteConf);
+        if (up.chkDELDATAREMOTE) deleteRemoteFolderContent(ws, client, s.rDATAPATH);
+        if (up.chkDELCONFREMOTE) deleteRemoteFolderContent(ws, client, s.rCONFPATH);
 
         // The queue goes in the connection's initial type, ASCII.
         const std::vector<std::string> queue = up.lstFILESFTP.toVector();

@@ -17,6 +17,12 @@ struct ProjectSettings;
 // How far an FTP command is, from 0 to 100. Called on the command's thread.
 using FtpProgressFn = std::function<void(int percent)>;
 
+// Tells progress (when there is one) how far a command is: position of count done.
+inline void reportProgress(const FtpProgressFn& progress, int percent) {
+    if (progress) progress(percent);
+}
+inline int percentOf(std::size_t position, std::size_t count) { return static_cast<int>(position * 100 / count); }
+
 // The longest any one wait of an FTP command may last (connection, login, a reply, a stalled
 // transfer) before the command stops with a message.
 inline constexpr std::chrono::milliseconds kFtpTimeout{std::chrono::seconds(30)};
@@ -38,40 +44,10 @@ bool hasFtpParameters(const ProjectSettings& s) noexcept;
 
 // ---- listings ----------------------------------------------------------------------------------
 
-enum class ListPurpose { None, Data, Conf, Comments, RemoteData, RemoteConf };
-
-// "data", "conf", "comments", "remoteDATA", "remoteCONF"; empty for None.
-std::string_view listPurposeName(ListPurpose purpose) noexcept;
-
-// FTP1ListItem: files each name of a listing by the purpose set before it. "data" goes to
-// lstFROMFTP and "conf" to lstTEMPFROMFTP, as listed; "remoteDATA" and "remoteCONF" to
-// toDelete; "comments" to comments, sorted by name without regard to case, taking only plain
-// names whose second "."-separated word is the post number when a filter is set. Other
-// purposes file nothing.
-class ListedNames final {
-public:
-    explicit ListedNames(Workspace& ws) : ws_(ws) {}
-
-    void setPurpose(ListPurpose purpose) noexcept { purpose_ = purpose; }
-    ListPurpose purpose() const noexcept { return purpose_; }
-    // No value: every comment is taken.
-    void setCommentFilter(std::optional<std::string> postNumber) {
-        postNumber_ = std::move(postNumber);
-    }
-
-    void file(const std::string& name);
-    FtpClient::NameSink sink() {
-        return [this](const std::string& name) { file(name); };
-    }
-
-    std::vector<std::string> toDelete;
-    std::vector<std::string> comments;
-
-private:
-    Workspace& ws_;
-    ListPurpose purpose_ = ListPurpose::None;
-    std::optional<std::string> postNumber_;
-};
+// The comments a listing names, sorted by name without regard to case: plain names only (others
+// are logged and skipped) and, with a post number, only names whose second "."-separated word
+// is that number.
+std::vector<std::string> commentNames(Workspace& ws, FtpClient& client, const std::optional<std::string>& postNumber);
 
 // A listed name as a log line can show it: control characters as \xNN.
 std::string printableName(std::string_view name);
