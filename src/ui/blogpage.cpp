@@ -22,14 +22,6 @@ namespace pm::ui {
 
 namespace {
 
-QToolButton* toolButton(const char* name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
 void setGreyed(QWidget* w, bool readOnly) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, readOnly ? w->palette().color(QPalette::Window) : QColor(Qt::white));
@@ -64,8 +56,7 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     timeedit1 = lineEdit("timeedit1");
     timeedit1->setInputMask(QStringLiteral("99:99:99;_"));
     timeedit1->setMaximumWidth(80);
-    chkPUBLISH = new QCheckBox(QStringLiteral("publish"));
-    chkPUBLISH->setObjectName(QStringLiteral("chkPUBLISH"));
+    chkPUBLISH = checkBox("chkPUBLISH", QStringLiteral("publish"));
     chkPUBLISH->setChecked(true);
     cmbCATEGORY = new QComboBox;
     cmbCATEGORY->setObjectName(QStringLiteral("cmbCATEGORY"));
@@ -141,8 +132,7 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     foot->addWidget(caption("lbl_edtEMAILPOST", QStringLiteral("&E-mail:"), edtEMAILPOST), 1, 2);
     foot->addWidget(edtEMAILPOST, 1, 3);
     auto* autoRow = new QHBoxLayout;
-    chkAUTOSAVE = new QCheckBox(QStringLiteral("Autosave"));
-    chkAUTOSAVE->setObjectName(QStringLiteral("chkAUTOSAVE"));
+    chkAUTOSAVE = checkBox("chkAUTOSAVE", QStringLiteral("Autosave"));
     edtAUTOSAVE = lineEdit("edtAUTOSAVE");
     edtAUTOSAVE->setMaximumWidth(40);
     lblAUTOSAVEMIN = new QLabel(QStringLiteral("min"));

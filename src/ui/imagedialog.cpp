@@ -30,12 +30,6 @@ namespace {
 
 constexpr std::string_view kSection = "TfrmIMG";
 
-QCheckBox* checkBox(const char* name, const QString& text) {
-    auto* c = new QCheckBox(text);
-    c->setObjectName(QString::fromLatin1(name));
-    return c;
-}
-
 }  // namespace
 
 QStringList qtNameFilters(std::string_view filter) {
@@ -129,8 +123,8 @@ TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
         {edtCLASS_EXIFTD2, "CLASS for td:"}};
     int row = 0;
     for (const auto& [field, text] : classFields) {
-        QLabel* l = caption(("lbl_" + field->objectName().toStdString()).c_str(),
-                            QString::fromLatin1(text), field);
+        QLabel* l =
+            caption(QStringLiteral("lbl_") + field->objectName(), QString::fromLatin1(text), field);
         classes->addWidget(l, row, 0);
         classes->addWidget(field, row, 1);
         tableClassWidgets_ << l << field;

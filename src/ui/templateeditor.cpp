@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "htmlhighlighter.h"
 #include "textconv.h"
+#include "widgets.h"
 
 #include "app/fileio.h"
 #include "app/templatefiles.h"
@@ -40,17 +41,6 @@ const Submenu kKeywordMenus[] = {
       "<!-- %NEXT_POST% -->",     "<!-- %SEO_ID% -->",      "<!-- %CONTENT_END% -->"}},
 };
 
-QToolButton* toolButton(const char* name, const QString& hint, QStyle::StandardPixmap icon,
-                        QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setText(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
 // The post editor's font: taken from the post editor itself when it is in the parent window,
 // else made from the stored font setting.
 QFont postEditorFont(QWidget* parent, const Workspace& ws) {
@@ -82,15 +72,16 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButton3 = toolButton("ToolButton3", QStringLiteral("Insert keywords"),
-                             QStyle::SP_FileDialogDetailedView, this);
-    ToolButton4 =
-        toolButton("ToolButton4", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, this);
-    ToolButton1 =
-        toolButton("ToolButton1", QStringLiteral("Close"), QStyle::SP_DialogCloseButton, this);
+    // The button's hint repeats its text.
+    auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        return toolButton(name, text, text, style()->standardIcon(icon));
+    };
+    ToolButton3 =
+        button("ToolButton3", QStringLiteral("Insert keywords"), QStyle::SP_FileDialogDetailedView);
+    ToolButton4 = button("ToolButton4", QStringLiteral("Save"), QStyle::SP_DialogSaveButton);
+    ToolButton1 = button("ToolButton1", QStringLiteral("Close"), QStyle::SP_DialogCloseButton);
     ToolButton4->setShortcut(QKeySequence::Save);
-    CheckBox1 = new QCheckBox(QStringLiteral("Word Wrap"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1 = checkBox("CheckBox1", QStringLiteral("Word Wrap"));
     bar->addWidget(ToolButton3);
     bar->addWidget(ToolButton4);
     bar->addWidget(ToolButton1);

@@ -6,17 +6,39 @@
 
 namespace pm::ui {
 
-QLineEdit* lineEdit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
+QLineEdit* lineEdit(const QString& name, const QString& text) {
+    auto* e = new QLineEdit(text);
+    e->setObjectName(name);
     return e;
 }
 
-QLabel* caption(const char* name, const QString& text, QWidget* buddy) {
+QLabel* caption(const QString& name, const QString& text, QWidget* buddy) {
     auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
+    l->setObjectName(name);
     l->setBuddy(buddy);
     return l;
+}
+
+QCheckBox* checkBox(const QString& name, const QString& text) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    return c;
+}
+
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint,
+                        const QIcon& icon) {
+    QToolButton* b = toolButton(name, text, hint);
+    b->setIcon(icon);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
 }
 
 RadioGroup::RadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -11,9 +13,14 @@
 
 namespace pm::ui {
 
-// A field and a caption carrying the object names that language files and tests address.
-QLineEdit* lineEdit(const char* name);
-QLabel* caption(const char* name, const QString& text, QWidget* buddy);
+// Controls carrying the object names that language files and tests address.
+QLineEdit* lineEdit(const QString& name, const QString& text = {});
+QLabel* caption(const QString& name, const QString& text, QWidget* buddy);
+QCheckBox* checkBox(const QString& name, const QString& text);
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint);
+// The text stands beside the icon.
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint,
+                        const QIcon& icon);
 
 // A group of radio buttons with one chosen item, addressed by its index.
 class RadioGroup final : public QGroupBox {
