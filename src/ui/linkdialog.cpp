@@ -1,8 +1,9 @@
 #include "linkdialog.h"
 
+#include "widgets.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace pm::ui {
@@ -10,10 +11,8 @@ namespace pm::ui {
 frmLINK::frmLINK(const QString& description, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLINK"));
     setWindowTitle(QStringLiteral("Insert link"));
-    eURL = new QLineEdit(QStringLiteral("http://"));
-    eURL->setObjectName(QStringLiteral("eURL"));
-    eDESC = new QLineEdit(description);
-    eDESC->setObjectName(QStringLiteral("eDESC"));
+    eURL = lineEdit("eURL", QStringLiteral("http://"));
+    eDESC = lineEdit("eDESC", description);
     btnINSERT = new QPushButton(QStringLiteral("&Insert"));
     btnINSERT->setObjectName(QStringLiteral("btnINSERT"));
     btnINSERT->setDefault(true);
@@ -21,14 +20,8 @@ frmLINK::frmLINK(const QString& description, QWidget* parent) : QDialog(parent) 
     btnCANCEL->setObjectName(QStringLiteral("btnCANCEL"));
 
     auto* form = new QFormLayout;
-    auto row = [&](const char* name, const QString& text, QLineEdit* field) {
-        auto* l = new QLabel(text);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setBuddy(field);
-        form->addRow(l, field);
-    };
-    row("Label1", QStringLiteral("URi:"), eURL);
-    row("Label2", QStringLiteral("Description:"), eDESC);
+    form->addRow(caption("Label1", QStringLiteral("URi:"), eURL), eURL);
+    form->addRow(caption("Label2", QStringLiteral("Description:"), eDESC), eDESC);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnINSERT);

@@ -25,13 +25,10 @@ public:
     explicit Form(QFormLayout* layout) : layout_(layout) {}
 
     QLabel* label(const QString& control, const QString& caption) {
-        auto* l = new QLabel(caption);
-        l->setObjectName(QStringLiteral("lbl_") + control);
-        return l;
+        return ui::caption(QStringLiteral("lbl_") + control, caption, nullptr);
     }
     QLineEdit* text(const QString& name, const QString& caption) {
-        auto* e = new QLineEdit;
-        e->setObjectName(name);
+        QLineEdit* e = lineEdit(name);
         layout_->addRow(label(name, caption), e);
         return e;
     }
@@ -52,18 +49,15 @@ public:
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(2);
         auto* p = new PathEdit(name, PathEdit::Mode::OpenFile);
-        auto* edit = new QToolButton;
-        edit->setObjectName(editButton);
-        edit->setText(QStringLiteral("Edit"));
-        edit->setToolTip(QStringLiteral("Edit file"));
+        QToolButton* edit =
+            toolButton(editButton, QStringLiteral("Edit"), QStringLiteral("Edit file"));
         h->addWidget(p, 1);
         h->addWidget(edit);
         layout_->addRow(label(name, caption), row);
         return edit;
     }
     QCheckBox* check(const QString& name, const QString& caption) {
-        auto* c = new QCheckBox(caption);
-        c->setObjectName(name);
+        QCheckBox* c = checkBox(name, caption);
         layout_->addRow(QString(), c);
         return c;
     }
@@ -122,19 +116,13 @@ ProjectPage::ProjectPage(QWidget* parent) : QWidget(parent) {
     lstPROJEKTY = list(QStringLiteral("lstPROJEKTY"));
     pv->addWidget(lstPROJEKTY, 1);
     auto* pbuttons = new QHBoxLayout;
-    btnSAVEPROJECT = new QToolButton;
-    btnSAVEPROJECT->setObjectName(QStringLiteral("btnSAVEPROJECT"));
-    btnSAVEPROJECT->setText(QStringLiteral("Save"));
-    btnSAVEPROJECT->setToolTip(QStringLiteral("Save to PMP File"));
-    btnSAVEPROJECT->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnSAVEPROJECT->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnSAVEPROJECT = toolButton(QStringLiteral("btnSAVEPROJECT"), QStringLiteral("Save"),
+                                QStringLiteral("Save to PMP File"),
+                                style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnSAVEPROJECT->setEnabled(false);
-    RxSpeedButton4 = new QToolButton;
-    RxSpeedButton4->setObjectName(QStringLiteral("RxSpeedButton4"));
-    RxSpeedButton4->setText(QStringLiteral("Add project"));
-    RxSpeedButton4->setToolTip(QStringLiteral("Add project"));
-    RxSpeedButton4->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    RxSpeedButton4->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    RxSpeedButton4 = toolButton(QStringLiteral("RxSpeedButton4"), QStringLiteral("Add project"),
+                                QStringLiteral("Add project"),
+                                style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     pbuttons->addWidget(btnSAVEPROJECT);
     pbuttons->addWidget(RxSpeedButton4);
     pbuttons->addStretch(1);
@@ -178,8 +166,7 @@ QWidget* ProjectPage::buildMainPage() {
     auto* url = new QWidget;
     auto* uh = new QHBoxLayout(url);
     uh->setContentsMargins(0, 0, 0, 0);
-    auto* edtMAINURI = new QLineEdit;
-    edtMAINURI->setObjectName(QStringLiteral("edtMAINURI"));
+    QLineEdit* edtMAINURI = lineEdit(QStringLiteral("edtMAINURI"));
     btnSHOWWEB = button(QStringLiteral("btnSHOWWEB"), QStringLiteral("Show web"));
     uh->addWidget(edtMAINURI, 1);
     uh->addWidget(btnSHOWWEB);
@@ -260,28 +247,21 @@ QWidget* ProjectPage::buildContentPage() {
     cg->addWidget(btnUP, 0, 1);
     cg->addWidget(btnDOWN, 1, 1);
     cg->addWidget(btnDELCATEGORY, 2, 1);
-    auto* newCat = new QLineEdit;
-    newCat->setObjectName(QStringLiteral("edtNEWCATEGORY"));
+    QLineEdit* newCat = lineEdit(QStringLiteral("edtNEWCATEGORY"));
     btnADDCATEGORY = button(QStringLiteral("btnADDCATEGORY"), QStringLiteral("Add"));
     cg->addWidget(newCat, 4, 0);
     cg->addWidget(btnADDCATEGORY, 4, 1);
-    auto* useCat = new QCheckBox(QStringLiteral("use category"));
-    useCat->setObjectName(QStringLiteral("chkUSECATEGORY"));
-    auto* seoCat = new QCheckBox(QStringLiteral("SEO category"));
-    seoCat->setObjectName(QStringLiteral("chkSEOCATEG"));
-    cg->addWidget(useCat, 5, 0);
-    cg->addWidget(seoCat, 6, 0);
+    cg->addWidget(checkBox(QStringLiteral("chkUSECATEGORY"), QStringLiteral("use category")), 5, 0);
+    cg->addWidget(checkBox(QStringLiteral("chkSEOCATEG"), QStringLiteral("SEO category")), 6, 0);
     lists->addWidget(cat);
 
     auto* rep = group(QStringLiteral("gbREPLACE"), QStringLiteral("Replace"));
     auto* rg = new QGridLayout(rep);
     lstREPLACE = list(QStringLiteral("lstREPLACE"));
     rg->addWidget(lstREPLACE, 0, 0, 1, 3);
-    auto* r1 = new QLineEdit;
-    r1->setObjectName(QStringLiteral("edtREPL1"));
+    QLineEdit* r1 = lineEdit(QStringLiteral("edtREPL1"));
     r1->setPlaceholderText(QStringLiteral("find"));
-    auto* r2 = new QLineEdit;
-    r2->setObjectName(QStringLiteral("edtREPL2"));
+    QLineEdit* r2 = lineEdit(QStringLiteral("edtREPL2"));
     r2->setPlaceholderText(QStringLiteral("replace with"));
     rg->addWidget(r1, 1, 0);
     rg->addWidget(r2, 1, 1);
@@ -387,25 +367,21 @@ QWidget* ProjectPage::buildFtpPage() {
 
     auto* send = group(QStringLiteral("gbSEND"), QStringLiteral("Upload"));
     auto* sg = new QGridLayout(send);
-    auto* filesLabel = new QLabel(QStringLiteral("Files"));
-    filesLabel->setObjectName(QStringLiteral("lbl_lstFILESFTP"));
-    sg->addWidget(filesLabel, 0, 0);
-    RxSpeedButton3 = new QToolButton;
-    RxSpeedButton3->setObjectName(QStringLiteral("RxSpeedButton3"));
-    RxSpeedButton3->setText(QStringLiteral("Remove from list"));
-    RxSpeedButton3->setToolTip(QStringLiteral("Remove from list"));
+    sg->addWidget(caption(QStringLiteral("lbl_lstFILESFTP"), QStringLiteral("Files"), nullptr),
+                  0, 0);
+    RxSpeedButton3 = toolButton(QStringLiteral("RxSpeedButton3"),
+                                QStringLiteral("Remove from list"),
+                                QStringLiteral("Remove from list"));
     sg->addWidget(RxSpeedButton3, 0, 1, Qt::AlignRight);
     lstFILESFTP = list(QStringLiteral("lstFILESFTP"));
     sg->addWidget(lstFILESFTP, 1, 0, 1, 2);
-    auto* imagesLabel = new QLabel(QStringLiteral("Images"));
-    imagesLabel->setObjectName(QStringLiteral("lbl_lstIMAGES"));
-    sg->addWidget(imagesLabel, 0, 2);
+    sg->addWidget(caption(QStringLiteral("lbl_lstIMAGES"), QStringLiteral("Images"), nullptr),
+                  0, 2);
     lstIMAGES = list(QStringLiteral("lstIMAGES"));
     sg->addWidget(lstIMAGES, 1, 2);
     auto* checks = new QVBoxLayout;
     auto mk = [&](QCheckBox*& c, const char* name, const char* caption) {
-        c = new QCheckBox(QString::fromLatin1(caption));
-        c->setObjectName(QString::fromLatin1(name));
+        c = checkBox(QString::fromLatin1(name), QString::fromLatin1(caption));
         checks->addWidget(c);
     };
     mk(chkALLFILES, "chkALLFILES", "Send content of DATA Folder");
@@ -439,8 +415,7 @@ QWidget* ProjectPage::buildFtpPage() {
         auto* gv = new QVBoxLayout(g);
         lst = list(QString::fromLatin1(listName));
         gv->addWidget(lst);
-        chk = new QCheckBox(QString::fromLatin1(chkCaption));
-        chk->setObjectName(QString::fromLatin1(chkName));
+        chk = checkBox(QString::fromLatin1(chkName), QString::fromLatin1(chkCaption));
         gv->addWidget(chk);
         btn = button(QString::fromLatin1(btnName), QStringLiteral("Save to local disk"));
         gv->addWidget(btn);
@@ -481,8 +456,7 @@ QWidget* ProjectPage::buildOtherPage() {
     auto* bh = new QHBoxLayout(brackets);
     bh->setContentsMargins(0, 0, 0, 0);
     for (const char* name : {"edtZAV1", "edtZAV2"}) {
-        auto* e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(name));
+        QLineEdit* e = lineEdit(QString::fromLatin1(name));
         e->setMaximumWidth(40);
         bh->addWidget(e);
     }
@@ -502,8 +476,7 @@ QWidget* ProjectPage::buildOtherPage() {
     auto* editor = group(QStringLiteral("gbEDITOR"), QStringLiteral("Templates editor"));
     Form e(editor);
     chkUSEINT = e.check(QStringLiteral("chkUSEINT"), QStringLiteral("Use internal editor for templates"));
-    auto* ext = new QLineEdit;
-    ext->setObjectName(QStringLiteral("edtEXTEDITOR"));
+    QLineEdit* ext = lineEdit(QStringLiteral("edtEXTEDITOR"));
     lblEXTEDITOR = e.label(QStringLiteral("edtEXTEDITOR"), QStringLiteral("External editor for templates:"));
     e.layout()->addRow(lblEXTEDITOR, ext);
     v->addWidget(editor);

@@ -5,6 +5,7 @@
 #include "editorcommands.h"
 #include "guard.h"
 #include "textconv.h"
+#include "widgets.h"
 
 #include "app/errors.h"
 #include "app/workspace.h"
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -169,16 +169,10 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
 
     lstZNACKY = new QListWidget;
     lstZNACKY->setObjectName(QStringLiteral("lstZNACKY"));
-    RxSpeedButton1 = new QToolButton;
-    RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
-    RxSpeedButton1->setText(QStringLiteral("+"));
-    RxSpeedButton1->setToolTip(QStringLiteral("Add tag"));
-    RxSpeedButton2 = new QToolButton;
-    RxSpeedButton2->setObjectName(QStringLiteral("RxSpeedButton2"));
-    RxSpeedButton2->setText(QStringLiteral("-"));
-    RxSpeedButton2->setToolTip(QStringLiteral("Delete tag"));
-    Edit1 = new QLineEdit;
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    RxSpeedButton1 = toolButton("RxSpeedButton1", QStringLiteral("+"), QStringLiteral("Add tag"));
+    RxSpeedButton2 =
+        toolButton("RxSpeedButton2", QStringLiteral("-"), QStringLiteral("Delete tag"));
+    Edit1 = lineEdit("Edit1");
     HotKey2 = new HotKeyEdit;
     HotKey2->setObjectName(QStringLiteral("HotKey2"));
     HotKey2->setHotKey(HotKey{false, false, true, "A"});
@@ -196,14 +190,8 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     Button2 = new QPushButton(QStringLiteral("Cancel"));
     Button2->setObjectName(QStringLiteral("Button2"));
 
-    auto label = [](const char* name, const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setBuddy(buddy);
-        return l;
-    };
     auto* left = new QVBoxLayout;
-    left->addWidget(label("Label1", QStringLiteral("List"), lstZNACKY));
+    left->addWidget(caption("Label1", QStringLiteral("List"), lstZNACKY));
     left->addWidget(lstZNACKY, 1);
     auto* listButtons = new QHBoxLayout;
     listButtons->addWidget(RxSpeedButton1);
@@ -211,13 +199,13 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     listButtons->addStretch(1);
     left->addLayout(listButtons);
     auto* right = new QGridLayout;
-    right->addWidget(label("Label2", QStringLiteral("Description:"), Edit1), 0, 0);
+    right->addWidget(caption("Label2", QStringLiteral("Description:"), Edit1), 0, 0);
     right->addWidget(Edit1, 0, 1);
-    right->addWidget(label("Label3", QStringLiteral("Hotkey:"), HotKey2), 1, 0);
+    right->addWidget(caption("Label3", QStringLiteral("Hotkey:"), HotKey2), 1, 0);
     right->addWidget(HotKey2, 1, 1);
-    right->addWidget(label("Label4", QStringLiteral("Start tag:"), memoSTART), 2, 0, Qt::AlignTop);
+    right->addWidget(caption("Label4", QStringLiteral("Start tag:"), memoSTART), 2, 0, Qt::AlignTop);
     right->addWidget(memoSTART, 2, 1);
-    right->addWidget(label("Label5", QStringLiteral("End tag:"), memoEND), 3, 0, Qt::AlignTop);
+    right->addWidget(caption("Label5", QStringLiteral("End tag:"), memoEND), 3, 0, Qt::AlignTop);
     right->addWidget(memoEND, 3, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);

@@ -48,12 +48,6 @@ QLabel* paragraph(const QString& text, const char* name) {
     return l;
 }
 
-QLineEdit* field(const char* name, const QString& text) {
-    auto* e = new QLineEdit(text);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 // The picture down the left side of the welcome page: the starter logo on a blue band.
 QPixmap sidePicture(const Workspace& ws) {
     QPixmap pm(kPictureWidth, kHeight - 80);
@@ -162,8 +156,8 @@ QWidget* TfrmWIZARD::buildMain() {
         "lblMAINTEXT"));
     v->addSpacing(12);
     auto* form = new QFormLayout;
-    edtNAMEPROJECT = field("edtNAMEPROJECT", {});
-    edtURL = field("edtURL", {});
+    edtNAMEPROJECT = lineEdit("edtNAMEPROJECT");
+    edtURL = lineEdit("edtURL");
     dirPATHPROJECT = new PathEdit(QStringLiteral("dirPATHPROJECT"), PathEdit::Mode::Folder);
     form->addRow(QStringLiteral("Název weblogu:"), edtNAMEPROJECT);
     form->addRow(QStringLiteral("URL:"), edtURL);
@@ -185,9 +179,9 @@ QWidget* TfrmWIZARD::buildFtp() {
 
     auto* columns = new QHBoxLayout;
     auto* left = new QFormLayout;
-    edtFTPADDRESS = field("edtFTPADDRESS", {});
-    edtUSER = field("edtUSER", {});
-    edtPASSWORD = field("edtPASSWORD", {});
+    edtFTPADDRESS = lineEdit("edtFTPADDRESS");
+    edtUSER = lineEdit("edtUSER");
+    edtPASSWORD = lineEdit("edtPASSWORD");
     edtPASSWORD->setEchoMode(QLineEdit::Password);
     RxSpeedButton1 = new QToolButton;
     RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
@@ -197,11 +191,10 @@ QWidget* TfrmWIZARD::buildFtp() {
     password->setSpacing(2);
     password->addWidget(edtPASSWORD, 1);
     password->addWidget(RxSpeedButton1);
-    edtFIREWALL = field("edtFIREWALL", {});
-    edtPORT = field("edtPORT", {});
+    edtFIREWALL = lineEdit("edtFIREWALL");
+    edtPORT = lineEdit("edtPORT");
     edtPORT->setMaximumWidth(80);
-    chkPROXY = new QCheckBox(QStringLiteral("použít proxy"));
-    chkPROXY->setObjectName(QStringLiteral("chkPROXY"));
+    chkPROXY = checkBox("chkPROXY", QStringLiteral("použít proxy"));
     left->addRow(QStringLiteral("Adresa:"), edtFTPADDRESS);
     left->addRow(QStringLiteral("Uživatel:"), edtUSER);
     left->addRow(QStringLiteral("Heslo:"), password);
@@ -212,10 +205,10 @@ QWidget* TfrmWIZARD::buildFtp() {
     columns->addSpacing(12);
 
     auto* right = new QFormLayout;
-    rPATHMAIN = field("rPATHMAIN", {});
-    rDATAPATH = field("rDATAPATH", {});
-    rCONFPATH = field("rCONFPATH", {});
-    rIMGPATH = field("rIMGPATH", {});
+    rPATHMAIN = lineEdit("rPATHMAIN");
+    rDATAPATH = lineEdit("rDATAPATH");
+    rCONFPATH = lineEdit("rCONFPATH");
+    rIMGPATH = lineEdit("rIMGPATH");
     right->addRow(QStringLiteral("Vzdálený adresář:"), rPATHMAIN);
     right->addRow(QStringLiteral("Vzdálený data adresář:"), rDATAPATH);
     right->addRow(QStringLiteral("Vzdálený conf. adresář:"), rCONFPATH);
