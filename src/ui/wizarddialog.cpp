@@ -5,10 +5,9 @@
 #include "textconv.h"
 #include "widgets.h"
 
+#include "app/lifecycle.h"
 #include "app/placement.h"
 #include "app/workspace.h"
-#include "project/inifile.h"
-#include "project/storage.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -342,9 +341,7 @@ void TfrmWIZARD::back() {
 
 void TfrmWIZARD::restorePlacement() {
     WindowPlacement p;
-    guarded(this, [&] {
-        storage::readPlacement(IniFile::load(ws_.home.settingsFile()), kPlacementSection, p);
-    });
+    guarded(this, [&] { p = readDialogPlacement(ws_, kPlacementSection); });
     // The stored rectangle is the window's inside, as written; the size stays fixed.
     const QPoint stored(p.left, p.top);
     if (p.hasRect() &&
@@ -361,11 +358,7 @@ void TfrmWIZARD::restorePlacement() {
 
 void TfrmWIZARD::savePlacement() {
     const WindowPlacement p = placementOf(*this);
-    guarded(this, [&] {
-        IniFile ini = IniFile::load(ws_.home.settingsFile());
-        storage::writePlacement(ini, kPlacementSection, p);
-        ini.saveOrReport();
-    });
+    guarded(this, [&] { writeDialogPlacement(ws_, kPlacementSection, p); });
 }
 
 void TfrmWIZARD::done(int result) {
