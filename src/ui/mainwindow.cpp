@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -695,14 +696,14 @@ void MainWindow::runInBackground(const QString& what, std::function<void()> job,
     pbBUSY->setFormat(what + QStringLiteral(" %p%"));
     pbBUSY->setVisible(true);
     updateCommands();
-    auto error = std::make_shared<QString>();
-    std::thread([this, job = std::move(job), done = std::move(done), error]() mutable {
+    std::thread([this, job = std::move(job), done = std::move(done)]() mutable {
+        // The error is shown on the window's thread, as any other command's.
+        std::exception_ptr error;
         try {
             job();
-        } catch (const Error& e) {
-            *error = toQ(e.what());
         } catch (const std::exception& e) {
-            *error = QString::fromLocal8Bit(e.what());
+            // A command that stops without a message has nothing to show.
+            if (*e.what() != '\0') error = std::current_exception();
         }
         QMetaObject::invokeMethod(
             this,
@@ -710,7 +711,7 @@ void MainWindow::runInBackground(const QString& what, std::function<void()> job,
                 busy_ = false;
                 pbBUSY->setVisible(false);
                 refreshAll();
-                if (!error->isEmpty()) guarded(this, [&] { throw Error(fromQ(*error)); });
+                if (error) guarded(this, [&] { std::rethrow_exception(error); });
                 if (done) done();
             },
             Qt::QueuedConnection);
