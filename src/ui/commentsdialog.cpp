@@ -2,6 +2,7 @@
 #include "placement.h"
 #include "language.h"
 
+#include "editorcommands.h"
 #include "guard.h"
 #include "textconv.h"
 
@@ -88,8 +89,7 @@ CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view,
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setFont(editorFont);
     new AddressHighlighter(memo_->document());
-    QString text = toQ(view.text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString text = toEditor(view.text);
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     memo_->setPlainText(text);
     memo_->viewport()->setMouseTracking(true);
