@@ -5,6 +5,7 @@
 #include "textconv.h"
 #include "widgets.h"
 
+#include "app/text.h"
 #include "app/workspace.h"
 #include "project/inifile.h"
 
@@ -26,7 +27,6 @@
 #include <QToolBar>
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <unordered_set>
 
@@ -172,18 +172,13 @@ void setItemText(QObject* o, int i, const QString& value) {
     }
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // "W.C" (lower case) of every component the section has line keys for, so that a long text
 // control is walked only when the file addresses it.
 std::unordered_set<std::string> componentsWithLines(const IniFile& file,
                                                     const std::string& section) {
     std::unordered_set<std::string> out;
     for (const std::string& key : file.keys(section)) {
-        const std::string k = lower(key);
+        const std::string k = lowerAscii(key);
         if (const auto at = k.rfind(".lines["); at != std::string::npos)
             out.insert(k.substr(0, at));
     }
@@ -238,7 +233,7 @@ void ApplyLanguage(QWidget* window, const IniFile& file) {
         if (const auto caption = text(prefix + ".Caption")) setCaption(o, *caption);
         if (const auto hint = text(prefix + ".Hint")) setHint(o, *hint);
         if (QTextDocument* doc = linesOf(o);
-            doc != nullptr && withLines.count(lower(prefix)) != 0) {
+            doc != nullptr && withLines.count(lowerAscii(prefix)) != 0) {
             applyLines(doc, file, section, prefix);
         }
         for (int i = 0, n = itemCount(o); i < n; ++i) {
