@@ -115,7 +115,7 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     memoOBSAH->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoOBSAH->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoOBSAH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    highlighter_ = new HtmlHighlighter(memoOBSAH->document());
+    new HtmlHighlighter(memoOBSAH->document());  // owned by the document
     rv->addWidget(memoOBSAH, 1);
 
     auto* foot = new QGridLayout;
@@ -160,7 +160,6 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
 }
 
 void BlogPage::connectFields() {
-    auto& f = ws_.editor.fields;
     auto line = [this](QLineEdit* e, std::string EditorFields::*m, void (*after)(Workspace&) = nullptr) {
         connect(e, &QLineEdit::textChanged, this, [this, e, m, after] {
             if (loading_) return;
@@ -186,7 +185,6 @@ void BlogPage::connectFields() {
     connect(chkPUBLISH, &QCheckBox::toggled, this, [this](bool on) {
         if (!loading_) ws_.editor.fields.publish = on;
     });
-    (void)f;
     connect(memoOBSAH, &QPlainTextEdit::textChanged, this, [this] {
         if (loading_) return;
         syncBodyFromEditor();
@@ -335,7 +333,5 @@ void BlogPage::applyLook() {
         autosaveTimer->stop();
     }
 }
-
-void BlogPage::setEditorFont(const QFont& font) { memoOBSAH->setFont(font); }
 
 }  // namespace pm::ui

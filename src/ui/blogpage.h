@@ -22,8 +22,6 @@ struct Workspace;
 
 namespace pm::ui {
 
-class HtmlHighlighter;
-
 // The "Blog" tab: the post tree, the post's header fields, the editor toolbar and the editor.
 // It keeps the workspace's editor fields in step with the widgets.
 class BlogPage final : public QWidget {
@@ -43,7 +41,6 @@ public:
     void selectNode(const std::string& text);
     // Shows the selected post read-only, reporting a file that cannot be read.
     void showSelected();
-    void setEditorFont(const QFont& font);
 
     QTreeWidget* tvPOSTS;
     QLineEdit *DateEdit1, *timeedit1, *edtNADPIS, *edtSEO, *edtPOSTKEYWORDS, *edtFINDKEYWORDS, *edtAUTHORPOST,
@@ -71,7 +68,6 @@ private:
     void connectFields();
     void syncBodyFromEditor();
     Workspace& ws_;
-    HtmlHighlighter* highlighter_;
     bool loading_ = false;
 };
 

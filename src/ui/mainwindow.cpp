@@ -195,7 +195,6 @@ void MainWindow::buildActions() {
     About1 = action("About1", QStringLiteral("&About..."));
 
     DownloadNewComments1 = action("DownloadNewComments1", QStringLiteral("Download New Comments"));
-    notBuilt_ = {};
     connect(actREADFROMFTP, &QAction::triggered, this, &MainWindow::onReadFromFtp);
     connect(downcomm, &QAction::triggered, this, [this] { onComments(1); });
     connect(DownloadNewComments1, &QAction::triggered, this, [this] { onComments(0); });
@@ -353,7 +352,6 @@ void MainWindow::updateCommands() {
     actSAVE->setEnabled(editing && ws_.editor.saveEnabled);
     actDEL->setEnabled(!editing);
     actCLOSEPOST->setEnabled(editing);
-    for (QAction* a : notBuilt_) a->setEnabled(false);
     pgMAIN->setTabVisible(1, !editing);
     project->btnSAVEPROJECT->setEnabled(project->lstPROJEKTY->currentRow() >= 0 &&
                                         project->lstPROJEKTY->currentItem() != nullptr &&

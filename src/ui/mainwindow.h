@@ -107,7 +107,6 @@ private:
     bool closed_ = false;
     bool busy_ = false;
     QProgressBar* pbBUSY = nullptr;
-    QList<QAction*> notBuilt_;
 };
 
 }  // namespace pm::ui

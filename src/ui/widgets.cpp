@@ -96,7 +96,7 @@ PathEdit::PathEdit(const QString& name, Mode mode, QWidget* parent) : QWidget(pa
     layout->addWidget(edit_, 1);
     layout->addWidget(browse);
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString current = edit_->text().isEmpty() ? startFolder_ : edit_->text();
+        const QString current = edit_->text();
         QString chosen;
         switch (mode_) {
             case Mode::Folder: chosen = QFileDialog::getExistingDirectory(this, QString(), current); break;
@@ -106,7 +106,6 @@ PathEdit::PathEdit(const QString& name, Mode mode, QWidget* parent) : QWidget(pa
         if (chosen.isEmpty()) return;
         edit_->setText(chosen);
         emit edit_->textEdited(chosen);
-        emit pathChosen(chosen);
     });
 }
 

@@ -48,15 +48,10 @@ public:
     enum class Mode { Folder, OpenFile, SaveFile };
     PathEdit(const QString& name, Mode mode, QWidget* parent = nullptr);
     QLineEdit* edit() const { return edit_; }
-    void setStartFolder(const QString& folder) { startFolder_ = folder; }
-
-signals:
-    void pathChosen(const QString& path);
 
 private:
     QLineEdit* edit_;
     Mode mode_;
-    QString startFolder_;
 };
 
 // A number typed as text, with buttons stepping it between 0 and 1000; typed values are not
