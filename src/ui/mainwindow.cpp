@@ -56,6 +56,15 @@
 
 namespace pm::ui {
 
+namespace {
+
+// The external editor's field serves only while the internal editor is off.
+void enableExternalEditor(ProjectPage* p, bool useInternal) {
+    p->lblEXTEDITOR->setEnabled(!useInternal);
+    p->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!useInternal);
+}
+
+}  // namespace
 
 MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWidget* parent)
     : QMainWindow(parent), wizard(&runSetupWizard), ws_(ws), host_(host) {
@@ -310,15 +319,13 @@ void MainWindow::refreshAll() {
     binder_->load();
     refreshUploadLists();
     project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
-    project->lblEXTEDITOR->setEnabled(!ws_.app.chkUSEINT);
-    project->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!ws_.app.chkUSEINT);
+    enableExternalEditor(project, ws_.app.chkUSEINT);
     {
         const QSignalBlocker b(project->chkUSEINT);
         project->chkUSEINT->setChecked(ws_.app.chkUSEINT);
     }
     blog->refreshTree();
     blog->showFields();
-    blog->applyLook();
     if (editorCommands_ != nullptr) editorCommands_->applyEditorFont();
     updateTitle();
     updateCommands();
@@ -494,8 +501,7 @@ void MainWindow::connectProjectPage() {
 
     connect(p->chkUSEINT, &QCheckBox::toggled, this, [this](bool on) {
         ws_.app.chkUSEINT = on;
-        project->lblEXTEDITOR->setEnabled(!on);
-        project->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!on);
+        enableExternalEditor(project, on);
     });
 
     // The links grid shows the stored list each time its page is shown.
