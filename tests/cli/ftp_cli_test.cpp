@@ -9,7 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -163,14 +162,13 @@ TEST_F(FtpCliTest, generateAndSendThenReadDownloadAndComments) {
     EXPECT_NE(sent.out.find("Connected\nStarting transfer of "), std::string::npos) << sent.out;
     EXPECT_NE(sent.out.find("Starting transfer of index.html\nTransfer OK\n"), std::string::npos);
     EXPECT_NE(sent.out.find("Disconnected\n"), std::string::npos);
-    EXPECT_EQ(readFile(server.file("www/conf/Blog.pmp")).substr(0, 9), "[Tform1]\n");
+    EXPECT_EQ(server.read("www/conf/Blog.pmp").substr(0, 9), "[Tform1]\n");
     EXPECT_FALSE(home.exists("site/conf/Blog.pmp"));
     // A successful send leaves no change keys in the project file.
     EXPECT_EQ(home.read("conf/Blog.pmp").find("lstCHANGED"), std::string::npos);
     expectPasswordNowhere(sent);
 
-    std::ofstream(server.file("www/data/1052352000.txt"), std::ios::binary)
-        << "Second\t\t\t\t\nfrom the server\n";
+    server.write("www/data/1052352000.txt", "Second\t\t\t\t\nfrom the server\n");
     const Result listed = cli({"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("data:\n  1052352000.txt\nconf:\n  Blog.pmp\n"), std::string::npos)
@@ -183,7 +181,7 @@ TEST_F(FtpCliTest, generateAndSendThenReadDownloadAndComments) {
     EXPECT_FALSE(home.exists("site/data/1049328060.txt"));
     EXPECT_NE(data.out.find("Deleting file 1049328060.txt...\n"), std::string::npos) << data.out;
 
-    std::ofstream(server.file("comments/1.1052352000"), std::ios::binary) << "Nice.\n";
+    server.write("comments/1.1052352000", "Nice.\n");
     const Result comments =
         cli({"comments", "Blog", "--post", "1052352000.txt", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(comments.status, 0) << comments.err;

@@ -11,21 +11,23 @@ namespace {
 
 using test::cp;
 using test::PublishTest;
+using test::PyFtpServer;
 
 class CommentsTest : public PublishTest {
 protected:
-    explicit CommentsTest(bool listingServer = false) : PublishTest(listingServer) {
+    explicit CommentsTest(PyFtpServer::Listing listing = PyFtpServer::Listing::Plain)
+        : PublishTest(listing) {
         request.editorText = "post body";
         request.selectedNode = "1049328060.txt";
         request.postTitle = cp("Čaj");
         // pyftpdlib lists by bytes ("Ab" before "aa"); the comments go by name without regard to
         // case.
-        serverWrite("comments/10.1049328060", "ten\n");
-        serverWrite("comments/2.1049328060", "two\n");
-        serverWrite("comments/Ab.1049328060", cp("Žluťoučký\n"));
-        serverWrite("comments/aa.1049328060", "aa\n");
-        serverWrite("comments/x.y.1049328060", "another post's\n");
-        serverWrite("comments/c.1052352000", "May\n");
+        server.write("comments/10.1049328060", "ten\n");
+        server.write("comments/2.1049328060", "two\n");
+        server.write("comments/Ab.1049328060", cp("Žluťoučký\n"));
+        server.write("comments/aa.1049328060", "aa\n");
+        server.write("comments/x.y.1049328060", "another post's\n");
+        server.write("comments/c.1052352000", "May\n");
     }
 
     std::optional<CommentsView> download(CommentsMode mode) {
@@ -211,12 +213,12 @@ TEST_F(CommentsTest, theViewersPlaceIsKeptBesideTheOtherApplicationSettings) {
 
 class HostileCommentsTest : public CommentsTest {
 protected:
-    HostileCommentsTest() : CommentsTest(true) {}
+    HostileCommentsTest() : CommentsTest(PyFtpServer::Listing::WithListedNames) {}
 };
 
 TEST_F(HostileCommentsTest, aListedPathIsNoCommentFile) {
-    serverWrite("evil.1049328060", "evil\n");
-    serverWrite("comments/.listed", "../evil.1049328060\n");
+    server.write("evil.1049328060", "evil\n");
+    server.write("comments/.listed", "../evil.1049328060\n");
     const std::vector<std::string> before = filesBelow(t.dir.path());
     const auto view = download(CommentsMode::All);
     ASSERT_TRUE(view);

@@ -1,15 +1,13 @@
 #include "publish/curlftpclient.h"
 
 #include "app/fileio.h"
-#include "support/ftpserver.h"
-#include "support/testsupport.h"
+#include "publishfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -17,20 +15,14 @@ namespace pm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::binaryBytes;
 using test::PyFtpServer;
 using test::TempDir;
 
-// Every byte value, CR, LF and CR LF in odd places: what an image transfer must not touch.
-std::string binaryBytes(std::size_t size) {
-    std::string out(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (std::size_t i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = static_cast<char>(i < 256 ? i : (x & 0xFF));
-    }
-    return out + "\r\n\n\r";
+// Whether a line starts with prefix.
+bool anyStartsWith(const std::vector<std::string>& lines, std::string_view prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -77,26 +69,7 @@ protected:
 
     void connect(bool passive = false) { client.connect(account(), options(passive)); }
 
-    bool traced(std::string_view prefix) const {
-        return std::any_of(trace.begin(), trace.end(),
-                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-
-    // The server's files by their byte names, as the server sees them.
-    std::filesystem::path serverPath(const std::string& rel) const { return server.file(rel); }
-
-    void serverWrite(const std::string& rel, const std::string& bytes) const {
-        std::filesystem::create_directories(serverPath(rel).parent_path());
-        std::ofstream(serverPath(rel), std::ios::binary) << bytes;
-    }
-
-    std::string serverRead(const std::string& rel) const {
-        std::ifstream in(serverPath(rel), std::ios::binary);
-        EXPECT_TRUE(in.good()) << rel;
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    bool serverHas(const std::string& rel) const { return std::filesystem::exists(serverPath(rel)); }
+    bool traced(std::string_view prefix) const { return anyStartsWith(trace, prefix); }
 
     // Declared first: the server outlives the client that talks to it.
     PyFtpServer server;
@@ -138,7 +111,7 @@ TEST_F(FtpClientTest, passwordNeverAppearsInTraceMessagesOrStderr) {
 }
 
 TEST_F(FtpClientTest, oneLoginServesAWholeSession) {
-    serverWrite("data/1.txt", "one");
+    server.write("data/1.txt", "one");
     local.write("up.txt", "up\r\n");
     connect();
     EXPECT_EQ(events, std::vector<std::string>{"Connected"});
@@ -159,12 +132,12 @@ TEST_F(FtpClientTest, oneLoginServesAWholeSession) {
     EXPECT_EQ(server.loginCount(), 1) << server.output();
     EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
     EXPECT_EQ(local.read("1.txt"), "one");
-    EXPECT_FALSE(serverHas("data/2.txt"));
+    EXPECT_FALSE(server.exists("data/2.txt"));
 }
 
 TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
-    serverWrite("a/b/in-b.txt", "");
-    serverWrite("a/in-a.txt", "");
+    server.write("a/b/in-b.txt", "");
+    server.write("a/in-a.txt", "");
     connect();
     EXPECT_EQ(client.currentDir(), "");
 
@@ -195,8 +168,8 @@ TEST_F(FtpClientTest, listNames_reportsEachNameOfTheFolder) {
     const std::vector<std::string> names = {"1049328060.txt", "index.html", "with space.css",
                                             "hash#and%25.txt", "\xC4\x8D\xC3\xA1st.txt",
                                             " padded ", "sub"};
-    for (const auto& n : names) serverWrite("data/" + n, "x");
-    std::filesystem::create_directories(serverPath("empty"));
+    for (const auto& n : names) server.write("data/" + n, "x");
+    std::filesystem::create_directories(server.file("empty"));
     connect();
 
     client.changeDir("data");
@@ -222,7 +195,7 @@ TEST_F(FtpClientTest, listNames_reportsEachNameOfTheFolder) {
 TEST_F(FtpClientTest, imageMode_roundTripIsByteForByte) {
     const std::string bytes = binaryBytes(300000);
     local.write("pic.jpg", bytes);
-    serverWrite("img/.keep", "");
+    server.write("img/.keep", "");
     connect();
     client.setTransferType(TransferType::Image);
     std::uint64_t lastDone = 0, lastTotal = 0;
@@ -232,7 +205,7 @@ TEST_F(FtpClientTest, imageMode_roundTripIsByteForByte) {
     });
     EXPECT_EQ(lastDone, bytes.size());
     EXPECT_EQ(lastTotal, bytes.size());
-    EXPECT_EQ(serverRead("img/pic.jpg"), bytes);
+    EXPECT_EQ(server.read("img/pic.jpg"), bytes);
 
     client.download("img/pic.jpg", local.file("back.jpg"));
     EXPECT_EQ(local.read("back.jpg"), bytes);
@@ -241,7 +214,7 @@ TEST_F(FtpClientTest, imageMode_roundTripIsByteForByte) {
     local.write("empty.gif", "");
     client.upload(local.file("empty.gif"), "img/empty.gif");
     client.download("/img/empty.gif", local.file("empty-back.gif"));
-    EXPECT_EQ(serverRead("img/empty.gif"), "");
+    EXPECT_EQ(server.read("img/empty.gif"), "");
     EXPECT_EQ(local.read("empty-back.gif"), "");
 }
 
@@ -267,10 +240,10 @@ TEST_F(FtpClientTest, asciiMode_sendsOneCrLfPerLineAndKeepsLocalCrLf) {
     client.upload(local.file("page.html"), "page.html");
     client.upload(local.file("big.txt"), "big.txt");
     client.upload(local.file("unix.css"), "unix.css");
-    EXPECT_EQ(serverRead("page.html"),
+    EXPECT_EQ(server.read("page.html"),
               "<html>\n<body>\n\n<p>P\xF8\xEDli\xB9</p>\n</body>\n</html>");
-    EXPECT_EQ(serverRead("big.txt"), bigStored);
-    EXPECT_EQ(serverRead("unix.css"), "a {}\nb {}\n");
+    EXPECT_EQ(server.read("big.txt"), bigStored);
+    EXPECT_EQ(server.read("unix.css"), "a {}\nb {}\n");
 
     client.download("page.html", local.file("page-back.html"));
     client.download("big.txt", local.file("big-back.txt"));
@@ -284,7 +257,7 @@ TEST_F(FtpClientTest, asciiMode_sendsOneCrLfPerLineAndKeepsLocalCrLf) {
 }
 
 TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
-    serverWrite("new.txt", "new");
+    server.write("new.txt", "new");
     const std::string target = local.write("keep.txt", "old");
     connect();
 
@@ -295,7 +268,7 @@ TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
     EXPECT_EQ(local.read("keep.txt"), "old");
 
     // A listed subfolder is no file to download.
-    std::filesystem::create_directories(serverPath("folder"));
+    std::filesystem::create_directories(server.file("folder"));
     expectFtpError(FtpOperation::Download, [&] { client.download("folder", target); });
     EXPECT_EQ(local.read("keep.txt"), "old");
 
@@ -308,7 +281,7 @@ TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
     // A local file that cannot be written or read is a file error, not an FTP failure.
     EXPECT_THROW(client.download("new.txt", local.file("no/such/folder/x.txt")), FileError);
     EXPECT_THROW(client.upload(local.file("absent.txt"), "absent.txt"), FileError);
-    EXPECT_FALSE(serverHas("absent.txt"));
+    EXPECT_FALSE(server.exists("absent.txt"));
 }
 
 TEST_F(FtpClientTest, upload_intoAMissingFolderFails) {
@@ -321,12 +294,12 @@ TEST_F(FtpClientTest, upload_intoAMissingFolderFails) {
 }
 
 TEST_F(FtpClientTest, deleteFile_removesAFileAndRefusesWhatItCannotDelete) {
-    serverWrite("data/a.txt", "a");
-    serverWrite("data/folder/inside.txt", "");
+    server.write("data/a.txt", "a");
+    server.write("data/folder/inside.txt", "");
     connect();
     client.changeDir("data");
     client.deleteFile("a.txt");
-    EXPECT_FALSE(serverHas("data/a.txt"));
+    EXPECT_FALSE(server.exists("data/a.txt"));
 
     for (const char* name : {"a.txt", "folder"}) {
         SCOPED_TRACE(name);
@@ -334,15 +307,15 @@ TEST_F(FtpClientTest, deleteFile_removesAFileAndRefusesWhatItCannotDelete) {
         EXPECT_EQ(e.statusText(), "Delete failure");
         EXPECT_EQ(e.replyCode(), 550) << e.what();
     }
-    EXPECT_TRUE(serverHas("data/folder/inside.txt"));
+    EXPECT_TRUE(server.exists("data/folder/inside.txt"));
 }
 
 TEST_F(FtpClientTest, command_runsInTheCurrentFolderAndReturnsTheReply) {
-    std::filesystem::create_directories(serverPath("site"));
+    std::filesystem::create_directories(server.file("site"));
     connect();
     client.changeDir("site");
     EXPECT_EQ(client.command("MKD made").substr(0, 4), "257 ");
-    EXPECT_TRUE(std::filesystem::is_directory(serverPath("site/made")));
+    EXPECT_TRUE(std::filesystem::is_directory(server.file("site/made")));
 
     const std::string help = client.command("HELP");
     EXPECT_EQ(help.substr(0, 4), "214-") << help;
@@ -355,7 +328,7 @@ TEST_F(FtpClientTest, command_runsInTheCurrentFolderAndReturnsTheReply) {
 }
 
 TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
-    serverWrite("victim.txt", "v");
+    server.write("victim.txt", "v");
     local.write("a.txt", "a");
     connect();
     const std::size_t sent = trace.size();
@@ -372,7 +345,7 @@ TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
     EXPECT_NE(std::string(e.what()).find("line break"), std::string::npos) << e.what();
 
     EXPECT_EQ(trace.size(), sent);
-    EXPECT_TRUE(serverHas("victim.txt"));
+    EXPECT_TRUE(server.exists("victim.txt"));
     EXPECT_FALSE(local.exists("b.txt"));
 
     FtpAccount a = account();
@@ -383,10 +356,10 @@ TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
 // A listing is outside input: a file name holding line breaks must not become a command when
 // the caller deletes what was listed, as the send does with the remote data folder.
 TEST_F(FtpClientTest, namesListedWithLineBreaksCannotInjectCommands) {
-    serverWrite("victim.txt", "v");
-    serverWrite("data/evil\r\nDELE /victim.txt", "");
-    serverWrite("data/lone\rDELE /victim.txt", "");
-    serverWrite("data/plain.txt", "");
+    server.write("victim.txt", "v");
+    server.write("data/evil\r\nDELE /victim.txt", "");
+    server.write("data/lone\rDELE /victim.txt", "");
+    server.write("data/plain.txt", "");
     connect();
     client.changeDir("data");
     const std::vector<std::string> names = client.listNames();
@@ -400,8 +373,8 @@ TEST_F(FtpClientTest, namesListedWithLineBreaksCannotInjectCommands) {
             EXPECT_EQ(e.operation(), FtpOperation::Delete);
         }
     }
-    EXPECT_TRUE(serverHas("victim.txt"));
-    EXPECT_FALSE(serverHas("data/plain.txt"));
+    EXPECT_TRUE(server.exists("victim.txt"));
+    EXPECT_FALSE(server.exists("data/plain.txt"));
 }
 
 TEST_F(FtpClientTest, awkwardNamesTravelUnchanged) {
@@ -412,11 +385,11 @@ TEST_F(FtpClientTest, awkwardNamesTravelUnchanged) {
                                    "\xC5\xBElu\xC5\xA5.txt", "semi;colon.txt", "plus+and&.txt"}) {
         SCOPED_TRACE(name);
         client.upload(local.file("local.txt"), name);
-        EXPECT_EQ(serverRead(name), "bytes");
+        EXPECT_EQ(server.read(name), "bytes");
         client.download(name, local.file("back.txt"));
         EXPECT_EQ(local.read("back.txt"), "bytes");
         client.deleteFile(name);
-        EXPECT_FALSE(serverHas(name));
+        EXPECT_FALSE(server.exists(name));
     }
 }
 
@@ -469,7 +442,7 @@ TEST_F(FtpClientTest, badConnectionSettingsGiveAMessage) {
 
 TEST_F(FtpClientTest, aServerThatDiesMidTransferGivesAFailure) {
     std::string big(32 << 20, 'z');
-    serverWrite("big.bin", big);
+    server.write("big.bin", big);
     big.clear();
     const std::string target = local.write("big.bin", "previous");
     connect();
@@ -490,7 +463,7 @@ TEST_F(FtpClientTest, aServerThatDiesMidTransferGivesAFailure) {
 }
 
 TEST_F(FtpClientTest, aServerThatStopsAnsweringTimesOut) {
-    serverWrite("big.bin", std::string(32 << 20, 'z'));
+    server.write("big.bin", std::string(32 << 20, 'z'));
     FtpOptions o = options();
     o.timeout = 2s;
     client.connect(account(), o);
@@ -516,7 +489,7 @@ TEST_F(FtpClientTest, aServerThatStopsAnsweringTimesOut) {
 }
 
 TEST_F(FtpClientTest, abortFromAnotherThreadStopsTheRunningTransfer) {
-    serverWrite("big.bin", std::string(32 << 20, 'z'));
+    server.write("big.bin", std::string(32 << 20, 'z'));
     connect();  // timeout 20 s: the abort, not the timeout, must end the stalled transfer
     client.setTransferType(TransferType::Image);
     std::promise<void> stalled;
@@ -599,6 +572,8 @@ protected:
         return o;
     }
 
+    bool traced(std::string_view prefix) const { return anyStartsWith(trace, prefix); }
+
     test::VsftpdTlsServer server;
     TempDir local;
     CurlFtpClient client;
@@ -609,8 +584,7 @@ TEST_F(FtpTlsTest, uploadListAndDownloadOverTls) {
     const std::string bytes = binaryBytes(100000);
     local.write("a.bin", bytes);
     client.connect(account(), options(true));
-    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
-                            [](const std::string& l) { return l.rfind("> AUTH TLS", 0) == 0; }));
+    EXPECT_TRUE(traced("> AUTH TLS"));
     client.setTransferType(TransferType::Image);
     client.upload(local.file("a.bin"), "pub/a.bin");
     client.changeDir("pub");
@@ -620,8 +594,7 @@ TEST_F(FtpTlsTest, uploadListAndDownloadOverTls) {
     EXPECT_EQ(readFile(server.root() + "/pub/a.bin"), bytes);
     EXPECT_EQ(local.read("back.bin"), bytes);
     // TLS goes passive even when active mode was asked for.
-    EXPECT_FALSE(std::any_of(trace.begin(), trace.end(),
-                             [](const std::string& l) { return l.rfind("> PORT", 0) == 0; }));
+    EXPECT_FALSE(traced("> PORT"));
 }
 
 TEST_F(FtpTlsTest, anUntrustedCertificateRefusesTheConnection) {
@@ -629,8 +602,7 @@ TEST_F(FtpTlsTest, anUntrustedCertificateRefusesTheConnection) {
         expectFtpError(FtpOperation::Connect, [&] { client.connect(account(), options(false)); });
     EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
     EXPECT_FALSE(client.isConnected());
-    EXPECT_FALSE(std::any_of(trace.begin(), trace.end(),
-                             [](const std::string& l) { return l.rfind("> USER", 0) == 0; }));
+    EXPECT_FALSE(traced("> USER"));
 }
 
 struct ListingRow {

@@ -10,6 +10,7 @@ namespace pm {
 namespace {
 
 using test::PublishTest;
+using test::PyFtpServer;
 
 class ReadBackTest : public PublishTest {
 protected:
@@ -17,9 +18,9 @@ protected:
 };
 
 TEST_F(ReadBackTest, readListsTheRemoteDataAndConfFolders) {
-    serverWrite("www/data/1049328060.txt", "a");
-    serverWrite("www/data/1052352000.txt", "b");
-    serverWrite("www/conf/style.css", "c");
+    server.write("www/data/1049328060.txt", "a");
+    server.write("www/data/1052352000.txt", "b");
+    server.write("www/conf/style.css", "c");
     ws.uploads.lstFROMFTP = {"stale"};
     ws.uploads.lstTEMPFROMFTP = {"stale"};
     read();
@@ -58,7 +59,7 @@ TEST_F(ReadBackTest, readNeedsAProjectAndTheFtpParameters) {
 }
 
 TEST_F(ReadBackTest, anEmptyConfPathFailsTheReadAfterTheDataListIsFilled) {
-    serverWrite("www/data/1.txt", "a");
+    server.write("www/data/1.txt", "a");
     s.rCONFPATH.clear();
     EXPECT_THROW(read(), FtpError);
     EXPECT_EQ(ws.status.text(), "ChangeDir failure");
@@ -67,8 +68,8 @@ TEST_F(ReadBackTest, anEmptyConfPathFailsTheReadAfterTheDataListIsFilled) {
 }
 
 TEST_F(ReadBackTest, dataListDownloadsNameByNameInAscii) {
-    serverWrite("www/data/1.txt", "new\nlines\n");
-    serverWrite("www/data/2.txt", "two\n");
+    server.write("www/data/1.txt", "new\nlines\n");
+    server.write("www/data/2.txt", "two\n");
     for (const bool deleteLocal : {false, true}) {
         SCOPED_TRACE(deleteLocal ? "deleting local files" : "keeping local files");
         writeLocal("data/1.txt", "old");
@@ -100,7 +101,7 @@ TEST_F(ReadBackTest, aDataArchiveAloneIsFetchedAndUnpackedOnYes) {
     const std::string zip = src.file("data.zip");
     writeDataArchive({src.write("1049328060.txt", "A\r\n"), src.write("1052352000.txt", "B\r\n")},
                      zip, ws.log);
-    serverWrite("www/data/data.zip", readFile(zip));
+    server.write("www/data/data.zip", readFile(zip));
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
         std::filesystem::remove(local("data/data.zip"));
@@ -124,8 +125,8 @@ TEST_F(ReadBackTest, aDataArchiveAloneIsFetchedAndUnpackedOnYes) {
 }
 
 TEST_F(ReadBackTest, aDataArchiveBesideOtherFilesIsJustOneOfTheNames) {
-    serverWrite("www/data/data.zip", "PK\x03\x04");
-    serverWrite("www/data/1.txt", "one\n");
+    server.write("www/data/data.zip", "PK\x03\x04");
+    server.write("www/data/1.txt", "one\n");
     read();
     downloadDataList(ws, client);
     EXPECT_TRUE(t.host.asked.empty());
@@ -136,7 +137,7 @@ TEST_F(ReadBackTest, aDataArchiveBesideOtherFilesIsJustOneOfTheNames) {
 // Regression: a damaged archive used to be deleted after the failed unpacking, losing the only
 // copy that had been fetched.
 TEST_F(ReadBackTest, anArchiveThatCannotBeUnpackedStaysWithTheExtractMessage) {
-    serverWrite("www/data/data.zip", "this is no zip archive");
+    server.write("www/data/data.zip", "this is no zip archive");
     writeLocal("data/1049328060.txt", "local post");
     t.host.answers = {Answer::Yes};
     read();
@@ -147,9 +148,9 @@ TEST_F(ReadBackTest, anArchiveThatCannotBeUnpackedStaysWithTheExtractMessage) {
 }
 
 TEST_F(ReadBackTest, aFailedDownloadDeletesNothingLocally) {
-    serverWrite("www/data/1.txt", "one\n");
-    std::filesystem::create_directories(serverPath("www/data/2-sub"));
-    serverWrite("www/data/3.txt", "three\n");
+    server.write("www/data/1.txt", "one\n");
+    std::filesystem::create_directories(server.file("www/data/2-sub"));
+    server.write("www/data/3.txt", "three\n");
     writeLocal("data/local-only.txt", "mine");
     ws.uploads.chkDELDATALOCAL = true;
     read();
@@ -163,8 +164,8 @@ TEST_F(ReadBackTest, aFailedDownloadDeletesNothingLocally) {
 }
 
 TEST_F(ReadBackTest, confListDownloadsEveryFileInAscii) {
-    serverWrite("www/conf/style.css", "a {}\n");
-    serverWrite("www/conf/logo.gif", "GIF\nbytes\n");
+    server.write("www/conf/style.css", "a {}\n");
+    server.write("www/conf/logo.gif", "GIF\nbytes\n");
     writeLocal("conf/local-only.html", "mine");
     ws.uploads.chkDELCONFLOCAL = true;
     read();
@@ -183,16 +184,16 @@ TEST_F(ReadBackTest, anEmptyListConnectsAndDisconnects) {
 
 class HostileListingTest : public PublishTest {
 protected:
-    HostileListingTest() : PublishTest(true) {}
+    HostileListingTest() : PublishTest(PyFtpServer::Listing::WithListedNames) {}
 };
 
 // Names only a server makes up: a path out of the folder, a path into a subfolder, a name with
 // a control character. None may become a local file or a remote deletion outside the folder.
 TEST_F(HostileListingTest, listedNamesThatAreNoPlainNamesAreSkipped) {
-    serverWrite("www/data/1.txt", "one\n");
-    serverWrite("www/evil.txt", "evil\n");
-    serverWrite("www/sub/x.txt", "x\n");
-    serverWrite("www/data/.listed", "../evil.txt\n../sub/x.txt\nbell\x07.txt\n");
+    server.write("www/data/1.txt", "one\n");
+    server.write("www/evil.txt", "evil\n");
+    server.write("www/sub/x.txt", "x\n");
+    server.write("www/data/.listed", "../evil.txt\n../sub/x.txt\nbell\x07.txt\n");
     const std::vector<std::string> before = filesBelow(t.dir.path());
 
     readFromFtp(ws, client);
@@ -209,9 +210,9 @@ TEST_F(HostileListingTest, listedNamesThatAreNoPlainNamesAreSkipped) {
     // The send's remote deletion does not follow them out of the data folder either.
     ws.uploads.chkDELDATAREMOTE = true;
     sendToFtp(ws, client);
-    EXPECT_TRUE(serverHas("www/evil.txt"));
-    EXPECT_TRUE(serverHas("www/sub/x.txt"));
-    EXPECT_FALSE(serverHas("www/data/1.txt"));
+    EXPECT_TRUE(server.exists("www/evil.txt"));
+    EXPECT_TRUE(server.exists("www/sub/x.txt"));
+    EXPECT_FALSE(server.exists("www/data/1.txt"));
 }
 
 }  // namespace

@@ -17,15 +17,9 @@ namespace pm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::binaryBytes;
 using test::PublishTest;
 using test::PyFtpServer;
-
-// Bytes that an ASCII transfer would change: CR LF, lone CR and LF, every byte value.
-std::string binaryBytes(std::size_t size) {
-    std::string out = "GIF89a\r\n\n\r";
-    for (std::size_t i = 0; out.size() < size; ++i) out.push_back(static_cast<char>(i * 7 % 256));
-    return out;
-}
 
 class SendTest : public PublishTest {
 protected:
@@ -61,19 +55,19 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
 
     send();
 
-    EXPECT_EQ(serverNames("www"),
+    EXPECT_EQ(server.names("www"),
               (std::vector<std::string>{"2003-04.html", "conf", "data", "img", "index.html"}));
-    EXPECT_EQ(serverRead("www/index.html"),
+    EXPECT_EQ(server.read("www/index.html"),
               "<p>a</p>\n<p>b</p>\n");  // ASCII: the server's own line ends
-    EXPECT_EQ(serverRead("www/2003-04.html"), "month\n");
-    EXPECT_EQ(serverRead("www/data/data.zip"), zipBytes);
-    EXPECT_EQ(serverNames("www/conf"),
+    EXPECT_EQ(server.read("www/2003-04.html"), "month\n");
+    EXPECT_EQ(server.read("www/data/data.zip"), zipBytes);
+    EXPECT_EQ(server.names("www/conf"),
               (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
-    EXPECT_EQ(serverRead("www/conf/style.css"), "a {}\n");
-    EXPECT_EQ(serverRead("www/conf/Logo.GiF"), gif);
-    EXPECT_EQ(serverRead("www/conf/Blog.pmp"),
+    EXPECT_EQ(server.read("www/conf/style.css"), "a {}\n");
+    EXPECT_EQ(server.read("www/conf/Logo.GiF"), gif);
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"),
               "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
-    EXPECT_EQ(serverRead("www/img/p.jpg"), jpg);
+    EXPECT_EQ(server.read("www/img/p.jpg"), jpg);
 
     // What went is cleared; the images and the conf files stay listed for the next send.
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
@@ -104,7 +98,7 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
 
 TEST_F(SendTest, withEveryListEmptyOnlyTheProjectFileGoes) {
     send();
-    EXPECT_EQ(filesBelow(root_ + "/www"), std::vector<std::string>{"conf/Blog.pmp"});
+    EXPECT_EQ(filesBelow(server.file("www")), std::vector<std::string>{"conf/Blog.pmp"});
     EXPECT_EQ(sessionLog(), (std::vector<std::string>{"Connected", "Starting transfer of Blog.pmp",
                                                       "Transfer OK", "Disconnected"}));
     EXPECT_TRUE(ws.uploads.lstOTHERFILES.empty());
@@ -113,10 +107,10 @@ TEST_F(SendTest, withEveryListEmptyOnlyTheProjectFileGoes) {
 }
 
 TEST_F(SendTest, remoteDeletionsEmptyTheDataAndConfFoldersBeforeTheUploads) {
-    serverWrite("www/data/1.txt", "old");
-    serverWrite("www/data/2.txt", "old");
-    serverWrite("www/conf/old.css", "old");
-    serverWrite("www/keep.html", "stays");
+    server.write("www/data/1.txt", "old");
+    server.write("www/data/2.txt", "old");
+    server.write("www/conf/old.css", "old");
+    server.write("www/keep.html", "stays");
     writeLocal("data/3.txt", "T\t\t\t\t\r\nnew\r\n");
     setAllFiles(ws, true);
     ws.uploads.chkDELDATAREMOTE = true;
@@ -124,22 +118,22 @@ TEST_F(SendTest, remoteDeletionsEmptyTheDataAndConfFoldersBeforeTheUploads) {
 
     send();
 
-    EXPECT_EQ(serverNames("www/data"), std::vector<std::string>{"data.zip"});
-    EXPECT_EQ(serverNames("www/conf"), std::vector<std::string>{"Blog.pmp"});
-    EXPECT_EQ(serverRead("www/keep.html"), "stays");
+    EXPECT_EQ(server.names("www/data"), std::vector<std::string>{"data.zip"});
+    EXPECT_EQ(server.names("www/conf"), std::vector<std::string>{"Blog.pmp"});
+    EXPECT_EQ(server.read("www/keep.html"), "stays");
 }
 
 TEST_F(SendTest, aRemoteEntryThatCannotBeDeletedStopsTheSend) {
-    serverWrite("www/data/a.txt", "old");
-    std::filesystem::create_directories(serverPath("www/data/sub"));
+    server.write("www/data/a.txt", "old");
+    std::filesystem::create_directories(server.file("www/data/sub"));
     ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "x\r\n"));
     ws.uploads.chkDELDATAREMOTE = true;
 
     const std::string message = messageOf<FtpError>([&] { send(); });
     EXPECT_EQ(message.substr(0, 4), "550 ") << message;
     EXPECT_EQ(ws.status.text(), "Delete failure");
-    EXPECT_FALSE(serverHas("www/data/a.txt"));  // listed before the folder, deleted before the stop
-    EXPECT_FALSE(serverHas("www/index.html"));
+    EXPECT_FALSE(server.exists("www/data/a.txt"));  // listed before the folder, deleted before the stop
+    EXPECT_FALSE(server.exists("www/index.html"));
     EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 1u);
 }
 
@@ -166,28 +160,15 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         {"missing remote main folder", [this] { s.rPATHMAIN = "/nowhere/"; }, "550 ",
          "Upload failure"},
         {"upload refused in the middle of the queue",
-         [this] { std::filesystem::create_directories(serverPath("www/b.html")); }, "550 ",
+         [this] { std::filesystem::create_directories(server.file("www/b.html")); }, "550 ",
          "Upload failure"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::filesystem::remove_all(serverPath("www"));
+        std::filesystem::remove_all(server.file("www"));
         for (const char* f : {"www/data", "www/conf", "www/img"})
-            std::filesystem::create_directories(serverPath(f));
-        s = ProjectSettings{};
-        const std::string mainFolder = local("");
-        s.pathMAIN = mainFolder;
-        s.pathCONF = local("conf");
-        s.pathDATA = local("data");
-        s.pathIMG = local("img");
-        s.edtFTPADDRESS = "127.0.0.1";
-        s.edtPORT = std::to_string(server_->port());
-        s.edtUSER = PyFtpServer::kUser;
-        s.edtPASSWORD = PyFtpServer::kPassword;
-        s.rPATHMAIN = "/www/";
-        s.rDATAPATH = "/www/data/";
-        s.rCONFPATH = "/www/conf/";
-        s.rIMGPATH = "/www/img/";
+            std::filesystem::create_directories(server.file(f));
+        resetSettings();
         ws.uploads = UploadList{};
         ws.status.set("");
         std::filesystem::remove(local("conf/Blog.pmp"));
@@ -217,7 +198,7 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         std::vector<std::string> expectedAfter = before;
         std::erase(expectedAfter, "site/conf/Blog.pmp");
         EXPECT_EQ(after, expectedAfter);
-        EXPECT_TRUE(serverNames("www/img").empty());
+        EXPECT_TRUE(server.names("www/img").empty());
         expectPasswordNowhere();
     }
 }
@@ -228,9 +209,8 @@ TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
     ws.uploads.lstFILESFTP.pushBack(writeLocal("a.html", "a"));
     ws.uploads.lstFILESFTP.pushBack(local("rss.xml"));
     send();
-    EXPECT_EQ(serverNames("www"), (std::vector<std::string>{"a.html", "conf", "data", "img"}));
-    const auto lines = log();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Skipping rss.xml: not generated"), lines.end());
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"a.html", "conf", "data", "img"}));
+    EXPECT_TRUE(logged("Skipping rss.xml: not generated"));
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
 }
 
@@ -238,19 +218,19 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
     for (const char* page : {"a.html", "b.html", "c.html"})
         ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
     s.lstCHANGED = {"2003-04"};
-    std::filesystem::create_directories(serverPath("www/b.html"));
+    std::filesystem::create_directories(server.file("www/b.html"));
     EXPECT_THROW(send(), FtpError);
-    EXPECT_EQ(serverRead("www/a.html"), "a.html");
-    EXPECT_FALSE(serverHas("www/c.html"));
+    EXPECT_EQ(server.read("www/a.html"), "a.html");
+    EXPECT_FALSE(server.exists("www/c.html"));
     const std::string copyBefore = readLocal("conf/Blog.pmp");
     // The copy left by the failed send is the one that goes, even after the project changed.
     t.dir.write("conf/Blog.pmp", "[Tform1]\r\nchanged=1\r\n");
 
-    std::filesystem::remove(serverPath("www/b.html"));
+    std::filesystem::remove(server.file("www/b.html"));
     send();
-    EXPECT_EQ(serverNames("www"),
+    EXPECT_EQ(server.names("www"),
               (std::vector<std::string>{"a.html", "b.html", "c.html", "conf", "data", "img"}));
-    EXPECT_EQ(serverRead("www/conf/Blog.pmp"),
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"),
               "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
     EXPECT_EQ(copyBefore, "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
@@ -277,7 +257,7 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
                 [&](int percent) {
                     if (percent == 100 && !acted) {
                         acted = true;
-                        ((*server_).*row.act)();
+                        (server.*row.act)();
                     }
                 },
                 2s);
@@ -287,7 +267,7 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
         EXPECT_EQ(ws.status.text(), "Upload failure");
         EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 2u);
         EXPECT_FALSE(client.isConnected());
-        server_->resume();
+        server.resume();
     }
 }
 
@@ -301,7 +281,7 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
                 ws, client,
                 [&](int percent) {
                     if (percent == 100) {
-                        server_->pause();
+                        server.pause();
                         stalled.set_value();
                     }
                 },
@@ -321,7 +301,7 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
 
     stopFtp(client);
     ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
-    server_->resume();
+    server.resume();
     // Aborted inside the upload, or, had the stop come just before it, not connected any more.
     const std::string message = result.get();
     EXPECT_TRUE(message == "Aborted" || message == "Not connected") << message;
@@ -332,7 +312,7 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
     // With nothing running, stop is harmless and the client serves the next command.
     stopFtp(client);
     send();
-    EXPECT_EQ(serverRead("www/b.html"), "b.html");
+    EXPECT_EQ(server.read("www/b.html"), "b.html");
 }
 
 TEST_F(SendTest, connectionSettingsComeFromTheProject) {
@@ -387,10 +367,10 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     GenerationRun(ws).run(true);
     const std::vector<std::string> firstQueue = ws.uploads.lstFILESFTP.toVector();
     send();
-    ASSERT_TRUE(serverHas("www/2003-04.html")) << ::testing::PrintToString(serverNames("www"));
-    ASSERT_TRUE(serverHas("www/2003-05.html"));
-    for (const auto& name : serverNames("www")) {
-        if (name.find('.') != std::string::npos) std::filesystem::remove(serverPath("www/" + name));
+    ASSERT_TRUE(server.exists("www/2003-04.html")) << ::testing::PrintToString(server.names("www"));
+    ASSERT_TRUE(server.exists("www/2003-05.html"));
+    for (const auto& name : server.names("www")) {
+        if (name.find('.') != std::string::npos) std::filesystem::remove(server.file("www/" + name));
     }
 
     editPost(ws, "1052352000.txt");
@@ -404,14 +384,14 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     send();
 
     std::vector<std::string> sent;
-    for (const auto& name : serverNames("www")) {
+    for (const auto& name : server.names("www")) {
         if (name.find('.') != std::string::npos) sent.push_back(name);
     }
     EXPECT_EQ(sent, queued);
     EXPECT_LT(queued.size(), firstQueue.size());
-    EXPECT_TRUE(serverHas("www/2003-05.html"));
-    EXPECT_FALSE(serverHas("www/2003-04.html"));
-    EXPECT_NE(serverRead("www/2003-05.html").find("May"), std::string::npos);
+    EXPECT_TRUE(server.exists("www/2003-05.html"));
+    EXPECT_FALSE(server.exists("www/2003-04.html"));
+    EXPECT_NE(server.read("www/2003-05.html").find("May"), std::string::npos);
     EXPECT_TRUE(s.lstCHANGED.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/fileio.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -200,13 +204,71 @@ void ServerProcess::resume() {
     if (pid_ > 0) ::kill(-pid_, SIGCONT);
 }
 
-PyFtpServer::PyFtpServer() : root_(dir_.file("root")) {
+// The served folder and the account as arguments; "listed" for Listing::WithListedNames.
+constexpr const char* kPyFtpScript = R"(import os, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+class ListingFS(AbstractedFS):
+    def listdir(self, path):
+        names = [n for n in super().listdir(path) if n != '.listed']
+        extra = os.path.join(path, '.listed')
+        if os.path.isfile(extra):
+            with open(extra, encoding='utf8') as f:
+                names += [line.rstrip('\n') for line in f if line.strip()]
+        return names
+
+port, root, user, password, listing = sys.argv[1:6]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm='elradfmwMT')
+FTPHandler.authorizer = authorizer
+# A refused login is answered at once, not after three seconds.
+FTPHandler.auth_failed_timeout = 0
+if listing == 'listed':
+    FTPHandler.abstracted_fs = ListingFS
+FTPServer(('127.0.0.1', int(port)), FTPHandler).serve_forever()
+)";
+
+PyFtpServer::PyFtpServer(Listing listing) : root_(dir_.file("root")) {
     std::filesystem::create_directories(root_);
-    if (!start({"/usr/bin/python3", "-u", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "{PORT}",
-                "-w", "-d", root_, "-u", kUser, "-P", kPassword},
+    const std::string script = dir_.write("server.py", kPyFtpScript);
+    if (!start({"/usr/bin/python3", "-u", script, "{PORT}", root_, kUser, kPassword,
+                listing == Listing::WithListedNames ? "listed" : "plain"},
                dir_.file("server.log"))) {
         throw std::runtime_error("pyftpdlib: " + startError_);
     }
+}
+
+// Raw byte names, unlike the program's files, whose names go through the code page.
+std::string PyFtpServer::write(const std::string& rel, const std::string& bytes) const {
+    const std::string path = file(rel);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+std::string PyFtpServer::read(const std::string& rel) const {
+    std::ifstream in(file(rel), std::ios::binary);
+    if (!in.good()) {
+        ADD_FAILURE() << "cannot read " << rel << " on the server";
+        return {};
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool PyFtpServer::exists(const std::string& rel) const { return std::filesystem::exists(file(rel)); }
+
+std::vector<std::string> PyFtpServer::names(const std::string& rel) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(file(rel))) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int PyFtpServer::loginCount() const {

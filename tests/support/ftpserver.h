@@ -45,19 +45,37 @@ private:
     std::string logPath_;
 };
 
-// Debian's pyftpdlib with one account with write rights over a temporary root.
+// Debian's pyftpdlib with one account with write rights over a temporary root. A refused login
+// is answered at once: pyftpdlib's own pause after each one is switched off.
 class PyFtpServer final : public ServerProcess {
 public:
     static constexpr const char* kUser = "tester";
     static constexpr const char* kPassword = "Pw-7c1e#9 x";
 
+    enum class Listing {
+        Plain,
+        // Listings also name what a folder's ".listed" file holds, one name a line: a server
+        // that lists names no file system holds ("../x.txt", "a/b"), as a hostile or broken
+        // server may.
+        WithListedNames,
+    };
+
     // Throws std::runtime_error when the server does not start.
-    PyFtpServer();
+    explicit PyFtpServer(Listing listing = Listing::Plain);
 
     // The served folder.
     const std::string& root() const noexcept { return root_; }
-    // rel below the root.
+
+    // The server's files by their byte names, as the server sees them; rel is below the root.
     std::string file(const std::string& rel) const { return root_ + "/" + rel; }
+    // Writes bytes to rel, creating its folders; returns the path.
+    std::string write(const std::string& rel, const std::string& bytes) const;
+    // The bytes of rel; a test failure and nothing when it cannot be read.
+    std::string read(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
+    // The names in the folder rel, sorted.
+    std::vector<std::string> names(const std::string& rel) const;
+
     // Successful logins the server has logged so far.
     int loginCount() const;
 
