@@ -64,6 +64,20 @@ void enableExternalEditor(ProjectPage* p, bool useInternal) {
     p->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!useInternal);
 }
 
+void showLinkRow(QTableWidget* grid, int r, const LinkRow& row) {
+    for (int c = 0; c < 4; ++c) {
+        grid->setItem(r, c, new QTableWidgetItem(toQ(row[static_cast<std::size_t>(c)])));
+    }
+}
+
+// A worker's progress reaches the bar on the window's thread.
+std::function<void(int)> progressOn(QProgressBar* bar) {
+    return [bar](int percent) {
+        QMetaObject::invokeMethod(bar, [bar, percent] { bar->setValue(percent); },
+                                  Qt::QueuedConnection);
+    };
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWidget* parent)
@@ -512,9 +526,7 @@ void MainWindow::connectProjectPage() {
         const QSignalBlocker b(g);
         g->setRowCount(static_cast<int>(ws_.linksGrid.size()));
         for (int r = 0; r < g->rowCount(); ++r) {
-            for (int c = 0; c < 4; ++c) {
-                g->setItem(r, c, new QTableWidgetItem(toQ(ws_.linksGrid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
-            }
+            showLinkRow(g, r, ws_.linksGrid[static_cast<std::size_t>(r)]);
         }
     });
     connect(p->gridLINKS, &QTableWidget::cellChanged, this, [this](int r, int c) {
@@ -577,7 +589,7 @@ void MainWindow::connectProjectPage() {
         QTableWidget* g = project->gridLINKS;
         const QSignalBlocker b(g);
         g->setRowCount(static_cast<int>(ws_.linksGrid.size()));
-        for (int c = 0; c < 4; ++c) g->setItem(static_cast<int>(r), c, new QTableWidgetItem(toQ(ws_.linksGrid[r][static_cast<std::size_t>(c)])));
+        showLinkRow(g, static_cast<int>(r), ws_.linksGrid[r]);
     });
     connect(p->RxSpeedButton4, &QToolButton::clicked, this, &MainWindow::runWizard);
 }
@@ -725,9 +737,7 @@ void MainWindow::runInBackground(const QString& what, std::function<void()> job,
 void MainWindow::onGenerate() {
     if (busy_ || ws_.editor.editing()) return;
     runInBackground(QStringLiteral("Generating"), [this] {
-        GenerationRun run(ws_, [this](int percent) {
-            QMetaObject::invokeMethod(pbBUSY, [this, percent] { pbBUSY->setValue(percent); }, Qt::QueuedConnection);
-        });
+        GenerationRun run(ws_, progressOn(pbBUSY));
         run.execute();
     });
 }
@@ -745,9 +755,7 @@ void MainWindow::onSend() {
     runInBackground(
         QStringLiteral("Sending"),
         [this, bar] {
-            sendToFtp(ws_, *ftp_, [bar](int percent) {
-                QMetaObject::invokeMethod(bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
-            });
+            sendToFtp(ws_, *ftp_, progressOn(bar));
         },
         [bar] { bar->setVisible(false); });
 }
@@ -779,10 +787,7 @@ void MainWindow::onComments(int mode) {
     if (busy_) return;
     CommentsRequest request{ws_.editor.fields.body, blog->selectedNode(), ws_.editor.fields.title};
     auto view = std::make_shared<std::optional<CommentsView>>();
-    auto progress = [this](int percent) {
-        QMetaObject::invokeMethod(blog->ProgressBar1, [this, percent] { blog->ProgressBar1->setValue(percent); },
-                                  Qt::QueuedConnection);
-    };
+    const auto progress = progressOn(blog->ProgressBar1);
     // The progress bar and "Disconnect" show only while comments are fetched.
     blog->ProgressBar1->setValue(0);
     setCommentsRunning(true, mode != 2);
