@@ -12,6 +12,7 @@
 namespace pm {
 namespace {
 
+using test::messageOf;
 using test::TempDir;
 
 // Names in the folder other than the one given: a write must leave no temporary file behind.
@@ -67,12 +68,9 @@ TEST(WriteFileTest, anEmptyPageIsWrittenAndThenLeftAlone) {
 TEST(WriteFileTest, aMissingFolderIsReportedWithTheFileName) {
     TempDir dir;
     const std::string path = dir.file("no/such/folder/page.html");
-    try {
-        writeFile(path, "x", WriteOptions{.skipIfUnchanged = true});
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-    }
+    const std::string message =
+        messageOf<FileError>([&] { writeFile(path, "x", WriteOptions{.skipIfUnchanged = true}); });
+    EXPECT_NE(message.find(path), std::string::npos) << message;
 }
 
 TEST(WriteFileTest, aFolderInTheWayIsNotReplaced) {
@@ -102,12 +100,8 @@ TEST(FileWriterTest, writesIntoFoldersInTurnAsWriteFileDoes) {
     // A folder that is not there is reported with the file's name, and a later file still goes
     // where it belongs.
     const std::string missing = dir.file("no/such/page.html");
-    try {
-        w.write(missing, "x", pages);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
-    }
+    const std::string message = messageOf<FileError>([&] { w.write(missing, "x", pages); });
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
     EXPECT_TRUE(w.write(dir.file("b/three.html"), "4", pages));
     EXPECT_EQ(dir.read("b/three.html"), "4");
 }

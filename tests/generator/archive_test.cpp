@@ -8,6 +8,7 @@ namespace {
 
 using test::cp;
 using test::GenFixture;
+using test::messageOf;
 
 class ArchiveTest : public ::testing::Test, protected GenFixture {
 protected:
@@ -114,12 +115,8 @@ TEST_F(ArchiveTest, changedOnlyAndGenerateAllQueues) {
 
 TEST_F(ArchiveTest, templatesWithoutTheirBlockStopTheRun) {
     s.archiveTEMPLATE = conf("bad.html", "<!-- %CONTENT_START% -->\r\nno count\r\n<!-- %CONTENT_END% -->\r\n");
-    try {
-        generate();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("bad.html"), std::string::npos);
-    }
+    const std::string message = messageOf<Error>([&] { generate(); });
+    EXPECT_NE(message.find("bad.html"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 
 using test::cp;
 using test::GenFixture;
+using test::messageOf;
 
 // Two published posts of one day and a newer draft; the count attribute of 3 visits all three.
 class MainPageTest : public ::testing::Test, protected GenFixture {
@@ -144,24 +145,15 @@ TEST_F(MainPageTest, queueAndSendList) {
 
 TEST_F(MainPageTest, failuresStopTheRunWithAClearMessage) {
     s.edtPEREX = "abc";
-    try {
-        generate();
-        FAIL();
-    } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-    }
+    EXPECT_EQ(messageOf<ConversionError>([&] { generate(); }), "'abc' is not a valid integer value");
     s.edtPEREX = "200";
     s.edtCOUNT = "x";
     s.fileTEMPLATE = conf("t.html", "<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
     EXPECT_THROW(generate(), ConversionError);
 
     s.fileTEMPLATE = conf("nomarkers.html", "<p>no block</p>");
-    try {
-        generate();
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("nomarkers.html"), std::string::npos) << e.what();
-    }
+    const std::string message = messageOf<Error>([&] { generate(); });
+    EXPECT_NE(message.find("nomarkers.html"), std::string::npos) << message;
     s.fileTEMPLATE = t.dir.file("site/conf/missing.html");
     EXPECT_THROW(generate(), FileError);
     s.fileTEMPLATE.clear();

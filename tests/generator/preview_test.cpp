@@ -8,6 +8,8 @@
 namespace pm {
 namespace {
 
+using test::messageOf;
+
 class PreviewTest : public ::testing::Test {
 protected:
     test::TestWorkspace t;
@@ -107,12 +109,9 @@ TEST_F(PreviewTest, aMissingTemplateOrArchiveFolderStopsWithTheFileError) {
     for (const auto& r : rows) {
         s.postsTEMPLATE = r.templ;
         s.dirPATHARCHIVES = r.archives;
-        try {
-            preview("x");
-            ADD_FAILURE() << r.name << ": no error";
-        } catch (const FileError& e) {
-            EXPECT_NE(std::string(e.what()).find(r.mentions), std::string::npos) << r.name << ": " << e.what();
-        }
+        SCOPED_TRACE(r.name);
+        const std::string message = messageOf<FileError>([&] { preview("x"); });
+        EXPECT_NE(message.find(r.mentions), std::string::npos) << message;
     }
     EXPECT_TRUE(t.host.opened.empty());
     EXPECT_FALSE(t.dir.exists("site/gone"));

@@ -15,6 +15,7 @@
 namespace pm {
 namespace {
 
+using test::messageOf;
 using Lines = std::vector<std::string>;
 
 std::string fixture(const std::string& name) {
@@ -148,12 +149,8 @@ TEST_F(InsertImageTest, aMissingImageFolderStopsWithTheFileErrorAndQueuesNothing
     ws.settings.pathIMG = t.dir.file("no/such/folder");
     ImageInsertion in = picture();
     in.fileSRC = fixture("camera_le.jpg");
-    try {
-        insertImage(ws, in);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find("camera_le.jpg"), std::string::npos) << e.what();
-    }
+    const std::string message = messageOf<FileError>([&] { insertImage(ws, in); });
+    EXPECT_NE(message.find("camera_le.jpg"), std::string::npos) << message;
     EXPECT_TRUE(ws.uploads.lstIMAGES.empty());
     ws.settings.pathIMG.clear();
     EXPECT_THROW(insertImage(ws, in), UserError);

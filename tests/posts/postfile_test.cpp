@@ -9,6 +9,8 @@
 namespace pm {
 namespace {
 
+using test::messageOf;
+
 const PostDefaults kDefaults{"Default Author", "default@example.org"};
 
 TEST(PostName, publishedAndUnpublishedNames) {
@@ -38,11 +40,8 @@ TEST(PostName, aNameThatIsNoNumberIsAConversionError) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parsePostName(bad), ConversionError);
     }
-    try {
-        parsePostName("notes.txt");
-    } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "'notes' is not a valid integer value");
-    }
+    EXPECT_EQ(messageOf<ConversionError>([] { (void)parsePostName("notes.txt"); }),
+              "'notes' is not a valid integer value");
 }
 
 TEST(PostFile, headerFieldsByPosition) {

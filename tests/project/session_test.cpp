@@ -14,6 +14,7 @@ namespace pm {
 namespace {
 
 using test::cp;
+using test::messageOf;
 using test::TestWorkspace;
 
 // A home with two projects; "blog" has its folders under the home.
@@ -196,12 +197,8 @@ TEST_F(SessionTest, singleProjectBecomesTheDefault) {
 TEST_F(SessionTest, unwritableProjectFileReportsItsPath) {
     openProject(ws, indexOf("blog"));
     ws.project.storageTarget = t.dir.file("no/such/folder/x.pmp");
-    try {
-        saveProject(ws);
-        FAIL() << "expected a failure";
-    } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + t.dir.file("no/such/folder/x.pmp"));
-    }
+    EXPECT_EQ(messageOf<UserError>([&] { saveProject(ws); }),
+              "Unable to write to " + t.dir.file("no/such/folder/x.pmp"));
 }
 
 TEST(Lifecycle, firstStartOnAnEmptyHome) {

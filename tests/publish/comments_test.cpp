@@ -10,6 +10,7 @@ namespace pm {
 namespace {
 
 using test::cp;
+using test::messageOf;
 using test::PublishTest;
 using test::PyFtpServer;
 

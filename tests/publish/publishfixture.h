@@ -101,18 +101,6 @@ protected:
         EXPECT_EQ(ws.status.text().find(PyFtpServer::kPassword), std::string::npos);
     }
 
-    // Runs f, expecting it to throw E; returns the message.
-    template <class E, class F>
-    std::string messageOf(F&& f) {
-        try {
-            f();
-        } catch (const E& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "nothing thrown";
-        return {};
-    }
-
     // Declared first: the server outlives the client that talks to it.
     PyFtpServer server;
     TestWorkspace t;

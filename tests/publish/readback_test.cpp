@@ -9,6 +9,7 @@
 namespace pm {
 namespace {
 
+using test::messageOf;
 using test::PublishTest;
 using test::PyFtpServer;
 

@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::binaryBytes;
+using test::messageOf;
 using test::PublishTest;
 using test::PyFtpServer;
 

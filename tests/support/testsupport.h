@@ -3,6 +3,8 @@
 #include "app/host.h"
 #include "app/workspace.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <string_view>
@@ -52,6 +54,18 @@ struct TestWorkspace {
     Workspace ws;
     TestWorkspace();
 };
+
+// Runs f, expecting it to throw E; returns the message. Nothing thrown is a test failure.
+template <class E, class F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
+}
 
 // Windows-1250 bytes of a UTF-8 literal, for readable test expectations.
 std::string cp(std::string_view utf8);
