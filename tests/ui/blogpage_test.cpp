@@ -1,8 +1,7 @@
 #include "app/workspace.h"
 #include "blogpage.h"
-#include "mainwindow.h"
-#include "qthost.h"
 #include "support/testsupport.h"
+#include "uisupport.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,9 +17,9 @@ class BlogPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempDir> dir;
-    std::unique_ptr<Workspace> ws;
-    std::unique_ptr<ui::QtHost> host;
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<test::WindowSession> session;
+    Workspace* ws = nullptr;
+    ui::MainWindow* window = nullptr;
     std::vector<std::string> asked;
     std::deque<Answer> answers;
 
@@ -50,28 +49,25 @@ private slots:
         dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") + "\r\npathDATA_Text=" +
                                         dir->file("site/data") + "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
         dir->write("site/data/1049241600.txt", "Older\tA\tE\t\told.html\r\nold body");
-        ws = std::make_unique<Workspace>();
-        ws->home.home = dir->path();
-        ws->version = VersionInfo{"1.0.0.1", "1.0.0", "x"};
-        host = std::make_unique<ui::QtHost>(nullptr);
-        host->scriptedAnswer = [this](const std::string& text, Buttons) {
+        session = std::make_unique<test::WindowSession>(dir->path());
+        ws = &session->ws;
+        session->host->scriptedAnswer = [this](const std::string& text, Buttons) {
             asked.push_back(text);
             if (answers.empty()) return Answer::No;
             const Answer a = answers.front();
             answers.pop_front();
             return a;
         };
-        host->scriptedMessage = [](const std::string&) {};
-        ws->host = host.get();
-        window = std::make_unique<ui::MainWindow>(*ws, *host, QStringList{});
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
+        session->open();
+        window = session->window.get();
+        QVERIFY(session->show());
+        QApplication::setActiveWindow(window);
         QCOMPARE(ws->project.name, std::string("blog"));
     }
     void cleanup() {
-        window.reset();
-        ws.reset();
+        window = nullptr;
+        ws = nullptr;
+        session.reset();
         dir.reset();
     }
 

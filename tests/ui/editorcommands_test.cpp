@@ -2,10 +2,9 @@
 
 #include "blogpage.h"
 #include "linkdialog.h"
-#include "mainwindow.h"
-#include "qthost.h"
 #include "support/testsupport.h"
 #include "tagsdialog.h"
+#include "uisupport.h"
 
 #include "app/workspace.h"
 #include "project/inifile.h"
@@ -15,7 +14,6 @@
 #include <QFontDialog>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -27,9 +25,9 @@ class EditorCommandsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempDir> dir;
-    std::unique_ptr<Workspace> ws;
-    std::unique_ptr<ui::QtHost> host;
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<test::WindowSession> session;
+    Workspace* ws = nullptr;
+    ui::MainWindow* window = nullptr;
     ui::EditorCommands* commands = nullptr;
     QPlainTextEdit* editor = nullptr;
 
@@ -39,21 +37,16 @@ class EditorCommandsTest : public QObject {
         dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") +
                                         "\r\npathDATA_Text=" + dir->file("site/data") +
                                         "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
-        ws = std::make_unique<Workspace>();
-        ws->home.home = dir->path();
-        ws->version = VersionInfo{"1.0.0.1", "1.0.0", "x"};
-        host = std::make_unique<ui::QtHost>(nullptr);
-        host->scriptedAnswer = [](const std::string&, Buttons) { return Answer::No; };
-        host->scriptedMessage = [](const std::string&) {};
-        ws->host = host.get();
-        window = std::make_unique<ui::MainWindow>(*ws, *host, QStringList{});
+        session = std::make_unique<test::WindowSession>(dir->path());
+        ws = &session->ws;
+        session->open();
+        window = session->window.get();
         // The window attaches the commands itself once it is wired; until then the test does.
         commands = window->findChild<ui::EditorCommands*>();
-        if (commands == nullptr) commands = new ui::EditorCommands(*ws, window->blog, window.get());
+        if (commands == nullptr) commands = new ui::EditorCommands(*ws, window->blog, window);
         editor = window->blog->memoOBSAH;
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
+        QVERIFY(session->show());
+        QApplication::setActiveWindow(window);
     }
 
     void newPost() {
@@ -64,26 +57,8 @@ class EditorCommandsTest : public QObject {
              {window->RepeatLine1, window->DelLine1, window->DelHTMLtag1, window->actINS_LINK}) {
             a->setEnabled(true);
         }
-        QApplication::setActiveWindow(window.get());
+        QApplication::setActiveWindow(window);
         editor->setFocus();
-    }
-
-    // Runs a command that opens a modal dialog; drive gets the dialog once it is shown.
-    template <class Dialog>
-    void withDialog(const std::function<void()>& command,
-                    const std::function<void(Dialog*)>& drive) {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<Dialog*>(modal)) {
-                drive(d);
-                driven = true;
-            }
-            // A failed check must not leave the dialog waiting.
-            if (modal != nullptr && modal->isVisible()) modal->close();
-        });
-        command();
-        QVERIFY2(driven, "the dialog did not open");
     }
 
     static void trigger(QAction* a) {
@@ -106,28 +81,29 @@ class EditorCommandsTest : public QObject {
 
 private slots:
     void cleanup() {
-        window.reset();
-        ws.reset();
+        window = nullptr;
+        ws = nullptr;
+        session.reset();
         dir.reset();
     }
 
     void aTagMadeInTheDialogIsInTheMenuWithItsHotKeyAndInsertsItsTexts() {
         start();
-        withDialog<ui::TfrmZKRATKY>([&] { trigger(window->N7Setup1); },
-                                    [](ui::TfrmZKRATKY* d) {
-                                        QCOMPARE(d->windowTitle(), QStringLiteral("Tags"));
-                                        QVERIFY(!d->Edit1->isEnabled());
-                                        QTest::mouseClick(d->RxSpeedButton1, Qt::LeftButton);
-                                        QCOMPARE(d->lstZNACKY->item(0)->text(),
-                                                 QStringLiteral("[Description]"));
-                                        d->lstZNACKY->setCurrentRow(0);
-                                        d->Edit1->selectAll();
-                                        QTest::keyClicks(d->Edit1, QStringLiteral("Bold"));
-                                        QTest::keyClick(d->HotKey2, Qt::Key_B);
-                                        QTest::keyClicks(d->memoSTART, QStringLiteral("<b>"));
-                                        QTest::keyClicks(d->memoEND, QStringLiteral("</b>"));
-                                        QTest::mouseClick(d->Button1, Qt::LeftButton);
-                                    });
+        test::inModal<ui::TfrmZKRATKY>([&] { trigger(window->N7Setup1); },
+                                       [](ui::TfrmZKRATKY* d) {
+                                           QCOMPARE(d->windowTitle(), QStringLiteral("Tags"));
+                                           QVERIFY(!d->Edit1->isEnabled());
+                                           QTest::mouseClick(d->RxSpeedButton1, Qt::LeftButton);
+                                           QCOMPARE(d->lstZNACKY->item(0)->text(),
+                                                    QStringLiteral("[Description]"));
+                                           d->lstZNACKY->setCurrentRow(0);
+                                           d->Edit1->selectAll();
+                                           QTest::keyClicks(d->Edit1, QStringLiteral("Bold"));
+                                           QTest::keyClick(d->HotKey2, Qt::Key_B);
+                                           QTest::keyClicks(d->memoSTART, QStringLiteral("<b>"));
+                                           QTest::keyClicks(d->memoEND, QStringLiteral("</b>"));
+                                           QTest::mouseClick(d->Button1, Qt::LeftButton);
+                                       });
         const QList<QAction*> items = window->Tags1->actions();
         QCOMPARE(items.size(), 4);
         QCOMPARE(items[0], window->N7Setup1);
@@ -219,22 +195,22 @@ private slots:
         start();
         newPost();
         setText(QStringLiteral("see here."), 4, 8);
-        withDialog<ui::frmLINK>([&] { QTest::mouseClick(window->blog->btnLINK, Qt::LeftButton); },
-                                [](ui::frmLINK* d) {
-                                    QCOMPARE(d->windowTitle(), QStringLiteral("Insert link"));
-                                    QCOMPARE(d->eURL->text(), QStringLiteral("http://"));
-                                    QCOMPARE(d->eDESC->text(), QStringLiteral("here"));
-                                    d->eURL->end(false);
-                                    QTest::keyClicks(d->eURL,
-                                                     QStringLiteral("a.cz/?a=1&amp;b=2&c=3"));
-                                    QTest::keyClicks(d->eDESC, QStringLiteral(" & there"));
-                                    QVERIFY(d->btnINSERT->isDefault());
-                                    QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
-                                });
+        test::inModal<ui::frmLINK>(
+            [&] { QTest::mouseClick(window->blog->btnLINK, Qt::LeftButton); },
+            [](ui::frmLINK* d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Insert link"));
+                QCOMPARE(d->eURL->text(), QStringLiteral("http://"));
+                QCOMPARE(d->eDESC->text(), QStringLiteral("here"));
+                d->eURL->end(false);
+                QTest::keyClicks(d->eURL, QStringLiteral("a.cz/?a=1&amp;b=2&c=3"));
+                QTest::keyClicks(d->eDESC, QStringLiteral(" & there"));
+                QVERIFY(d->btnINSERT->isDefault());
+                QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+            });
         QCOMPARE(
             shown(),
             QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>|."));
-        withDialog<ui::frmLINK>(
+        test::inModal<ui::frmLINK>(
             [&] { trigger(window->actINS_LINK); },
             [](ui::frmLINK* d) { QTest::mouseClick(d->btnCANCEL, Qt::LeftButton); });
         QCOMPARE(
@@ -244,14 +220,14 @@ private slots:
 
     void fontChoiceGoesToTheSettings() {
         start();
-        withDialog<QFontDialog>([&] { trigger(window->itemFONT); },
-                                [](QFontDialog* d) {
-                                    QFont f(QStringLiteral("DejaVu Sans Mono"));
-                                    f.setPointSize(14);
-                                    f.setBold(true);
-                                    d->setCurrentFont(f);
-                                    d->accept();
-                                });
+        test::inModal<QFontDialog>([&] { trigger(window->itemFONT); },
+                                   [](QFontDialog* d) {
+                                       QFont f(QStringLiteral("DejaVu Sans Mono"));
+                                       f.setPointSize(14);
+                                       f.setBold(true);
+                                       d->setCurrentFont(f);
+                                       d->accept();
+                                   });
         const FontSpec& s = ws->settings.memoOBSAH;
         QCOMPARE(s.name, std::string("DejaVu Sans Mono"));
         QCOMPARE(s.size, 14);

@@ -3,22 +3,18 @@
 #include "blogpage.h"
 #include "editorcommands.h"
 #include "guard.h"
-#include "mainwindow.h"
-#include "qthost.h"
 #include "support/testsupport.h"
 #include "textconv.h"
+#include "uisupport.h"
 
 #include "app/fileio.h"
 #include "app/workspace.h"
 #include "project/inifile.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLocale>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 using namespace pm;
@@ -28,9 +24,9 @@ class ImageDialogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempDir> dir;
-    std::unique_ptr<Workspace> ws;
-    std::unique_ptr<ui::QtHost> host;
-    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<test::WindowSession> session;
+    Workspace* ws = nullptr;
+    ui::MainWindow* window = nullptr;
     QStringList errors;
 
     static QString fixture(const char* name) {
@@ -45,36 +41,14 @@ class ImageDialogTest : public QObject {
                                         "\r\npathDATA_Text=" + dir->file("site/data") +
                                         "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
         createFolder(dir->file("site/img"));
-        ws = std::make_unique<Workspace>();
-        ws->home.home = dir->path();
-        ws->version = VersionInfo{"1.0.0.1", "1.0.0", "x"};
-        host = std::make_unique<ui::QtHost>(nullptr);
-        host->scriptedAnswer = [](const std::string&, Buttons) { return Answer::No; };
-        host->scriptedMessage = [](const std::string&) {};
-        ws->host = host.get();
-        window = std::make_unique<ui::MainWindow>(*ws, *host, QStringList{});
+        session = std::make_unique<test::WindowSession>(dir->path());
+        ws = &session->ws;
+        session->open();
+        window = session->window.get();
         if (window->findChild<ui::EditorCommands*>() == nullptr)
-            new ui::EditorCommands(*ws, window->blog, window.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            new ui::EditorCommands(*ws, window->blog, window);
+        QVERIFY(session->show());
         QCOMPARE(ws->project.name, std::string("blog"));
-    }
-
-    // Runs the command that opens a modal dialog of that class; drive gets it once it shows.
-    template <class Dialog>
-    void inModal(const std::function<void()>& command, const std::function<void(Dialog*)>& drive) {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<Dialog*>(modal)) {
-                drive(d);
-                driven = true;
-            }
-            // A failed check must not leave the dialog waiting.
-            if (modal != nullptr && modal->isVisible()) modal->close();
-        });
-        command();
-        QVERIFY2(driven, "the dialog did not open");
     }
 
 private slots:
@@ -83,8 +57,9 @@ private slots:
         ui::setErrorReporter([this](QWidget*, const QString& text) { errors << text; });
     }
     void cleanup() {
-        window.reset();
-        ws.reset();
+        window = nullptr;
+        ws = nullptr;
+        session.reset();
         dir.reset();
         QLocale::setDefault(QLocale::c());
     }
@@ -97,13 +72,13 @@ private slots:
         QTextCursor c = editor->textCursor();
         c.setPosition(7);
         editor->setTextCursor(c);
-        inModal<ui::TfrmIMG>(
+        test::inModal<ui::TfrmIMG>(
             [&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
             [&](ui::TfrmIMG* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("Insert image"));
                 QVERIFY(!d->btnINSERT->isEnabled());
                 QVERIFY(!d->edtCLASS_EXIFTD1->isVisibleTo(d));
-                inModal<QFileDialog>(
+                test::inModal<QFileDialog>(
                     [&] { QTest::mouseClick(d->Button1, Qt::LeftButton); },
                     [](QFileDialog* f) {
                         QCOMPARE(

@@ -6,14 +6,15 @@
 #include "linkdialog.h"
 #include "mainwindow.h"
 #include "projectpage.h"
-#include "qthost.h"
 #include "support/testsupport.h"
 #include "tagsdialog.h"
 #include "templateeditor.h"
 #include "textconv.h"
+#include "uisupport.h"
 #include "widgets.h"
 
 #include "app/appsettings.h"
+#include "app/text.h"
 #include "app/version.h"
 #include "app/workspace.h"
 #include "project/inifile.h"
@@ -134,32 +135,12 @@ std::map<std::string, QString> textsOf(QWidget* window) {
     return out;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The main window with its real home; the data folder is the source tree's.
-struct Session {
-    Workspace ws;
-    std::unique_ptr<ui::QtHost> host;
-    std::unique_ptr<ui::MainWindow> window;
-
-    Session(const std::string& home, std::vector<std::string> dataDirs) {
-        ws.home.home = home;
-        ws.home.exePath = home + "/postmill";
+struct Session : test::WindowSession {
+    Session(const std::string& home, std::vector<std::string> dataDirs) : WindowSession(home) {
         ws.home.dataDirs = std::move(dataDirs);
-        ws.version = VersionInfo{"1.0.0.1", "1.0.0", "21.12.2026 10:00:00"};
-        host = std::make_unique<ui::QtHost>(nullptr);
-        host->scriptedAnswer = [](const std::string&, Buttons) { return Answer::No; };
-        host->scriptedMessage = [](const std::string&) {};
-        ws.host = host.get();
-        window = std::make_unique<ui::MainWindow>(ws, *host, QStringList{});
+        open();
         window->wizard = [](QWidget*, Workspace&, std::string*) { return false; };
-    }
-    bool show() {
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
     }
     QStringList gridTitles() const {
         QStringList out;
@@ -465,16 +446,16 @@ private slots:
     void bothFiles_addressOnlyTextsThatExist() {
         std::map<std::string, std::set<std::string>> keys;  // section (lower case) -> keys
         forEachWindow([&](QWidget* window) {
-            auto& k = keys[lower(ui::fromQ(window->objectName()))];
-            for (const auto& t : ui::languageTexts(window)) k.insert(lower(t.key));
+            auto& k = keys[lowerAscii(ui::fromQ(window->objectName()))];
+            for (const auto& t : ui::languageTexts(window)) k.insert(lowerAscii(t.key));
         });
         for (const char* name : {"czech.ini", "slovak.ini"}) {
             const IniFile file = IniFile::load(kData + "/" + name);
             QStringList stray;
             for (const std::string& section : file.sections()) {
-                const auto known = keys.find(lower(section));
+                const auto known = keys.find(lowerAscii(section));
                 for (const std::string& key : file.keys(section)) {
-                    if (known == keys.end() || known->second.count(lower(key)) == 0) {
+                    if (known == keys.end() || known->second.count(lowerAscii(key)) == 0) {
                         stray << QString::fromStdString(section + ": " + key);
                     }
                 }

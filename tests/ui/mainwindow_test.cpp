@@ -6,9 +6,9 @@
 #include "project/inifile.h"
 #include "project/projectsettings.h"
 #include "projectpage.h"
-#include "qthost.h"
 #include "support/ftpserver.h"
 #include "support/testsupport.h"
+#include "uisupport.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,33 +27,24 @@ using namespace pm;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    struct Session {
-        Workspace ws;
-        std::unique_ptr<ui::QtHost> host;
-        std::unique_ptr<ui::MainWindow> window;
+    struct Session : test::WindowSession {
         std::vector<std::string> asked;
         std::vector<std::string> told;
         int wizardRuns = 0;
 
-        explicit Session(const std::string& home, QStringList args = {}) {
-            ws.home.home = home;
-            ws.home.exePath = home + "/postmill";
-            ws.version = VersionInfo{"1.0.0.1", "1.0.0", "21.12.2026 10:00:00"};
-            host = std::make_unique<ui::QtHost>(nullptr);
+        explicit Session(const std::string& home, QStringList args = {}) : WindowSession(home) {
             host->scriptedAnswer = [this](const std::string& text, Buttons) {
                 asked.push_back(text);
                 return Answer::Yes;
             };
             host->scriptedMessage = [this](const std::string& text) { told.push_back(text); };
             ui::setErrorReporter([this](QWidget*, const QString& text) { told.push_back(text.toStdString()); });
-            ws.host = host.get();
-            window = std::make_unique<ui::MainWindow>(ws, *host, args);
+            open(args);
             window->wizard = [this](QWidget*, Workspace&, std::string*) {
                 ++wizardRuns;
                 return false;
             };
-            window->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QVERIFY(show());
         }
         void close() { window->close(); }
     };

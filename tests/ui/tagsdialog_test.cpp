@@ -2,6 +2,7 @@
 
 #include "editorcommands.h"
 #include "support/testsupport.h"
+#include "uisupport.h"
 
 #include "app/workspace.h"
 #include "project/inifile.h"
@@ -10,7 +11,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -50,18 +50,7 @@ class TagsDialogTest : public QObject {
     }
 
     void inDialog(const std::function<void(ui::TfrmZKRATKY*)>& drive) {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* d = qobject_cast<ui::TfrmZKRATKY*>(modal)) {
-                drive(d);
-                driven = true;
-            }
-            // A failed check must not leave the dialog waiting.
-            if (modal != nullptr && modal->isVisible()) modal->close();
-        });
-        setup->trigger();
-        QVERIFY2(driven, "the dialog did not open");
+        test::inModal<ui::TfrmZKRATKY>([this] { setup->trigger(); }, drive);
     }
 
     QStringList menuItems() const {
