@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace pm {
 namespace {
 
@@ -37,11 +35,6 @@ protected:
         s.edtRSSTEMPLATE = conf("template.rss", kRss);
         post("1049328060.txt", cp("Čaj & kafe\tAnn\t\tNápoje\t\r\n<p>Hot&nbsp;tea <img src=\"<!-- %IMG% -->t.jpg\" alt=\"Tea\"></p>\r\nmore"));
         post("1049331660.txt", "Second\tBob\t\t\t\r\nTwo");
-    }
-    static bool wellFormed(const std::string& path) {
-        if (!programExists("xmllint")) return true;
-        const std::string cmd = "xmllint --noout '" + path + "' 2>/dev/null";
-        return std::system(cmd.c_str()) == 0;
     }
 };
 
@@ -77,10 +70,6 @@ TEST_F(FeedsTest, rdfAtomAndFullFeedsAreWellFormed) {
     // The Atom feed carries the body as XHTML: a body written as XHTML keeps the feed well-formed.
     post("1049328060.txt", "Tea time\tAnn\t\t\t\r\n<p>Hot tea &amp; <img src=\"<!-- %IMG% -->t.jpg\" alt=\"Tea\" /></p>");
     generate();
-    for (const char* f : {"rss.xml", "full_rss.xml", "atom.xml"}) {
-        SCOPED_TRACE(f);
-        EXPECT_TRUE(wellFormed(t.dir.file(std::string("site/") + f)));
-    }
     const std::string rdf = out("rss.xml");
     EXPECT_NE(rdf.find("\t\t<rdf:li rdf:resource=\"http://example.org/1049331660-second.html\" />\r\n"), std::string::npos);
     EXPECT_NE(rdf.find("\t\t<item rdf:about=\"http://example.org/1049331660-second.html\">\r\n\t\t\t<title>Second</title>\r\n"
@@ -95,6 +84,13 @@ TEST_F(FeedsTest, rdfAtomAndFullFeedsAreWellFormed) {
               std::string::npos)
         << atom;
     EXPECT_NE(atom.find("<img src=\"img/t.jpg\""), std::string::npos);
+
+    // Last: what needs xmllint.
+    if (!programExists("xmllint")) GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+    for (const char* f : {"rss.xml", "full_rss.xml", "atom.xml"}) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(test::wellFormedXml(t.dir.file(std::string("site/") + f)));
+    }
 }
 
 TEST_F(FeedsTest, iso88592TurnsTypographicDashesIntoHash) {

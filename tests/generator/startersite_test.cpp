@@ -68,10 +68,19 @@ protected:
     static bool feedparserInstalled() {
         return run("/usr/bin/python3 -c 'import feedparser'") == 0;
     }
-    static std::string feedparserCheck(const std::string& file) {
-        return "/usr/bin/python3 -c \"import feedparser,sys; d=feedparser.parse(sys.argv[1]); "
-               "sys.exit(1 if d.bozo else 0)\" '" +
-               file + "'";
+    // One python3 for all the feeds: a line "<file>: ok" for each that feedparser reads without
+    // complaint, "<file>: <complaint>" for the others; status 1 when there was any.
+    static std::string feedparserCheck(const std::vector<std::string>& files) {
+        std::string command =
+            "/usr/bin/python3 -c \"import feedparser, sys\n"
+            "bad = False\n"
+            "for f in sys.argv[1:]:\n"
+            "    d = feedparser.parse(f)\n"
+            "    bad = bad or bool(d.bozo)\n"
+            "    print(f + ': ' + (str(d.get('bozo_exception')) if d.bozo else 'ok'))\n"
+            "sys.exit(1 if bad else 0)\"";
+        for (const auto& f : files) command += " '" + f + "'";
+        return command;
     }
 };
 
@@ -108,23 +117,28 @@ TEST_F(StarterSiteTest, feedsAreWellFormedAndParse) {
     Workspace& ws = site_->t.ws;
     const std::string rdf = readFile(path("rss.xml"));
     EXPECT_NE(rdf.find("<rdf:RDF"), std::string::npos);
-    const auto check = [&](const std::string& name) {
-        std::string report;
+    const auto check = [&](const std::vector<std::string>& names) {
         if (xmllint) {
-            EXPECT_EQ(run("xmllint --noout '" + path(name) + "'", &report), 0) << name << "\n"
-                                                                               << report;
+            for (const auto& name : names) EXPECT_TRUE(test::wellFormedXml(path(name))) << name;
         }
         if (feedparser) {
-            EXPECT_EQ(run(feedparserCheck(path(name)), &report), 0) << name << "\n" << report;
+            std::vector<std::string> files;
+            for (const auto& name : names) files.push_back(path(name));
+            std::string report;
+            EXPECT_EQ(run(feedparserCheck(files), &report), 0) << report;
+            for (const auto& file : files) {
+                EXPECT_NE(report.find(file + ": ok\n"), std::string::npos) << file << "\n"
+                                                                            << report;
+            }
         }
     };
-    for (const char* name : {"rss.xml", "full_rss.xml", "atom.xml"}) check(name);
+    check({"rss.xml", "full_rss.xml", "atom.xml"});
 
     // The RSS 2.0 template is shipped too; with it the same posts give an RSS 2.0 feed.
     ws.settings.edtRSSTEMPLATE = AddBackslash(ws.settings.pathCONF) + "template.rss";
     GenerationRun(ws).run(true);
     EXPECT_NE(readFile(path("rss.xml")).find("<rss version=\"2.0\""), std::string::npos);
-    for (const char* name : {"rss.xml", "full_rss.xml"}) check(name);
+    check({"rss.xml", "full_rss.xml"});
     ws.settings.edtRSSTEMPLATE = AddBackslash(ws.settings.pathCONF) + "template.rdf";
     GenerationRun(ws).run(true);
     EXPECT_NE(readFile(path("rss.xml")).find("<rdf:RDF"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pm::test {
@@ -69,6 +70,16 @@ TestWorkspace::TestWorkspace() {
     ws.home.home = dir.path();
     ws.home.exePath = dir.file("postmill");
     ws.version = VersionInfo{"1.0.0.1", "1.0.0", "21.12.2026 10:00:00"};
+}
+
+::testing::AssertionResult wellFormedXml(const std::string& path) {
+    const TempDir dir;
+    const std::string log = dir.file("xmllint.log");
+    const int status = std::system(("xmllint --noout '" + path + "' >'" + log + "' 2>&1").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+    std::string report;
+    tryReadFile(log, report);
+    return ::testing::AssertionFailure() << path << " is not well-formed XML:\n" << report;
 }
 
 std::string cp(std::string_view utf8) { return codepage::fromUtf8(utf8); }

@@ -67,6 +67,10 @@ std::string messageOf(F&& f) {
     return {};
 }
 
+// Whether xmllint (Debian package libxml2-utils) finds the file well-formed; a failure carries
+// its report. Tests skip this check when programExists("xmllint") is false.
+::testing::AssertionResult wellFormedXml(const std::string& path);
+
 // Windows-1250 bytes of a UTF-8 literal, for readable test expectations.
 std::string cp(std::string_view utf8);
 
