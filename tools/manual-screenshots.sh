@@ -161,19 +161,12 @@ ls "$out"/blog.png "$out"/project-*.png
 "$cli" --home "$home" generate Travel_notes --all --no-run >/dev/null
 
 # 3. The generated pages in a browser, when there is one.
-browser=
-for b in chromium chromium-browser; do
-  if command -v "$b" >/dev/null 2>&1; then browser=$b; break; fi
-done
+# shellcheck source=tools/browser.sh
+. "$root/tools/browser.sh"
+find_browser
 if [ -n "$browser" ]; then
-  sandbox=
-  if [ "$(id -u)" = 0 ]; then sandbox=--no-sandbox; fi
   shot() { # PAGE WIDTH HEIGHT NAME
-    rm -rf "$tmp/profile" && mkdir -p "$tmp/profile"
-    # shellcheck disable=SC2086
-    timeout 120 "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
-      --disable-component-update --disable-sync --user-data-dir="$tmp/profile" $sandbox \
-      --hide-scrollbars --window-size="$2,$3" --screenshot="$out/$4.png" "file://$1" >/dev/null 2>&1
+    browser_shot "$tmp/profile" "$1" "$2" "$3" "$out/$4.png"
     ls "$out/$4.png"
   }
   shot "$site/index.html" 1100 1500 site-main

@@ -19,10 +19,9 @@ out=${2:-.}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-browser=
-for b in chromium chromium-browser; do
-  if command -v "$b" >/dev/null 2>&1; then browser=$b; break; fi
-done
+# shellcheck source=tools/browser.sh
+. "$(dirname "$0")/browser.sh"
+find_browser
 if [ -z "$browser" ]; then
   echo "$0: Chromium is not installed; on Debian: apt-get install chromium" >&2
   exit 1
@@ -37,18 +36,10 @@ fi
 
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT INT TERM
-sandbox=
-if [ "$(id -u)" = 0 ]; then sandbox=--no-sandbox; fi
 
 # shot PAGE WIDTH HEIGHT NAME [EXTRA FLAG]
 shot() {
-  # A fresh profile per picture: nothing cached or remembered between them.
-  rm -rf "$profile" && mkdir -p "$profile"
-  # shellcheck disable=SC2086
-  "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --user-data-dir="$profile" $sandbox \
-    --hide-scrollbars --window-size="$2,$3" --screenshot="$out/$4.png" ${5:-} \
-    "file://$1" >/dev/null 2>&1
+  browser_shot "$profile" "$1" "$2" "$3" "$out/$4.png" "${5:-}"
   echo "$out/$4.png"
 }
 
