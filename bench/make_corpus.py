@@ -17,6 +17,7 @@ Only the Python standard library is used.
 """
 
 import argparse
+import datetime
 import os
 import random
 import shutil
@@ -27,7 +28,9 @@ import unicodedata
 CRLF = "\r\n"
 START = 1388534400  # 2014-01-01 00:00:00
 YEARS = 10
-SPAN = 3652 * 86400
+# The posts fall within YEARS years from START: the seconds up to the same day YEARS years on.
+_FIRST_DAY = datetime.datetime.fromtimestamp(START, datetime.timezone.utc).date()
+SPAN = (_FIRST_DAY.replace(year=_FIRST_DAY.year + YEARS) - _FIRST_DAY).days * 86400
 
 CATEGORIES = [
     "Cestování", "Fotografie", "Hudba", "Knihy", "Kuchyně", "Počítače",
@@ -466,29 +469,26 @@ def body_parts(post):
     return blocks
 
 
-def postmill_body(post):
-    # Paragraph mode 1 turns each blank line into "</p><p>"; the template wraps the body in <p>.
+def render_body(post, image_src, separator):
+    """The body's blocks as text: pictures at image_src + name, blocks joined by separator."""
     out = []
     for b in body_parts(post):
         if b[0] == "p":
             out.append(b[1])
         elif b[0] == "img":
-            out.append('<img src="<!-- %%IMG%% -->%s" alt="%s" width="640" height="480" />' % (b[1], b[2]))
+            out.append('<img src="%s%s" alt="%s" width="640" height="480" />' % (image_src, b[1], b[2]))
         else:
             out.append("<!--more-->")
-    return (CRLF + CRLF).join(out)
+    return separator.join(out)
+
+
+def postmill_body(post):
+    # Paragraph mode 1 turns each blank line into "</p><p>"; the template wraps the body in <p>.
+    return render_body(post, "<!-- %IMG% -->", CRLF + CRLF)
 
 
 def hugo_body(post):
-    out = []
-    for b in body_parts(post):
-        if b[0] == "p":
-            out.append(b[1])
-        elif b[0] == "img":
-            out.append('<img src="/img/%s" alt="%s" width="640" height="480" />' % (b[1], b[2]))
-        else:
-            out.append("<!--more-->")
-    return "\n\n".join(out)
+    return render_body(post, "/img/", "\n\n")
 
 
 def crlf(text):

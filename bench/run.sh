@@ -31,11 +31,9 @@ fi
 
 TIME=/usr/bin/time
 if [ ! -x "$TIME" ]; then
-    echo "/usr/bin/time is missing: installing the Debian package \"time\" (apt-get install -y time)"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null ||
-        { $sudo apt-get update >/dev/null && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time >/dev/null; }
+    echo "/usr/bin/time is missing; it measures each run's time and memory. Install the Debian package \"time\"" >&2
+    echo "first (apt-get install -y time), then run the benchmark again." >&2
+    exit 1
 fi
 
 hugo=$(command -v hugo || true)
