@@ -9,7 +9,7 @@
 // contract is checked as well.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const pm::ExifResult result = pm::ReadExifList(bytes);
+    const pm::ExifResult result = pm::readExifList(bytes);
     if (result.ok != result.failure.empty()) std::abort();
     for (const auto& line : result.lines) {
         if (line.find('=') == std::string::npos) std::abort();

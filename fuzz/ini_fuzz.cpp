@@ -1,5 +1,6 @@
-#include "project/inifile.h"
 #include "project/projectsettings.h"
+
+#include "base/inifile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
-#include "generator/texthelpers.h"
 #include "posts/postrecord.h"
+
+#include "base/texthelpers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const pm::PostRecord r = pm::parsePost({}, bytes, pm::PostDefaults{"a", "e"});
-    (void)pm::PlainTextExcerpt(r.body);
-    (void)pm::MakeSeoName(r.title, "html");
-    (void)pm::UrlEscape(r.findKeywords);
-    (void)pm::RelativeUrlPath(r.title, r.category);
+    (void)pm::plainTextExcerpt(r.body);
+    (void)pm::makeSeoName(r.title, "html");
+    (void)pm::urlEscape(r.findKeywords);
+    (void)pm::relativeUrlPath(r.title, r.category);
     return 0;
 }

@@ -1,12 +1,13 @@
 #include "cli.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/process.h"
-#include "app/text.h"
-#include "generator/codepage.h"
-#include "project/session.h"
+#include "session/session.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/process.h"
+#include "base/text.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -36,9 +37,7 @@ void CliHost::startProgram(const std::string& program, const std::vector<std::st
 
 void CliHost::openInTextEditor(const std::string&, const std::string& file) { printLine(std::cout, file); }
 
-void printLine(std::ostream& os, std::string_view cp1250) {
-    os << codepage::toUtf8(cp1250) << '\n';
-}
+void printLine(std::ostream& os, std::string_view cp1250) { os << codepage::toUtf8(cp1250) << '\n'; }
 
 bool Args::flag(std::string_view name) {
     for (auto it = args_.begin(); it != args_.end(); ++it) {

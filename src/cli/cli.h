@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/host.h"
-#include "app/workspace.h"
+#include "session/workspace.h"
+
+#include "base/host.h"
 
 #include <functional>
 #include <iosfwd>

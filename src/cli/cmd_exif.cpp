@@ -12,9 +12,8 @@ int cmdExif(Context& c) {
     const bool raw = c.args.flag("--raw");
     const std::string file = c.args.positional("FILE");
     c.args.finish();
-    const ExifResult result = ReadExifListFromFile(file);
-    for (const auto& line : raw ? result.lines : shortExifList(result.lines))
-        printLine(c.out, line);
+    const ExifResult result = readExifListFromFile(file);
+    for (const auto& line : raw ? result.lines : shortExifList(result.lines)) printLine(c.out, line);
     if (result.ok) return 0;
     c.out.flush();
     printLine(c.err, result.failure);

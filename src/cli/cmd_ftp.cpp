@@ -1,16 +1,19 @@
 #include "cli.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "generator/codepage.h"
-#include "posts/postrecord.h"
-#include "project/session.h"
+#include "session/session.h"
+
 #include "publish/comments.h"
 #include "publish/curlftpclient.h"
 #include "publish/readback.h"
 #include "publish/send.h"
+
+#include "posts/postrecord.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <cstdlib>
 #include <ostream>
@@ -60,9 +63,7 @@ int cmdDownloadData(Context& c) {
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     c.ws.uploads.chkDELDATALOCAL = deleteLocal;
-    c.host.answer = [unzip](const std::string&, Buttons) {
-        return unzip ? Answer::Yes : Answer::No;
-    };
+    c.host.answer = [unzip](const std::string&, Buttons) { return unzip ? Answer::Yes : Answer::No; };
     downloadDataList(c.ws, client);
     return 0;
 }
@@ -95,9 +96,8 @@ int cmdComments(Context& c) {
     CommentsRequest request;
     if (post) {
         const std::string node = codepage::fromUtf8(*post);
-        const PostRecord record =
-            parsePost({}, readFile(AddBackslash(c.ws.settings.pathDATA) + node),
-                      PostDefaults{c.ws.settings.edtAUTHOR, c.ws.settings.edtEMAIL});
+        const PostRecord record = parsePost({}, readFile(addBackslash(c.ws.settings.pathDATA) + node),
+                                            PostDefaults{c.ws.settings.edtAUTHOR, c.ws.settings.edtEMAIL});
         request.selectedNode = node;
         request.postTitle = record.title;
         request.editorText = record.editorBody;

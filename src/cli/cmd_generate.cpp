@@ -1,11 +1,15 @@
 #include "cli.h"
 
-#include "app/errors.h"
-#include "generator/generation.h"
-#include "posts/postindex.h"
-#include "project/session.h"
+#include "session/session.h"
+
 #include "publish/curlftpclient.h"
 #include "publish/send.h"
+
+#include "generator/generation.h"
+
+#include "posts/postindex.h"
+
+#include "base/errors.h"
 
 #include <ostream>
 

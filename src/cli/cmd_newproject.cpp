@@ -1,9 +1,10 @@
 #include "cli.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "generator/codepage.h"
 #include "project/wizard.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
 
 #include <ostream>
 
@@ -22,14 +23,10 @@ int cmdNewProject(Context& c) {
         std::optional<std::string> value;
     };
     FtpOption ftp[] = {
-        {"--ftp-address", &WizardFields::edtFTPADDRESS, {}},
-        {"--ftp-user", &WizardFields::edtUSER, {}},
-        {"--firewall", &WizardFields::edtFIREWALL, {}},
-        {"--port", &WizardFields::edtPORT, {}},
-        {"--remote-main", &WizardFields::rPATHMAIN, {}},
-        {"--remote-data", &WizardFields::rDATAPATH, {}},
-        {"--remote-conf", &WizardFields::rCONFPATH, {}},
-        {"--remote-img", &WizardFields::rIMGPATH, {}},
+        {"--ftp-address", &WizardFields::edtFTPADDRESS, {}}, {"--ftp-user", &WizardFields::edtUSER, {}},
+        {"--firewall", &WizardFields::edtFIREWALL, {}},      {"--port", &WizardFields::edtPORT, {}},
+        {"--remote-main", &WizardFields::rPATHMAIN, {}},     {"--remote-data", &WizardFields::rDATAPATH, {}},
+        {"--remote-conf", &WizardFields::rCONFPATH, {}},     {"--remote-img", &WizardFields::rIMGPATH, {}},
     };
     for (auto& o : ftp) o.value = c.args.option(o.flag);
     const auto password = c.args.option("--ftp-password");
@@ -37,7 +34,7 @@ int cmdNewProject(Context& c) {
     if (!name || name->empty()) throw UsageError{"--name NAME is required"};
     if (!folder || folder->empty()) throw UsageError{"--folder DIR is required"};
 
-    SetupWizard wizard(c.ws);
+    ProjectWizard wizard(c.ws);
     wizard.fields.edtNAMEPROJECT = codepage::fromUtf8(*name);
     wizard.fields.dirPATHPROJECT = codepage::fromUtf8(*folder);
     if (url) wizard.fields.edtURL = codepage::fromUtf8(*url);
@@ -48,25 +45,21 @@ int cmdNewProject(Context& c) {
         throw UserError("Project '" + projectName + "' already exists (" + file +
                         "); use --force to replace its settings.");
     }
-    c.host.answer = [force](const std::string&, Buttons) {
-        return force ? Answer::Yes : Answer::No;
-    };
+    c.host.answer = [force](const std::string&, Buttons) { return force ? Answer::Yes : Answer::No; };
 
-    if (wizard.PageProxy2Leave() != SetupWizard::Created::Yes)
-        throw UserError("No project was created.");
-    wizard.PageProxy3Enter();
+    if (wizard.pageProxy2Leave() != ProjectWizard::Created::Yes) throw UserError("No project was created.");
+    wizard.pageProxy3Enter();
     for (const auto& o : ftp) {
         if (o.value) wizard.fields.*o.field = codepage::fromUtf8(*o.value);
     }
     // Typed as in the wizard, so that the stored form follows it.
     if (password) wizard.edtPASSWORDChange(codepage::fromUtf8(*password));
-    wizard.PageProxy3Leave();
+    wizard.pageProxy3Leave();
 
     printLine(c.out, "created project " + wizard.projectName());
     printLine(c.out, "project file " + wizard.projectFile());
     printLine(c.out, "folder " + wizard.fields.dirPATHPROJECT);
-    printLine(c.out, "ftp " + wizard.fields.edtUSER + "@" + wizard.fields.edtFTPADDRESS + ":" +
-                         wizard.fields.edtPORT);
+    printLine(c.out, "ftp " + wizard.fields.edtUSER + "@" + wizard.fields.edtFTPADDRESS + ":" + wizard.fields.edtPORT);
     return 0;
 }
 

@@ -20,11 +20,15 @@ const std::vector<CommandEntry>& commands() {
         {"settings", cmdSettings, "settings PROJECT [--keep-changes]"},
         {"exif", cmdExif, "exif FILE [--raw]"},
         {"index", cmdIndex, "index PROJECT"},
-        {"generate", cmdGenerate, "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR]]"},
+        {"generate", cmdGenerate,
+         "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR]]"},
         {"calendar", cmdCalendar, "calendar PROJECT [FILE]"},
-        {"new-project", cmdNewProject, "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password P] [--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--force]"},
+        {"new-project", cmdNewProject,
+         "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password P] "
+         "[--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--force]"},
         {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR]"},
-        {"download-data", cmdDownloadData, "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR]"},
+        {"download-data", cmdDownloadData,
+         "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR]"},
         {"download-conf", cmdDownloadConf, "download-conf PROJECT [--delete-local] [--password-env VAR]"},
         {"comments", cmdComments, "comments PROJECT (--post NAME [--local] | --all) [--password-env VAR]"},
     };

@@ -1,9 +1,11 @@
-#include "app/apphome.h"
-#include "app/errors.h"
-#include "app/lifecycle.h"
-#include "app/version.h"
-#include "app/workspace.h"
 #include "cli.h"
+
+#include "session/lifecycle.h"
+#include "session/workspace.h"
+
+#include "base/apphome.h"
+#include "base/errors.h"
+#include "base/version.h"
 
 #include <iostream>
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
             printUsage(std::cout);
             return 0;
         } else if (all[i] == "--version") {
-            std::cout << "postmill-cli " << FileVersionText(currentExecutablePath(argv[0])) << "\n";
+            std::cout << "postmill-cli " << fileVersionText(currentExecutablePath(argv[0])) << "\n";
             return 0;
         } else {
             break;

@@ -1,15 +1,17 @@
 // The archive side of the site: the archive link lists, the month and category pages and the
 // all-archives page.
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/generation.h"
 #include "generator/parallel.h"
-#include "generator/texthelpers.h"
+
 #include "posts/changekeys.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +42,8 @@ SplitTemplate splitPageTemplate(const std::string& text, const std::string& coun
     const std::size_t b = a == std::string::npos ? a : findFast(text, ph::CONTENT_END, a + start.size());
     if (a == std::string::npos || b == std::string::npos) {
         throw Error("The template \"" + path + "\" has no content block: it needs the markers " + start + " and " +
-                    std::string(ph::CONTENT_END) + " (the start marker must carry the same count attribute as the "
+                    std::string(ph::CONTENT_END) +
+                    " (the start marker must carry the same count attribute as the "
                     "main page template).");
     }
     SplitTemplate t;
@@ -53,14 +56,14 @@ SplitTemplate splitPageTemplate(const std::string& text, const std::string& coun
 
 }  // namespace
 
-std::string GenerationRun::FormatArchiveName(std::string_view monthKey, std::string_view mask) const {
+std::string GenerationRun::formatArchiveName(std::string_view monthKey, std::string_view mask) const {
     const auto dash = monthKey.find('-');
     const int year = toIntOr(monthKey.substr(0, dash), 0);
     const int month = dash == std::string_view::npos ? 0 : toIntOr(monthKey.substr(dash + 1), 0);
-    return FormatArchiveMask(mask, year, month, names);
+    return formatArchiveMask(mask, year, month, names);
 }
 
-void GenerationRun::GenArchive(LinkForm form) {
+void GenerationRun::genArchive(LinkForm form) {
     const auto& months = ws.index.months();
     const int monthCount = static_cast<int>(months.size());
     const bool limited = !s.chkLISTARCH;
@@ -71,7 +74,8 @@ void GenerationRun::GenArchive(LinkForm form) {
     const std::string prefix = form == LinkForm::Main ? s.dirPATHARCHIVES : std::string();
     auto item = [&](const std::string& monthKey) {
         const std::string base = monthChangeKey(s, monthKey);
-        std::string line = "<li><a href=\"" + prefix + base + "." + s.edtEXTENSION + "\">" + replaceFirst(base, "-", "/") + "</a>";
+        std::string line =
+            "<li><a href=\"" + prefix + base + "." + s.edtEXTENSION + "\">" + replaceFirst(base, "-", "/") + "</a>";
         if (s.chkCOUNTOFPOSTS) line += " " + s.edtZAV1 + std::to_string(stats_.count(monthKey)) + s.edtZAV2;
         line += "</li>\r\n";
         return line;
@@ -97,7 +101,7 @@ std::string GenerationRun::categoryLinkList(LinkForm form) const {
     return out;
 }
 
-bool GenerationRun::IsChangedFile(std::string_view path) const {
+bool GenerationRun::isChangedFile(std::string_view path) const {
     std::string_view name = path;
     if (const auto p = name.find_last_of("\\:"); p != std::string_view::npos) name = name.substr(p + 1);
     if (const auto p = name.find_last_of('/'); p != std::string_view::npos) name = name.substr(p + 1);
@@ -155,7 +159,7 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
         PageOut out;
         std::exception_ptr error;
         std::atomic<std::uint8_t> state{Pending};
-        bool unchanged = false;     // the file held these bytes already
+        bool unchanged = false;      // the file held these bytes already
         std::size_t comparedAt = 0;  // when it was compared: pages before this one were written
     };
     std::vector<Slot> slots(n);
@@ -164,10 +168,10 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
     std::atomic<std::size_t> held{0};      // bytes of pages rendered and not yet written
     std::atomic<std::size_t> failedAt{n};  // the lowest page that failed
     std::atomic<unsigned> windowWaiters{0};
-    Doorbell gate;                         // rings when waiting workers may go on
-    std::atomic<bool> gateClosed{false};   // a worker waits at the gate
-    std::atomic<std::size_t> watched{n};   // the page this thread waits for, n when it does not
-    Doorbell wakeups;                      // rings for this thread
+    Doorbell gate;                        // rings when waiting workers may go on
+    std::atomic<bool> gateClosed{false};  // a worker waits at the gate
+    std::atomic<std::size_t> watched{n};  // the page this thread waits for, n when it does not
+    Doorbell wakeups;                     // rings for this thread
     std::atomic<unsigned> running{0};
     std::atomic<bool> compareAhead{false};  // the last page written was there already
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(workerCount(), n));
@@ -299,7 +303,7 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
             break;
         }
         if (st == Dropped || running.load() == 0) break;  // only after a failure, which is reported
-        wakeWindow();  // the writer has caught up: every worker may help
+        wakeWindow();                                     // the writer has caught up: every worker may help
         const std::uint32_t seen = wakeups.value();
         watched.store(d);
         if (slots[d].state.load() == Pending && running.load() != 0) wakeups.wait(seen);
@@ -316,13 +320,13 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
     if (error) std::rethrow_exception(error);
 }
 
-void GenerationRun::GenArchiveFiles(bool categories) {
+void GenerationRun::genArchiveFiles(bool categories) {
     const std::string& path = categories ? s.categoryTEMPLATE : s.archiveTEMPLATE;
-    const SplitTemplate t = splitPageTemplate(
-        loadTemplateLines(requireTemplate(
-            path, categories ? "category pages (Template for Category)" : "archive pages (Template for Archive)")),
-        countText, path);
-    GenArchive(LinkForm::Archive);
+    const SplitTemplate t =
+        splitPageTemplate(loadTemplateLines(requireTemplate(path, categories ? "category pages (Template for Category)"
+                                                                             : "archive pages (Template for Archive)")),
+                          countText, path);
+    genArchive(LinkForm::Archive);
     auto fill = [&](std::string text) {
         replaceIn(text, ph::ARCHIVE, shownArchive);
         replaceIn(text, ph::CHARSET, charsetName(s.rgCHARSET));
@@ -400,7 +404,7 @@ void GenerationRun::GenArchiveFiles(bool categories) {
                 replaceIn(pageHead, ph::CATEGORY, g.name);
                 replaceIn(pageTail, ph::CATEGORY, g.name);
             } else {
-                label = FormatArchiveName(g.name, archMask);
+                label = formatArchiveName(g.name, archMask);
                 replaceIn(pageHead, ph::ARCHIVE_NAME, label);
                 replaceIn(pageTail, ph::ARCHIVE_NAME, label);
             }
@@ -424,7 +428,7 @@ void GenerationRun::GenArchiveFiles(bool categories) {
             out.bytes = std::move(page);
         },
         [&](std::size_t, PageOut& out) {
-            if (generateAll || IsChangedFile(out.path)) ws.uploads.lstFILESFTP.pushBack(out.path);
+            if (generateAll || isChangedFile(out.path)) ws.uploads.lstFILESFTP.pushBack(out.path);
         },
         categories ? 35 : 10, categories ? 50 : 35);
 }

@@ -1,14 +1,16 @@
 // The month calendar and the per-month statistics behind it.
 
-#include "app/datetime.h"
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/generation.h"
-#include "generator/texthelpers.h"
+
 #include "posts/postindex.h"
+#include "posts/postsworkspace.h"
+
+#include "base/datetime.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 namespace pm {
 
@@ -21,7 +23,7 @@ void GenerationRun::collectMonthStats() {
     const auto& entries = ws.index.entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (!it->published) continue;
-        const DateTime dt = UnixToDateTime(it->unixTime);
+        const DateTime dt = dateTimeFromUnix(it->unixTime);
         const std::string key = monthKey(it->unixTime);
         auto found = stats_.byMonth.find(key);
         if (found == stats_.byMonth.end()) {
@@ -59,9 +61,9 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
     const std::string prefix = form == LinkForm::Main ? s.dirPATHARCHIVES : std::string();
 
     auto monthPage = [&](int year, int month) {
-        return prefix + std::to_string(year) + s.edtSEPARATOR + TwoDigits(month) + "." + s.edtEXTENSION;
+        return prefix + std::to_string(year) + s.edtSEPARATOR + twoDigits(month) + "." + s.edtEXTENSION;
     };
-    auto keyOf = [](int year, int month) { return std::to_string(year) + "-" + TwoDigits(month); };
+    auto keyOf = [](int year, int month) { return std::to_string(year) + "-" + twoDigits(month); };
     const int prevYear = n == 1 ? y - 1 : y;
     const int prevMonth = n == 1 ? 12 : n - 1;
     const int nextYear = n == 12 ? y + 1 : y;
@@ -81,7 +83,7 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
 
     std::string out = "<table class=\"" + s.edtCLASS_CALENDAR + "\">\r\n";
     out += "<tr" + titleClass + "><td>" + prevLink + "</td><td colspan=\"5\">" +
-           FormatArchiveName(monthKeyText, "<namemonth> <fullyear>") + "</td><td>" + nextLink + "</td></tr>\r\n";
+           formatArchiveName(monthKeyText, "<namemonth> <fullyear>") + "</td><td>" + nextLink + "</td></tr>\r\n";
     out += "<tr>\r\n";
     for (int i = 1; i < w; ++i) out += "\t<td>&nbsp;</td>\r\n";
 
@@ -101,13 +103,13 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
         } else {
             const CachedPost& newest = posts.get(std::to_string(posted.front()) + ".txt");
             auto anchorLink = [&](std::uint32_t unix) {
-                const PostContext p = MakePostContext(posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
+                const PostContext p = makePostContext(posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
                 return prefix + p.archivePage + "#" + p.anchor;
             };
             std::string target;
             if (s.chkSEOANO) {
                 if (posted.size() == 1) {
-                    const PostContext p = MakePostContext(newest, PageKind::Archive);
+                    const PostContext p = makePostContext(newest, PageKind::Archive);
                     target = prefix + p.postPage;
                 } else {
                     target = anchorLink(posted.front());
@@ -116,7 +118,7 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
                 target = anchorLink(posted.back());
             }
             out += "\t<td" + linkClass + "><a href=\"" + target + "\" title=\"" +
-                   ConvertOutput(newest.record.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
+                   convertOutput(newest.record.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
         }
         if (weekday == 7) out += "</tr>\r\n<tr>\r\n";
         weekday = weekday == 7 ? 1 : weekday + 1;
@@ -125,7 +127,7 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
     return out;
 }
 
-bool generateCalendarFile(Workspace& ws) {
+bool generateCalendarFile(PostsWorkspace& ws) {
     GenerationRun run(ws);
     run.prepare();
     run.collectMonthStats();

@@ -1,11 +1,11 @@
 #include "generator/datenames.h"
 
-#include "app/apphome.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "generator/texthelpers.h"
-#include "project/inifile.h"
+#include "base/apphome.h"
+#include "base/fileio.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 namespace pm {
 
@@ -28,9 +28,9 @@ std::string shortMonthOf(int month, const std::string& name) {
 
 void fillMonthAndYear(std::string& text, const DateTime& dt, const DateNames& names) {
     fill(text, "<month>", [&] { return std::to_string(dt.month); });
-    fill(text, "<0month>", [&] { return TwoDigits(dt.month); });
-    fill(text, "<nmonth>", [&] { return ShortMonthName(dt, names); });
-    fill(text, "<namemonth>", [&] { return MonthName(dt, names); });
+    fill(text, "<0month>", [&] { return twoDigits(dt.month); });
+    fill(text, "<nmonth>", [&] { return shortMonthName(dt, names); });
+    fill(text, "<namemonth>", [&] { return monthName(dt, names); });
     fill(text, "<year>", [&] {
         const std::string y = std::to_string(dt.year);
         return y.size() > 2 ? y.substr(2, 2) : std::string();
@@ -67,46 +67,46 @@ std::string resolveConfFile(std::string_view fileSetting, std::string_view pathC
     return home.findResource(fileSetting).value_or(std::string());
 }
 
-std::string DayName(const DateTime& date, const DateNames& names) {
+std::string dayName(const DateTime& date, const DateNames& names) {
     const int weekday = dayOfWeekSundayFirst(date.year, date.month, date.day);
-    return NthWord(static_cast<std::size_t>(weekday), names.days, ",");
+    return nthWord(static_cast<std::size_t>(weekday), names.days, ",");
 }
 
-std::string MonthName(const DateTime& date, const DateNames& names) {
+std::string monthName(const DateTime& date, const DateNames& names) {
     if (date.month < 1) return {};
-    return NthWord(static_cast<std::size_t>(date.month), names.months, ",");
+    return nthWord(static_cast<std::size_t>(date.month), names.months, ",");
 }
 
-std::string ShortMonthName(const DateTime& date, const DateNames& names) {
-    return shortMonthOf(date.month, MonthName(date, names));
+std::string shortMonthName(const DateTime& date, const DateNames& names) {
+    return shortMonthOf(date.month, monthName(date, names));
 }
 
-std::string FormatDateMask(const DateTime& dateTime, const DateNames& names) {
-    return FormatDateMask(names.dateMask, dateTime, names);
+std::string formatDateMask(const DateTime& dateTime, const DateNames& names) {
+    return formatDateMask(names.dateMask, dateTime, names);
 }
 
-std::string FormatDateMask(std::string_view mask, const DateTime& dt, const DateNames& names) {
+std::string formatDateMask(std::string_view mask, const DateTime& dt, const DateNames& names) {
     std::string text(mask);
     if (text.find('<') == std::string::npos) return text;
     fill(text, "<day>", [&] { return std::to_string(dt.day); });
-    fill(text, "<0day>", [&] { return TwoDigits(dt.day); });
-    fill(text, "<nday>", [&] { return firstChars(DayName(dt, names), 2); });
-    fill(text, "<nameday>", [&] { return DayName(dt, names); });
+    fill(text, "<0day>", [&] { return twoDigits(dt.day); });
+    fill(text, "<nday>", [&] { return firstChars(dayName(dt, names), 2); });
+    fill(text, "<nameday>", [&] { return dayName(dt, names); });
     fillMonthAndYear(text, dt, names);
     fill(text, "<hour>", [&] { return std::to_string(dt.hour); });
-    fill(text, "<0hour>", [&] { return TwoDigits(dt.hour); });
+    fill(text, "<0hour>", [&] { return twoDigits(dt.hour); });
     fill(text, "<minute>", [&] { return std::to_string(dt.minute); });
-    fill(text, "<0minute>", [&] { return TwoDigits(dt.minute); });
+    fill(text, "<0minute>", [&] { return twoDigits(dt.minute); });
     fill(text, "<second>", [&] { return std::to_string(dt.second); });
-    fill(text, "<0second>", [&] { return TwoDigits(dt.second); });
+    fill(text, "<0second>", [&] { return twoDigits(dt.second); });
     return text;
 }
 
-std::string FormatArchiveMask(int year, int month, const DateNames& names) {
-    return FormatArchiveMask(names.archMask, year, month, names);
+std::string formatArchiveMask(int year, int month, const DateNames& names) {
+    return formatArchiveMask(names.archMask, year, month, names);
 }
 
-std::string FormatArchiveMask(std::string_view mask, int year, int month, const DateNames& names) {
+std::string formatArchiveMask(std::string_view mask, int year, int month, const DateNames& names) {
     std::string text(mask);
     if (text.find('<') == std::string::npos) return text;
     DateTime dt;

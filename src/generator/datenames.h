@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/datetime.h"
-#include "generator/codepage.h"
+#include "base/codepage.h"
+#include "base/datetime.h"
 
 #include <string>
 #include <string_view>
@@ -25,8 +25,7 @@ struct DateNames {
     std::string dateMask = "<0day>. <0month>. <fullyear>";
     std::string archMask = "<namemonth> <fullyear>";
     std::string days = w1250("neděle,pondělí,úterý,středa,čtvrtek,pátek,sobota");
-    std::string months =
-        w1250("leden,únor,březen,duben,květen,červen,červenec,srpen,září,říjen,listopad,prosinec");
+    std::string months = w1250("leden,únor,březen,duben,květen,červen,červenec,srpen,září,říjen,listopad,prosinec");
 
     // A missing, unreadable or empty path gives the defaults; a damaged file is read as far as the
     // INI layer reads it. Never throws for the file's content.
@@ -42,20 +41,20 @@ std::string resolveConfFile(std::string_view fileSetting, std::string_view pathC
 
 // Names by position in the comma-separated lists (1 = Sunday for days); a list with too few
 // entries gives an empty name.
-std::string DayName(const DateTime& date, const DateNames& names);
-std::string MonthName(const DateTime& date, const DateNames& names);
+std::string dayName(const DateTime& date, const DateNames& names);
+std::string monthName(const DateTime& date, const DateNames& names);
 // The first three characters of the month name; for July the first two and the last one.
-std::string ShortMonthName(const DateTime& date, const DateNames& names);
+std::string shortMonthName(const DateTime& date, const DateNames& names);
 
 // The date mask with its 16 tokens filled in from date and time: <day> <0day> <nday> <nameday>
 // <month> <0month> <nmonth> <namemonth> <year> <fullyear> <hour> <0hour> <minute> <0minute>
 // <second> <0second>, replaced in that order, each at every occurrence, so a token formed by an
 // earlier replacement is filled in too when its turn comes. Other text is copied unchanged.
-std::string FormatDateMask(const DateTime& dateTime, const DateNames& names);
+std::string formatDateMask(const DateTime& dateTime, const DateNames& names);
 // The same with another mask.
-std::string FormatDateMask(std::string_view mask, const DateTime& dateTime, const DateNames& names);
+std::string formatDateMask(std::string_view mask, const DateTime& dateTime, const DateNames& names);
 // The archive mask of a month: only the month and year tokens, in the same order.
-std::string FormatArchiveMask(int year, int month, const DateNames& names);
-std::string FormatArchiveMask(std::string_view mask, int year, int month, const DateNames& names);
+std::string formatArchiveMask(int year, int month, const DateNames& names);
+std::string formatArchiveMask(std::string_view mask, int year, int month, const DateNames& names);
 
 }  // namespace pm

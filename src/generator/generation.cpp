@@ -1,16 +1,18 @@
 #include "generator/generation.h"
 
-#include "app/datetime.h"
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/parallel.h"
-#include "generator/texthelpers.h"
+
 #include "posts/changekeys.h"
 #include "posts/postindex.h"
+#include "posts/postsworkspace.h"
+
+#include "base/datetime.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +71,8 @@ std::size_t PostCache::indexOf(std::string_view fileName) const {
 }
 
 const CachedPost& PostCache::at(std::size_t index, std::string_view fileName) const {
-    if (index >= slots_.size()) throw FileError("Cannot open file \"" + std::string(fileName) + "\". No such file or directory");
+    if (index >= slots_.size())
+        throw FileError("Cannot open file \"" + std::string(fileName) + "\". No such file or directory");
     const Slot& slot = slots_[index];
     if (slot.failed) throw FileError(slot.error);
     return slot.post;
@@ -99,7 +102,7 @@ int MonthStats::count(std::string_view monthKey) const {
 
 // ---- the run ---------------------------------------------------------------------------------
 
-GenerationRun::GenerationRun(Workspace& w, ProgressFn progress)
+GenerationRun::GenerationRun(PostsWorkspace& w, ProgressFn progress)
     : ws(w), s(w.settings), replaceList(w.settings.lstREPLACE), progress_(std::move(progress)) {}
 
 void GenerationRun::log(std::string line) const { ws.log.append(std::move(line)); }
@@ -113,21 +116,22 @@ bool GenerationRun::writePage(const std::string& path, std::string_view bytes) c
 }
 
 void GenerationRun::prepare() {
-    mainFolder = AddBackslash(s.pathMAIN);
+    mainFolder = addBackslash(s.pathMAIN);
     archiveFolder = mainFolder + toNativeSeparators(s.dirPATHARCHIVES);
-    const std::string imgFolder = AddBackslash(s.pathIMG);
-    imgFromMain = RelativeUrlPath(mainFolder, imgFolder);
-    imgFromArchive = RelativeUrlPath(AddBackslash(archiveFolder), imgFolder);
+    const std::string imgFolder = addBackslash(s.pathIMG);
+    imgFromMain = relativeUrlPath(mainFolder, imgFolder);
+    imgFromArchive = relativeUrlPath(addBackslash(archiveFolder), imgFolder);
     publishedCount = ws.index.publishedCount();
     names = DateNames::load(resolveConfFile(s.fileDATUM, s.pathCONF, ws.home));
     replaceList = ReplaceList(s.lstREPLACE);
     changeKeys_.clear();
     for (const auto& k : s.lstCHANGED) changeKeys_.insert(lowerAscii(k));
-    posts.load(AddBackslash(s.pathDATA), ws.index.files(), PostDefaults{s.edtAUTHOR, s.edtEMAIL}, [this](CachedPost& p) {
-        p.dateTime = UnixToDateTime(p.record.unixTime);
-        p.dateString = FormatDateMask(p.dateTime, names);
-        p.seoName = p.record.seoId.empty() ? MakeSeoName(p.record.title, s.edtEXTENSION) : p.record.seoId;
-    });
+    posts.load(addBackslash(s.pathDATA), ws.index.files(), PostDefaults{s.edtAUTHOR, s.edtEMAIL},
+               [this](CachedPost& p) {
+                   p.dateTime = dateTimeFromUnix(p.record.unixTime);
+                   p.dateString = formatDateMask(p.dateTime, names);
+                   p.seoName = p.record.seoId.empty() ? makeSeoName(p.record.title, s.edtEXTENSION) : p.record.seoId;
+               });
     entrySlots_.clear();
     categoryTexts_.clear();
     for (const auto& e : ws.index.entries()) {
@@ -157,7 +161,7 @@ void GenerationRun::execute() {
 
 void GenerationRun::run(bool all) {
     generateAll = all;
-    includes.load(resolveConfFile(s.fileincludes, s.pathCONF, ws.home), ws.home.ExeFolder());
+    includes.load(resolveConfFile(s.fileincludes, s.pathCONF, ws.home), ws.home.exeFolder());
     ws.requireProject();
     readPostIndex(ws);
     prepare();
@@ -169,14 +173,14 @@ void GenerationRun::run(bool all) {
     mainPage();
     progress(10);
     log("Generating archive files...");
-    GenArchiveFiles(false);
+    genArchiveFiles(false);
     progress(35);
-    if (s.chkUSECATEGORY) GenArchiveFiles(true);
+    if (s.chkUSECATEGORY) genArchiveFiles(true);
     progress(50);
     log("Completed.");
     writeSendList();
     allArchivesPage();
-    if (s.chkSEO) GenPostPages();
+    if (s.chkSEO) genPostPages();
     progress(98);
     readPostIndex(ws);
     progress(100);
@@ -188,12 +192,12 @@ void GenerationRun::writeSendList() {
         text += baseName(path);
         text += "\r\n";
     }
-    writeFile(AddBackslash(s.pathCONF) + "send_ftp.txt", text);
+    writeFile(addBackslash(s.pathCONF) + "send_ftp.txt", text);
 }
 
 // ---- rendering -------------------------------------------------------------------------------
 
-PostContext GenerationRun::MakePostContext(const CachedPost& post, PageKind kind) const {
+PostContext GenerationRun::makePostContext(const CachedPost& post, PageKind kind) const {
     PostContext p;
     fillPostContext(p, post, kind);
     return p;
@@ -210,10 +214,10 @@ void GenerationRun::fillPostContext(PostContext& p, const CachedPost& post, Page
     p.hour = dt.hour;
     p.minute = dt.minute;
     p.second = dt.second;
-    p.day2 = TwoDigits(dt.day);
-    p.month2 = TwoDigits(dt.month);
-    p.hour2 = TwoDigits(dt.hour);
-    p.minute2 = TwoDigits(dt.minute);
+    p.day2 = twoDigits(dt.day);
+    p.month2 = twoDigits(dt.month);
+    p.hour2 = twoDigits(dt.hour);
+    p.minute2 = twoDigits(dt.minute);
     p.yearText = std::to_string(dt.year);
     p.dateString.assign(post.dateString);
     p.anchor.assign(p.day2).append(p.hour2).append(p.minute2);
@@ -248,7 +252,7 @@ std::string titleX(std::string_view title) {
 std::string title10(std::string_view title) {
     std::string t(title.substr(0, 10));
     std::erase_if(t, [](char c) { return c == ' ' || c == '.' || c == '&'; });
-    return ToAscii(t);
+    return codepage::toAscii(t);
 }
 
 namespace {
@@ -268,7 +272,7 @@ std::string GenerationRun::categoryLink(std::string_view category, std::string_v
     return "<a href=\"" + std::string(folder) + categoryFileName(s, category) + "\">" + std::string(category) + "</a>";
 }
 
-std::string GenerationRun::RenderPost(const std::string& block, const PostContext& p, std::string& previousDate) const {
+std::string GenerationRun::renderPost(const std::string& block, const PostContext& p, std::string& previousDate) const {
     const PostRecord& r = *p.record;
     std::string R = block;
     if (p.dateString != previousDate) {
@@ -307,13 +311,13 @@ std::string GenerationRun::RenderPost(const std::string& block, const PostContex
         categoryText = replaceAll(s.edtCATEGDESC, "%cat_link%", categoryLink(r.category, p.folder));
         replaceIn(R, ph::CATEGORY, categoryText);
     }
-    replaceIn(R, ph::PEREX, firstChars(PlainTextExcerpt(body), toInt(s.edtPEREX)));
+    replaceIn(R, ph::PEREX, firstChars(plainTextExcerpt(body), toInt(s.edtPEREX)));
     replaceList.apply(body);
     replaceIn(R, ph::CONTENT, body);
     replaceIn(R, ph::IMG, p.imgPath);
     replaceIn(R, ph::AUTHOR, r.author);
     replaceIn(R, ph::AUTHOR_MAIL, r.email);
-    ConvertOutputInPlace(R, s.rgCHARSET);
+    convertOutputInPlace(R, s.rgCHARSET);
 
     const std::size_t more = findFast(R, ph::MORE);
     if (more != std::string::npos) {
@@ -340,7 +344,7 @@ std::string GenerationRun::RenderPost(const std::string& block, const PostContex
         replaceIn(tail, ph::AUTHOR, r.author);
         replaceIn(tail, ph::AUTHOR_MAIL, r.email);
         includes.apply(tail);
-        ConvertOutputInPlace(tail, s.rgCHARSET);
+        convertOutputInPlace(tail, s.rgCHARSET);
         result += tail;
         R = std::move(result);
     }
@@ -369,15 +373,22 @@ void GenerationRun::appendArchiveBlock(std::string& page, const PageText& block,
     time.assign(p.hour2).append(":").append(p.minute2);
     perma.assign(p.folder).append(p.archivePage).append("#").append(p.anchor);
     replaceFirstInPlace(perma, "-", s.edtSEPARATOR);
-    steps.insert(steps.end(), {{ph::DATEX, date}, {ph::TIME, time}, {ph::PERMALINK, perma},
-                               {ph::SEOPERMALINK, p.postPage}, {ph::ARCHLINK, p.archivePage}, {ph::ANCHOR, p.anchor},
+    steps.insert(steps.end(), {{ph::DATEX, date},
+                               {ph::TIME, time},
+                               {ph::PERMALINK, perma},
+                               {ph::SEOPERMALINK, p.postPage},
+                               {ph::ARCHLINK, p.archivePage},
+                               {ph::ANCHOR, p.anchor},
                                {ph::SEOID, p.unix}});
     includes.appendSteps(steps);
     if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
     tx.assign(r.title);
     titleXInPlace(tx);
     t10 = title10(r.title);
-    steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, r.title}, {ph::AUTHOR, r.author},
+    steps.insert(steps.end(), {{ph::TITLEX, tx},
+                               {ph::TITLE10, t10},
+                               {ph::TITLE, r.title},
+                               {ph::AUTHOR, r.author},
                                {ph::AUTHOR_MAIL, r.email}});
     includes.appendSteps(steps);
     R.apply(steps.data(), steps.size());
@@ -390,7 +401,7 @@ void GenerationRun::appendArchiveBlock(std::string& page, const PageText& block,
     steps.clear();
     // The excerpt is made only for a block that shows it.
     if (R.contains(ph::PEREX)) {
-        const std::string plain = PlainTextExcerpt(body);
+        const std::string plain = plainTextExcerpt(body);
         perexText = firstChars(plain, perex);
         if (plain.size() > static_cast<std::size_t>(std::max(perex, 0))) {
             perexText.append("<a href=\"").append(p.postPage).append("\">...</a>");
@@ -405,7 +416,7 @@ void GenerationRun::appendArchiveBlock(std::string& page, const PageText& block,
     page += R.str();
     if (s.rgCHARSET != kCharsetWindows1250) {
         std::string converted = page.substr(at);
-        ConvertOutputInPlace(converted, s.rgCHARSET);
+        convertOutputInPlace(converted, s.rgCHARSET);
         page.replace(at, std::string::npos, converted);
     }
 }

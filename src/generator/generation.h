@@ -1,17 +1,19 @@
 #pragma once
 
-#include "app/datetime.h"
-#include "app/fileio.h"
 #include "generator/datenames.h"
 #include "generator/template.h"
+
 #include "posts/postrecord.h"
+
+#include "base/datetime.h"
+#include "base/fileio.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,7 +22,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct PostsWorkspace;
 struct ProjectSettings;
 
 // How a generation run reports how far it is, from 0 to 100.
@@ -33,8 +35,8 @@ struct CachedPost {
     std::string dateString;
     std::string seoName;
     DateTime dateTime;
-    std::size_t rawSize = 0;     // the length of the body as stored
-    bool rawInLines = false;     // the body as stored is the first rawSize bytes of lines
+    std::size_t rawSize = 0;  // the length of the body as stored
+    bool rawInLines = false;  // the body as stored is the first rawSize bytes of lines
     // The body as stored in the file.
     std::string_view rawBody() const noexcept {
         return rawInLines ? std::string_view(lines).substr(0, rawSize) : std::string_view(record.body);
@@ -98,7 +100,7 @@ struct PostContext {
     std::string seoName;
     std::string postPage;
     std::string_view body;  // the post body as lines, each followed by CR LF (held by the cache)
-    std::string folder;  // link prefix of the page being made
+    std::string folder;     // link prefix of the page being made
     std::string imgPath;
     std::string monthKey;
 };
@@ -120,7 +122,7 @@ struct MonthStats {
 // One generation run: what it was asked, what it has read and worked out, and where it writes.
 class GenerationRun final {
 public:
-    GenerationRun(Workspace& ws, ProgressFn progress = {});
+    GenerationRun(PostsWorkspace& ws, ProgressFn progress = {});
 
     // The whole run, with its opening and closing questions.
     void execute();
@@ -133,7 +135,7 @@ public:
     const MonthStats& stats() const { return stats_; }
     void prepare();  // settings-derived values, the date names, the post cache
 
-    Workspace& ws;
+    PostsWorkspace& ws;
     const ProjectSettings& s;
     bool generateAll = false;
     std::string countText;
@@ -148,22 +150,22 @@ public:
     ReplaceList replaceList;
     PostCache posts;
 
-    // The archive link lists of the last GenArchive call.
+    // The archive link lists of the last genArchive call.
     std::string shownArchive, completeArchive, allArchivesPath;
 
-    void GenArchive(LinkForm form);
+    void genArchive(LinkForm form);
     std::string categoryLinkList(LinkForm form) const;
     std::string categoryLink(std::string_view category, std::string_view folder) const;
-    bool IsChangedFile(std::string_view path) const;
+    bool isChangedFile(std::string_view path) const;
     void addChangeKey(const std::string& key);
-    std::string FormatArchiveName(std::string_view monthKey, std::string_view mask) const;
+    std::string formatArchiveName(std::string_view monthKey, std::string_view mask) const;
 
-    PostContext MakePostContext(const CachedPost& post, PageKind kind) const;
+    PostContext makePostContext(const CachedPost& post, PageKind kind) const;
     // The same into an existing context, whose texts keep their buffers.
     void fillPostContext(PostContext& p, const CachedPost& post, PageKind kind) const;
     // The post of an entry of the index, found without a lookup by name.
     const CachedPost& entryPost(std::size_t entryIndex) const;
-    std::string RenderPost(const std::string& block, const PostContext& p, std::string& previousDate) const;
+    std::string renderPost(const std::string& block, const PostContext& p, std::string& previousDate) const;
     // Appends the block of a post on a month or category page.
     void appendArchiveBlock(std::string& page, const PageText& block, const PostContext& p,
                             std::string& previousDate) const;
@@ -181,16 +183,15 @@ public:
         std::string note;  // a log line for the page, made with it
     };
     void writePagesInOrder(std::size_t n, const std::function<void(std::size_t, PageOut&)>& render,
-                           const std::function<void(std::size_t, PageOut&)>& after, int progressFrom,
-                           int progressTo);
+                           const std::function<void(std::size_t, PageOut&)>& after, int progressFrom, int progressTo);
     void log(std::string line) const;
     void progress(int percent) const;
 
 private:
     void mainPage();
-    void GenArchiveFiles(bool categories);
+    void genArchiveFiles(bool categories);
     void allArchivesPage();
-    void GenPostPages();
+    void genPostPages();
     void writeSendList();
 
     ProgressFn progress_;
@@ -200,7 +201,7 @@ private:
     const std::string& calendarText(const std::string& monthKey, LinkForm form);
     std::string makeCalendar(const std::string& monthKey, LinkForm form) const;
     std::unordered_map<std::string, std::string> calendarCache_;
-    std::shared_mutex calendarMutex_;  // pages of every thread look calendars up; few are made
+    std::shared_mutex calendarMutex_;             // pages of every thread look calendars up; few are made
     std::unordered_set<std::string> changeKeys_;  // lower case
     std::vector<std::size_t> entrySlots_;         // where each entry of the index is kept in posts
     // The category text of pages in the archive folder, for each category of the posts: the
@@ -213,7 +214,7 @@ private:
 
 // "Generate to file": the newest month's calendar in main-page form written to fileGENCAL.
 // Returns false, writing nothing, when no post is published.
-bool generateCalendarFile(Workspace& ws);
+bool generateCalendarFile(PostsWorkspace& ws);
 
 inline constexpr std::string_view kGenerateQuestion = "Generate all files?";
 inline constexpr std::string_view kOpenMainPageQuestion = "Completed.\r\nDo you want see the main page?";

@@ -1,12 +1,14 @@
 // The main page, the feeds and the text export: one pass over the newest posts.
 
-#include "app/datetime.h"
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/generation.h"
-#include "generator/texthelpers.h"
+
+#include "posts/postsworkspace.h"
+
+#include "base/datetime.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <optional>
 
@@ -20,8 +22,8 @@ std::string postTimeText(const PostContext& p) {
 
 std::string runTimeText() {
     const DateTime now = nowLocal();
-    return std::to_string(now.year) + "-" + TwoDigits(now.month) + "-" + TwoDigits(now.day) + "T" +
-           TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":00+01:00";
+    return std::to_string(now.year) + "-" + twoDigits(now.month) + "-" + twoDigits(now.day) + "T" +
+           twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":00+01:00";
 }
 
 }  // namespace
@@ -33,12 +35,12 @@ void GenerationRun::mainPage() {
     if (txt) txtTemplate_ = loadTemplateLines(s.edtTXTTEMPLATE);
 
     log("Reading from template...");
-    const ContentBlock cb =
-        SplitContentBlock(readFile(requireTemplate(s.fileTEMPLATE, "the main page (Template for Main Page)")), s.fileTEMPLATE);
+    const ContentBlock cb = splitContentBlock(
+        readFile(requireTemplate(s.fileTEMPLATE, "the main page (Template for Main Page)")), s.fileTEMPLATE);
     countText = cb.countText;
 
     log("Generating archive links...");
-    GenArchive(LinkForm::Main);
+    genArchive(LinkForm::Main);
 
     std::string page = cb.templateText;
     if (!s.lstCATEGORY.empty()) replaceIn(page, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Main));
@@ -72,22 +74,29 @@ void GenerationRun::mainPage() {
         if (!entry.published) continue;
         const CachedPost& cached = posts.get(entry.fileName);
         const PostRecord& record = cached.record;
-        const PostContext p = MakePostContext(cached, PageKind::Main);
+        const PostContext p = makePostContext(cached, PageKind::Main);
         if (first) newestMonth = p.monthKey;
         const std::string postUrl = s.edtMAINURI + s.dirPATHARCHIVES + p.postPage;
         if (rss) {
-            const std::string title = ConvertOutput(record.title, s.rgCHARSET);
-            const std::string author = ConvertOutput(record.author, s.rgCHARSET);
-            const std::string category = ConvertOutput(record.category, s.rgCHARSET);
+            const std::string title = convertOutput(record.title, s.rgCHARSET);
+            const std::string author = convertOutput(record.author, s.rgCHARSET);
+            const std::string category = convertOutput(record.category, s.rgCHARSET);
             lastAuthor = author;
             std::string d(p.body);
-            for (const auto& [from, to] :
-                 {std::pair<std::string_view, std::string_view>{"&nbsp;", " "}, {"&bdquo;", " "}, {"&rdquo;", " "},
-                  {"&mdash;", "-"}, {"&ndash;", "-"}, {"&lt;", ""}, {"\r\n", " "}, {"&gt;", ""}, {"%;", ""},
-                  {"&trade;", " "}, {"&", "&amp;"}}) {
+            for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"&nbsp;", " "},
+                                           {"&bdquo;", " "},
+                                           {"&rdquo;", " "},
+                                           {"&mdash;", "-"},
+                                           {"&ndash;", "-"},
+                                           {"&lt;", ""},
+                                           {"\r\n", " "},
+                                           {"&gt;", ""},
+                                           {"%;", ""},
+                                           {"&trade;", " "},
+                                           {"&", "&amp;"}}) {
                 replaceIn(d, from, to);
             }
-            ConvertOutputInPlace(d, s.rgCHARSET);
+            convertOutputInPlace(d, s.rgCHARSET);
             std::string full;
             if (s.chkFULLRSS) {
                 full = replaceAll(d, ph::IMG, imgUrl);
@@ -99,7 +108,7 @@ void GenerationRun::mainPage() {
             if (*lengthPost != 0) {
                 d = (*lengthPost > 0 ? d.substr(0, static_cast<std::size_t>(*lengthPost)) : std::string()) + "...";
             }
-            d = PlainTextExcerpt(d);
+            d = plainTextExcerpt(d);
             const std::string time = postTimeText(p);
             const std::string archiveUrl = s.edtMAINURI + s.dirPATHARCHIVES + p.archivePage + "#" + p.anchor;
             rssItems += "\t\t<item>\r\n\t\t\t<title>" + title + "</title>\r\n\t\t\t<description>" + d +
@@ -113,7 +122,7 @@ void GenerationRun::mainPage() {
             rdfItems += rdf(d);
             rdfList += "\t\t<rdf:li rdf:resource=\"" + postUrl + "\" />\r\n";
             if (s.chkFULLRSS) fullRdfItems += rdf(full);
-            const std::string atomBody = ConvertOutput(replaceAll(p.body, ph::IMG, imgFromMain), s.rgCHARSET);
+            const std::string atomBody = convertOutput(replaceAll(p.body, ph::IMG, imgFromMain), s.rgCHARSET);
             atomEntries += "<entry>\r\n\t<title type=\"text/html\" mode=\"escaped\">" + title +
                            "</title>\r\n\t<link rel=\"alternate\" type=\"text/html\" href=\"" + postUrl +
                            "\" />\r\n\t<author>\r\n\t\t<name>" + author + "</name>\r\n\t</author>\r\n\t<modified>" +
@@ -129,7 +138,7 @@ void GenerationRun::mainPage() {
             txtItems += p.body;
             txtItems += "\r\n";
         }
-        std::string rendered = RenderPost(cb.block, p, previousDate);
+        std::string rendered = renderPost(cb.block, p, previousDate);
         rendered += "\r\n";
         if (first) {
             replaceIn(page, ph::INSERTION_MARK, rendered + std::string(ph::INSERTION_MARK));
@@ -159,7 +168,8 @@ void GenerationRun::mainPage() {
         };
         writePage(mainFolder + s.edtRSSFILE, normalizeCrlf(fillFeed(rssTemplate_, rdfItems, rssItems)));
         if (s.chkFULLRSS) {
-            writePage(mainFolder + "full_" + s.edtRSSFILE, normalizeCrlf(fillFeed(rssTemplate_, fullRdfItems, fullRdfItems)));
+            writePage(mainFolder + "full_" + s.edtRSSFILE,
+                      normalizeCrlf(fillFeed(rssTemplate_, fullRdfItems, fullRdfItems)));
         }
         if (!s.edtATOMTEMPLATE.empty()) {
             std::string atom = loadTemplateLines(s.edtATOMTEMPLATE);
@@ -176,7 +186,7 @@ void GenerationRun::mainPage() {
 
     std::string text;
     if (txt) {
-        ConvertOutputInPlace(txtItems, s.rgCHARSET);
+        convertOutputInPlace(txtItems, s.rgCHARSET);
         replaceList.apply(txtItems);
         text = txtTemplate_;
         replaceFirstIn(text, ph::CONTENT, txtItems);
@@ -191,12 +201,13 @@ void GenerationRun::mainPage() {
     includes.apply(page);
     replaceList.apply(page);
     replaceIn(page, ph::INSERTION_MARK, "");
-    replaceIn(page, ph::CONTENT_END, "<!-- %postmill_" + ws.version.fileVersion + "_" + ws.version.fileDateTime + "% -->");
+    replaceIn(page, ph::CONTENT_END,
+              "<!-- %postmill_" + ws.version.fileVersion + "_" + ws.version.fileDateTime + "% -->");
     writePage(mainFolder + s.edtMAINHTML, normalizeCrlf(page));
 
     if (txt) {
         log("Generating TXT file...");
-        if (s.chkASCII) text = ToAscii(text);
+        if (s.chkASCII) text = codepage::toAscii(text);
         writePage(mainFolder + s.edtTXTFILE, normalizeCrlf(text));
     }
 

@@ -1,14 +1,16 @@
 // One page per changed post, the two post lists and the compressor page, in one pass over the
 // post index.
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/generation.h"
-#include "generator/texthelpers.h"
+
 #include "posts/changekeys.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 
@@ -21,10 +23,10 @@ constexpr std::string_view kFindEnd = "] -->";
 
 }  // namespace
 
-void GenerationRun::GenPostPages() {
+void GenerationRun::genPostPages() {
     std::string prepared = loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)"));
     log("Generating archive links...");
-    GenArchive(LinkForm::Archive);
+    genArchive(LinkForm::Archive);
     if (!s.lstCATEGORY.empty()) replaceIn(prepared, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Archive));
     replaceIn(prepared, ph::ARCHIVE, shownArchive);
     replaceIn(prepared, ph::BUILD, ws.version.fileVersion);
@@ -61,21 +63,21 @@ void GenerationRun::GenPostPages() {
         if (plain || formatted) {
             const CachedPost& post = entryPost(i);
             const PostRecord& r = post.record;
-            const PostContext p = MakePostContext(post, PageKind::Archive);
+            const PostContext p = makePostContext(post, PageKind::Archive);
             const std::string item =
                 "<li><a href=\"" + s.edtMAINURI + s.dirPATHARCHIVES + p.postPage + "\">" + r.title + "</a></li>";
             if (plain) plainItems.push_back(item);
             if (formatted) formattedItems.push_back(item);
         }
-        if (IsChangedFile(e.fileName)) pages.push_back(i);
+        if (isChangedFile(e.fileName)) pages.push_back(i);
     }
 
     // After its page a post's body is needed again only for the compressor page, which shows
     // the newest published posts.
-    const std::size_t compressorFrom =
-        compCount <= 0 ? total
-                       : published.size() <= static_cast<std::size_t>(compCount) ? 0
-                                                                                  : published[published.size() - static_cast<std::size_t>(compCount)];
+    const std::size_t compressorFrom = compCount <= 0 ? total
+                                       : published.size() <= static_cast<std::size_t>(compCount)
+                                           ? 0
+                                           : published[published.size() - static_cast<std::size_t>(compCount)];
 
     // A link to a neighbouring entry of the index, or nothing.
     auto neighbourLink = [&](std::size_t index, const std::string& text, std::string_view mark) -> std::string {
@@ -107,27 +109,36 @@ void GenerationRun::GenPostPages() {
             time.assign(p.hour2).append(":").append(p.minute2);
             perma.assign(p.archivePage).append("#").append(p.anchor);
             replaceFirstInPlace(perma, "-", s.edtSEPARATOR);
-            const std::string previous = i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : std::string();
+            const std::string previous =
+                i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : std::string();
             const bool hasNext = i + 1 < total && entries[i + 1].published;
             const std::string next = hasNext ? neighbourLink(i + 1, s.edtNEXTPOST, "%next_post%") : std::string();
-            steps.insert(steps.end(), {{ph::DATE, date}, {ph::DAY, p.day2}, {ph::MONTH, p.month2}, {ph::YEAR, p.yearText},
-                                       {ph::DATEX, date}, {ph::TIME, time}, {ph::PERMALINK, perma},
+            steps.insert(steps.end(), {{ph::DATE, date},
+                                       {ph::DAY, p.day2},
+                                       {ph::MONTH, p.month2},
+                                       {ph::YEAR, p.yearText},
+                                       {ph::DATEX, date},
+                                       {ph::TIME, time},
+                                       {ph::PERMALINK, perma},
                                        {ph::PREVIOUS_POST, previous}});
             if (hasNext) steps.push_back({ph::NEXT_POST, next});
             steps.insert(steps.end(), {{ph::SEOPERMALINK, p.postPage}, {ph::ANCHOR, p.anchor}, {ph::SEOID, p.unix}});
             includes.appendSteps(steps);
             title.assign(r.title);
-            ConvertOutputInPlace(title, s.rgCHARSET);
+            convertOutputInPlace(title, s.rgCHARSET);
             tx.assign(r.title);
             titleXInPlace(tx);
-            ConvertOutputInPlace(tx, s.rgCHARSET);
-            const std::string t10 = ConvertOutput(title10(r.title), s.rgCHARSET);
-            steps.insert(steps.end(), {{ph::TITLEX, tx}, {ph::TITLE10, t10}, {ph::TITLE, title}, {ph::POST_TITLE, title},
+            convertOutputInPlace(tx, s.rgCHARSET);
+            const std::string t10 = convertOutput(title10(r.title), s.rgCHARSET);
+            steps.insert(steps.end(), {{ph::TITLEX, tx},
+                                       {ph::TITLE10, t10},
+                                       {ph::TITLE, title},
+                                       {ph::POST_TITLE, title},
                                        {ph::KEYWORDS, r.keywords.empty() ? s.edtKEYWORDS : r.keywords, false},
                                        {ph::ARCHLINK, p.archivePage}});
             if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
             body.assign(p.body);
-            ConvertOutputInPlace(body, s.rgCHARSET);
+            convertOutputInPlace(body, s.rgCHARSET);
             if (s.rgPARAGRAPH == 0) {
                 replaceIn(body, "\n", "<br />");
             } else if (s.rgPARAGRAPH == 1) {
@@ -135,8 +146,11 @@ void GenerationRun::GenPostPages() {
             }
             replaceList.apply(body);
             const std::string& calendar = calendarText(p.monthKey, LinkForm::Archive);
-            steps.insert(steps.end(), {{ph::CONTENT, body}, {ph::IMG, p.imgPath}, {ph::AUTHOR, r.author},
-                                       {ph::AUTHOR_MAIL, r.email}, {ph::CALENDAR, calendar}});
+            steps.insert(steps.end(), {{ph::CONTENT, body},
+                                       {ph::IMG, p.imgPath},
+                                       {ph::AUTHOR, r.author},
+                                       {ph::AUTHOR_MAIL, r.email},
+                                       {ph::CALENDAR, calendar}});
             page.apply(steps.data(), steps.size());
             find.clear();
             if (const std::size_t a = findFast(page.str(), kFindStart); a != std::string::npos) {
@@ -144,7 +158,7 @@ void GenerationRun::GenPostPages() {
                 const std::size_t b = findFast(page.str(), kFindEnd, from);
                 if (b != std::string::npos) find.assign(page.str(), from, b - from);
             }
-            page.replaceFirst(ph::FINDKEYWORDS, UrlEscape(find));
+            page.replaceFirst(ph::FINDKEYWORDS, urlEscape(find));
             page.handOver(out.bytes);
             normalizeCrlfInPlace(out.bytes);
             if (i < compressorFrom) posts.releaseBody(entries[i].fileName);
@@ -160,22 +174,23 @@ void GenerationRun::GenPostPages() {
 
     // The compressor page holds the newest posts: only those entries are made.
     std::vector<std::string> compressor;  // newest first
-    for (auto it = published.rbegin(); it != published.rend() && static_cast<int>(compressor.size()) < compCount; ++it) {
+    for (auto it = published.rbegin(); it != published.rend() && static_cast<int>(compressor.size()) < compCount;
+         ++it) {
         const CachedPost& post = entryPost(*it);
         const PostRecord& r = post.record;
-        const PostContext p = MakePostContext(post, PageKind::Main);
+        const PostContext p = makePostContext(post, PageKind::Main);
         const std::string link = s.dirPATHARCHIVES + p.postPage;
         const std::string category =
             r.category.empty() ? std::string()
                                : replaceAll(s.edtCATEGDESC, "%cat_link%",
                                             "<a href=\"" + s.dirPATHARCHIVES + categoryFileName(s, r.category) + "\">" +
                                                 r.category + "</a>");
-        const std::string plain = PlainTextExcerpt(post.rawBody());
+        const std::string plain = plainTextExcerpt(post.rawBody());
         const std::size_t cut = static_cast<std::size_t>(std::max(compPerex, 0));
         std::string entry = "<div class=\"komp_post\">\r\n";
         entry += "<div class=\"komp_title\"><a href=\"" + link + "\">" + r.title + "</a></div>";
-        entry += "<div class=\"komp_date\">" + replaceAll(s.edtDATEFORM, "%date%", p.dateString) + ", " + p.hour2 + ":" +
-                 p.minute2 + " " + category + "</div>";
+        entry += "<div class=\"komp_date\">" + replaceAll(s.edtDATEFORM, "%date%", p.dateString) + ", " + p.hour2 +
+                 ":" + p.minute2 + " " + category + "</div>";
         entry += "<div class=\"komp_perex\">" + plain.substr(0, std::min(cut, plain.size()));
         entry += plain.size() > cut ? "<a href=\"" + link + "\">...</a></div>" : std::string("</div>");
         entry += "</div>\r\n";
@@ -187,8 +202,8 @@ void GenerationRun::GenPostPages() {
     std::string list = "<ul>\r\n";
     for (auto it = plainItems.rbegin(); it != plainItems.rend(); ++it) list += *it + "\r\n";
     list += "</ul>\r\n";
-    const std::string listPath = AddBackslash(s.pathMAIN) + s.edtLIST;
-    writePage(listPath, ConvertOutput(list, s.rgCHARSET));
+    const std::string listPath = addBackslash(s.pathMAIN) + s.edtLIST;
+    writePage(listPath, convertOutput(list, s.rgCHARSET));
     ws.uploads.lstFILESFTP.pushFront(listPath);
 
     if (!s.fileLIST.empty()) {
@@ -203,8 +218,8 @@ void GenerationRun::GenPostPages() {
         std::string items = "<ul>\r\n";
         for (auto it = formattedItems.rbegin(); it != formattedItems.rend(); ++it) items += *it + "\r\n";
         items += "</ul>";
-        replaceIn(page, ph::LIST, ConvertOutput(items, s.rgCHARSET));
-        const std::string path = AddBackslash(s.pathMAIN) + s.edtLISTINC;
+        replaceIn(page, ph::LIST, convertOutput(items, s.rgCHARSET));
+        const std::string path = addBackslash(s.pathMAIN) + s.edtLISTINC;
         writePage(path, page);
         ws.uploads.lstFILESFTP.pushFront(path);
     }
@@ -214,14 +229,14 @@ void GenerationRun::GenPostPages() {
         includes.apply(page);
         std::string content;
         for (const auto& e : compressor) content += e;
-        replaceIn(page, ph::COMP_CONTENT, ConvertOutput(content, s.rgCHARSET));
+        replaceIn(page, ph::COMP_CONTENT, convertOutput(content, s.rgCHARSET));
         replaceIn(page, ph::COMP_COUNT, s.edtPOSTCOMP);
         replaceIn(page, ph::CHARSET, charsetName(s.rgCHARSET));
         replaceFirstIn(page, ph::KEYWORDS, s.edtKEYWORDS);
         if (const auto newest = ws.index.newestPublished()) {
             replaceIn(page, ph::CALENDAR, genCalendar(monthKey(parsePostName(*newest).unixTime), LinkForm::Main));
         }
-        const std::string path = AddBackslash(s.pathMAIN) + s.edtCOMPFILENAME;
+        const std::string path = addBackslash(s.pathMAIN) + s.edtCOMPFILENAME;
         writePage(path, page);
         ws.uploads.lstFILESFTP.pushFront(path);
     }

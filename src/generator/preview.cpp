@@ -1,18 +1,23 @@
 #include "generator/preview.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/lifecycle.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "generator/template.h"
-#include "generator/texthelpers.h"
+
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 namespace pm {
 
-std::optional<std::string> previewPost(Workspace& ws, const PreviewFields& fields) {
+std::string previewFilePath(const ProjectSettings& s) {
+    return addBackslash(s.pathMAIN) + toNativeSeparators(s.dirPATHARCHIVES) + "1954512641254871.html";
+}
+
+std::optional<std::string> previewPost(PostsWorkspace& ws, const PreviewFields& fields) {
     if (fields.text.empty()) return std::nullopt;
     const ProjectSettings& s = ws.settings;
     std::string page = loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)"));
@@ -29,9 +34,9 @@ std::optional<std::string> previewPost(Workspace& ws, const PreviewFields& field
     ReplaceList(s.lstREPLACE).apply(body);
     replaceIn(page, ph::CONTENT, body);
 
-    const std::string path = previewFilePath(ws);
-    // The base is the file itself: RelativeUrlPath drops its name and keeps its folder.
-    replaceIn(page, ph::IMG, RelativeUrlPath(path, AddBackslash(s.pathIMG)));
+    const std::string path = previewFilePath(ws.settings);
+    // The base is the file itself: relativeUrlPath drops its name and keeps its folder.
+    replaceIn(page, ph::IMG, relativeUrlPath(path, addBackslash(s.pathIMG)));
     writeFile(path, normalizeCrlf(page));
     ws.ui().openDocument(path);
     return path;

@@ -6,7 +6,11 @@
 
 namespace pm {
 
-struct Workspace;
+struct PostsWorkspace;
+struct ProjectSettings;
+
+// The preview file of the post preview, in the archive folder.
+std::string previewFilePath(const ProjectSettings& s);
 
 // What the editor shows of the post being previewed, Windows-1250 as the fields hold it.
 struct PreviewFields {
@@ -22,6 +26,6 @@ struct PreviewFields {
 // does nothing and gives nothing. Throws FileError when the template cannot be read or the
 // preview file cannot be written (an archive folder that does not exist).
 // Returns the path of the preview file written.
-std::optional<std::string> previewPost(Workspace& ws, const PreviewFields& fields);
+std::optional<std::string> previewPost(PostsWorkspace& ws, const PreviewFields& fields);
 
 }  // namespace pm

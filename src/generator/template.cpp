@@ -1,11 +1,11 @@
 #include "generator/template.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "generator/texthelpers.h"
-#include "project/inifile.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,7 +58,8 @@ void PageText::assign(const PageText& other) {
 bool PageText::contains(std::string_view find) const {
     if (find.empty()) return false;
     if (find.substr(0, kMark.size()) != kMark) return findFast(text_, find) != std::string::npos;
-    return std::any_of(marks_.begin(), marks_.end(), [&](std::size_t m) { return text_.compare(m, find.size(), find) == 0; });
+    return std::any_of(marks_.begin(), marks_.end(),
+                       [&](std::size_t m) { return text_.compare(m, find.size(), find) == 0; });
 }
 
 void PageText::replace(std::string_view find, std::string_view value, bool all) {
@@ -191,7 +192,7 @@ std::string loadTemplateLines(std::string_view path) {
     return normalizeCrlf(readFile(path));
 }
 
-ContentBlock SplitContentBlock(std::string_view text, std::string_view templatePath) {
+ContentBlock splitContentBlock(std::string_view text, std::string_view templatePath) {
     const std::string where = "\"" + std::string(templatePath) + "\"";
     const std::size_t start = ifind(text, ph::CONTENT_START);
     if (start == std::string_view::npos) {
@@ -270,9 +271,9 @@ void IncludeList::apply(PageText& text) const {
 
 ReplaceList::ReplaceList(const std::vector<std::string>& entries) {
     for (const auto& e : entries) {
-        std::string find = NthWord(1, e, "^");
+        std::string find = nthWord(1, e, "^");
         if (find.empty()) continue;
-        pairs_.emplace_back(std::move(find), NthWord(2, e, "^"));
+        pairs_.emplace_back(std::move(find), nthWord(2, e, "^"));
     }
 }
 

@@ -130,7 +130,7 @@ struct ContentBlock {
 
 // Throws Error naming templatePath when a marker is missing or the block is empty, and
 // ConversionError for a count that is no number.
-ContentBlock SplitContentBlock(std::string_view text, std::string_view templatePath);
+ContentBlock splitContentBlock(std::string_view text, std::string_view templatePath);
 
 // The include files of a run: "<!-- %INCLUDEn% -->" replaced by the text of include file n. The
 // files are read once when the list is loaded (their content cannot change within a run); a file

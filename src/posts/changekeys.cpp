@@ -1,9 +1,9 @@
 #include "posts/changekeys.h"
 
-#include "app/text.h"
-#include "generator/texthelpers.h"
 #include "project/projectsettings.h"
 
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 namespace pm {
 
@@ -15,7 +15,7 @@ int categoryPosition(const ProjectSettings& s, std::string_view category) {
 }
 
 std::string categoryFileName(const ProjectSettings& s, std::string_view category) {
-    if (s.chkSEOCATEG) return "categ-" + MakeSeoName(category, s.edtEXTENSION);
+    if (s.chkSEOCATEG) return "categ-" + makeSeoName(category, s.edtEXTENSION);
     return "categ" + std::to_string(categoryPosition(s, category)) + "." + s.edtEXTENSION;
 }
 

@@ -1,15 +1,16 @@
 #include "posts/editor.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
-#include "generator/texthelpers.h"
 #include "posts/changekeys.h"
 #include "posts/postindex.h"
 #include "posts/postrecord.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +57,7 @@ void leaveEditingLook(EditorSession& e) {
 
 // The autosave interval in milliseconds while autosave is on. Read before anything changes, so
 // that a bad interval stops the command with the editor as it was.
-std::optional<int> autosaveInterval(const Workspace& ws) {
+std::optional<int> autosaveInterval(const PostsWorkspace& ws) {
     if (!ws.app.chkAUTOSAVE) return std::nullopt;
     return toInt(ws.app.edtAUTOSAVE) * 60000;
 }
@@ -68,7 +69,7 @@ void enterEditingLook(EditorSession& e, std::optional<int> autosaveMs) {
     }
 }
 
-std::string dataFolder(const Workspace& ws) { return AddBackslash(ws.settings.pathDATA); }
+std::string dataFolder(const PostsWorkspace& ws) { return addBackslash(ws.settings.pathDATA); }
 
 }  // namespace
 
@@ -79,7 +80,7 @@ std::string formatDateField(const DateTime& dt) {
 }
 
 std::string formatTimeField(const DateTime& dt) {
-    return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" + TwoDigits(dt.second);
+    return twoDigits(dt.hour) + ":" + twoDigits(dt.minute) + ":" + twoDigits(dt.second);
 }
 
 std::optional<DateTime> parseDateField(std::string_view text) {
@@ -92,8 +93,8 @@ std::optional<DateTime> parseDateField(std::string_view text) {
         dt.day = fieldValue(parts[0], e1);
         dt.month = fieldValue(parts[1], e2);
         dt.year = fieldValue(parts[2], e3);
-        if (!e1 && !e2 && !e3 && dt.day > 0 && dt.month >= 1 && dt.month <= 12 && dt.year >= 1 &&
-            dt.year <= 9999 && dt.day <= daysInMonth(dt.year, dt.month)) {
+        if (!e1 && !e2 && !e3 && dt.day > 0 && dt.month >= 1 && dt.month <= 12 && dt.year >= 1 && dt.year <= 9999 &&
+            dt.day <= daysInMonth(dt.year, dt.month)) {
             return dt;
         }
     }
@@ -122,7 +123,7 @@ DateTime parseTimeField(std::string_view text) {
 
 bool isPostNode(std::string_view nodeText) noexcept { return nodeText.find(".txt") != std::string_view::npos; }
 
-void showPost(Workspace& ws, std::string_view nodeText) {
+void showPost(PostsWorkspace& ws, std::string_view nodeText) {
     EditorSession& e = ws.editor;
     e.editEnabled = false;
     if (!isPostNode(nodeText)) return;
@@ -133,8 +134,8 @@ void showPost(Workspace& ws, std::string_view nodeText) {
     const DateTime dt = dateTimeFromUnix(pn.unixTime);
     e.fields.date = formatDateField(dt);
     e.fields.time = formatTimeField(dt);
-    const PostRecord r = parsePost(name, readFile(dataFolder(ws) + name),
-                                   PostDefaults{ws.settings.edtAUTHOR, ws.settings.edtEMAIL});
+    const PostRecord r =
+        parsePost(name, readFile(dataFolder(ws) + name), PostDefaults{ws.settings.edtAUTHOR, ws.settings.edtEMAIL});
     e.fields.findKeywords = r.findKeywords;
     e.fields.keywords = r.keywords;
     e.fields.title = r.title;
@@ -146,7 +147,7 @@ void showPost(Workspace& ws, std::string_view nodeText) {
     e.fields.body = r.editorBody;
 }
 
-void newPost(Workspace& ws) {
+void newPost(PostsWorkspace& ws) {
     EditorSession& e = ws.editor;
     e.previousNewestPost.reset();
     ws.requireProject();
@@ -170,7 +171,7 @@ void newPost(Workspace& ws) {
     e.editSeoEnabled = false;
 }
 
-void editPost(Workspace& ws, std::string_view selectedNode) {
+void editPost(PostsWorkspace& ws, std::string_view selectedNode) {
     ws.requireProject();
     if (!isPostNode(selectedNode)) return;
     EditorSession& e = ws.editor;
@@ -185,7 +186,7 @@ void editPost(Workspace& ws, std::string_view selectedNode) {
     e.categoryListFilled = ws.settings.chkUSECATEGORY;
 }
 
-bool savePost(Workspace& ws) {
+bool savePost(PostsWorkspace& ws) {
     EditorSession& e = ws.editor;
     if (!e.editing()) return false;
     ws.requireProject();
@@ -193,8 +194,8 @@ bool savePost(Workspace& ws) {
     if (f.title.empty() || f.body.empty()) return false;
 
     const ProjectSettings& s = ws.settings;
-    const std::string text = makePostFileText(PostFileFields{f.title, f.author, f.email, f.category, f.seo,
-                                                             f.keywords, f.body, f.findKeywords});
+    const std::string text = makePostFileText(
+        PostFileFields{f.title, f.author, f.email, f.category, f.seo, f.keywords, f.body, f.findKeywords});
     std::optional<std::string> categoryKey;
     if (f.publish && s.chkUSECATEGORY && !f.category.empty() && categoryPosition(s, f.category) >= 0) {
         categoryKey = categoryChangeKey(s, f.category);
@@ -210,7 +211,7 @@ bool savePost(Workspace& ws) {
     } else {
         when = nowLocal();
     }
-    const std::int64_t seconds = DateTimeToUnix(when);
+    const std::int64_t seconds = unixFromDateTime(when);
     if (seconds < 0 || seconds > 0xFFFFFFFFll) {
         throw Error("The date " + formatDateField(when) + " cannot be stored in a post file name.");
     }
@@ -248,7 +249,7 @@ bool savePost(Workspace& ws) {
     return true;
 }
 
-void closePost(Workspace& ws, std::optional<std::string> selectedNode) {
+void closePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
     EditorSession& e = ws.editor;
     e.fields.title.clear();
     e.fields.time.clear();
@@ -262,7 +263,7 @@ void closePost(Workspace& ws, std::optional<std::string> selectedNode) {
     if (selectedNode) showPost(ws, *selectedNode);
 }
 
-bool deletePost(Workspace& ws, std::optional<std::string> selectedNode) {
+bool deletePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
     ws.requireProject();
     if (!selectedNode) return false;
     if (ws.ui().ask(std::string(kDeleteQuestion), Buttons::YesNo) != Answer::Yes) return false;
@@ -274,16 +275,17 @@ bool deletePost(Workspace& ws, std::optional<std::string> selectedNode) {
     }
     ws.index.removeNode(*selectedNode);
     auto& changed = ws.settings.lstCHANGED;
-    if (const auto it = std::find(changed.begin(), changed.end(), *selectedNode); it != changed.end()) changed.erase(it);
+    if (const auto it = std::find(changed.begin(), changed.end(), *selectedNode); it != changed.end())
+        changed.erase(it);
     return true;
 }
 
-void autosave(Workspace& ws) {
+void autosave(PostsWorkspace& ws) {
     writeFile(dataFolder(ws) + "_backup.sav", ws.editor.fields.body);
     ws.log.append("Saving SAV version of post...");
 }
 
-void setAutosave(Workspace& ws, bool on) {
+void setAutosave(PostsWorkspace& ws, bool on) {
     ws.app.chkAUTOSAVE = on;
     if (!on) {
         ws.editor.autosaveRunning = false;
@@ -292,15 +294,15 @@ void setAutosave(Workspace& ws, bool on) {
     enterEditingLook(ws.editor, autosaveInterval(ws));
 }
 
-void titleChanged(Workspace& ws) {
-    ws.editor.fields.seo = MakeSeoName(ws.editor.fields.title, ws.settings.edtEXTENSION);
+void titleChanged(PostsWorkspace& ws) {
+    ws.editor.fields.seo = makeSeoName(ws.editor.fields.title, ws.settings.edtEXTENSION);
 }
 
-void keywordsChanged(Workspace& ws) {
+void keywordsChanged(PostsWorkspace& ws) {
     if (ws.editor.fields.seo.empty()) titleChanged(ws);
 }
 
-void toggleSeoLock(Workspace& ws) {
+void toggleSeoLock(PostsWorkspace& ws) {
     EditorSession& e = ws.editor;
     if (!e.seoEditable) {
         e.seoEditable = true;
@@ -310,7 +312,7 @@ void toggleSeoLock(Workspace& ws) {
     }
 }
 
-void bodyChanged(Workspace& ws) {
+void bodyChanged(PostsWorkspace& ws) {
     if (ws.editor.editing()) ws.editor.saveEnabled = !ws.editor.fields.body.empty();
 }
 

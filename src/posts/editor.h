@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/datetime.h"
+#include "base/datetime.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct PostsWorkspace;
 
 enum class EditorMode { Viewing, NewPost, EditingPost };
 
@@ -27,13 +27,13 @@ struct EditorFields {
 struct EditorSession {
     EditorMode mode = EditorMode::Viewing;
     std::optional<std::string> previousNewestPost;  // newest published post when New was chosen
-    std::string editedFileName;                      // the tree node an edit started from
+    std::string editedFileName;                     // the tree node an edit started from
     EditorFields fields;
 
     bool saveEnabled = false;
-    bool seoEditable = false;      // btnEDITSEO unlocked the SEO field
-    bool editSeoEnabled = false;   // btnEDITSEO itself
-    bool editEnabled = false;      // Edit: a post node is selected
+    bool seoEditable = false;     // btnEDITSEO unlocked the SEO field
+    bool editSeoEnabled = false;  // btnEDITSEO itself
+    bool editEnabled = false;     // Edit: a post node is selected
     bool categoryListFilled = false;
     bool autosaveRunning = false;
     int autosaveIntervalMs = 0;
@@ -55,29 +55,29 @@ bool isPostNode(std::string_view nodeText) noexcept;
 
 // Shows a post read-only (the tree selection). The date and time are set before the file is read,
 // so they stay when the file cannot be read (FileError).
-void showPost(Workspace& ws, std::string_view nodeText);
+void showPost(PostsWorkspace& ws, std::string_view nodeText);
 
-void newPost(Workspace& ws);
+void newPost(PostsWorkspace& ws);
 // Acts only on a post node.
-void editPost(Workspace& ws, std::string_view selectedNode);
+void editPost(PostsWorkspace& ws, std::string_view selectedNode);
 // Writes the post; false when the title or the text is empty (the post stays open).
-bool savePost(Workspace& ws);
-void closePost(Workspace& ws, std::optional<std::string> selectedNode);
+bool savePost(PostsWorkspace& ws);
+void closePost(PostsWorkspace& ws, std::optional<std::string> selectedNode);
 // "Delete post?"; returns true when a post file was deleted (its tree node is gone then).
-bool deletePost(Workspace& ws, std::optional<std::string> selectedNode);
+bool deletePost(PostsWorkspace& ws, std::optional<std::string> selectedNode);
 
 // The timer's tick: the editor text, unchanged, into _backup.sav of the data folder.
-void autosave(Workspace& ws);
+void autosave(PostsWorkspace& ws);
 // The "Autosave" box: the interval as a whole number of minutes, or ConversionError.
-void setAutosave(Workspace& ws, bool on);
+void setAutosave(PostsWorkspace& ws, bool on);
 
 // The SEO field follows the title; keywords and find-keywords refill an empty SEO field.
-void titleChanged(Workspace& ws);
-void keywordsChanged(Workspace& ws);
+void titleChanged(PostsWorkspace& ws);
+void keywordsChanged(PostsWorkspace& ws);
 // btnEDITSEO: unlocks the SEO field, or locks it and disables itself until the next Edit.
-void toggleSeoLock(Workspace& ws);
+void toggleSeoLock(PostsWorkspace& ws);
 // Save is enabled exactly while an open post has text.
-void bodyChanged(Workspace& ws);
+void bodyChanged(PostsWorkspace& ws);
 
 // Czech texts of the editor's messages.
 inline constexpr std::string_view kDeleteQuestion = "Delete post?";

@@ -1,6 +1,7 @@
 #include "posts/exif.h"
 
-#include "app/fileio.h"
+#include "base/fileio.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>
@@ -213,8 +214,8 @@ static_assert(std::is_sorted(kInteroperabilityTags.begin(), kInteroperabilityTag
 
 template <std::size_t N>
 const char* findName(const std::array<TagName, N>& table, unsigned tag) {
-    const auto it = std::lower_bound(table.begin(), table.end(), tag,
-                                     [](const TagName& t, unsigned v) { return t.tag < v; });
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), tag, [](const TagName& t, unsigned v) { return t.tag < v; });
     return it != table.end() && it->tag == tag ? it->name : nullptr;
 }
 
@@ -307,7 +308,6 @@ private:
         return offset <= data_.size() && length <= data_.size() - offset;
     }
 
-
     static std::optional<ExifDirectory> pointerTarget(ExifDirectory in, unsigned tag) {
         if (in == ExifDirectory::Image && tag == 34665) return ExifDirectory::Exif;
         if (in == ExifDirectory::Image && tag == 34853) return ExifDirectory::Gps;
@@ -318,8 +318,7 @@ private:
     // Lists the entries of one directory; false when it could not be read to its end. next, when
     // given, receives the offset of the directory chained after it.
     bool readDirectory(std::uint64_t offset, ExifDirectory kind, std::uint32_t* next) {
-        if (static_cast<int>(visited_.size()) >= kMaxDirectories)
-            return fail("Too many Exif directories");
+        if (static_cast<int>(visited_.size()) >= kMaxDirectories) return fail("Too many Exif directories");
         if (offset >= kOffsetLimit || !within(offset, 2)) return fail(kOutOfBounds);
         const auto at32 = static_cast<std::uint32_t>(offset);
         // Reading a directory twice would repeat its lines or never end.
@@ -384,12 +383,10 @@ private:
             return out;
         }
         if (type == kUndefined) {
-            static constexpr char kHex[] = "0123456789ABCDEF";
             out.reserve(static_cast<std::size_t>(n) * 3);
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (i > 0) out.push_back(' ');
-                out.push_back(kHex[u8(at + i) >> 4]);
-                out.push_back(kHex[u8(at + i) & 15]);
+                appendHex(out, u8(at + i));
             }
             return out;
         }
@@ -501,13 +498,13 @@ std::string exifTagName(ExifDirectory directory, unsigned tag) {
             break;
     }
     if (name != nullptr) return name;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "Tag ";
-    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(tag >> shift) & 15]);
+    appendHex(out, static_cast<unsigned char>(tag >> 8));
+    appendHex(out, static_cast<unsigned char>(tag & 0xFF));
     return out;
 }
 
-ExifResult ReadExifList(std::string_view fileBytes) {
+ExifResult readExifList(std::string_view fileBytes) {
     ExifResult result;
     const auto segment = findExifSegment(fileBytes, result.failure);
     if (!segment) return result;
@@ -531,14 +528,14 @@ ExifResult ReadExifList(std::string_view fileBytes) {
     return result;
 }
 
-ExifResult ReadExifListFromFile(std::string_view path) {
+ExifResult readExifListFromFile(std::string_view path) {
     std::string bytes;
     if (!tryReadFile(path, bytes)) {
         ExifResult result;
         result.failure = "Cannot read the file \"" + std::string(path) + "\"";
         return result;
     }
-    return ReadExifList(bytes);
+    return readExifList(bytes);
 }
 
 namespace {
@@ -597,14 +594,12 @@ std::string oneDecimal(std::string_view v) {
 
 }  // namespace
 
-std::vector<std::string> shortExifList(const std::vector<std::string>& raw,
-                                       std::string_view decimalSeparator) {
+std::vector<std::string> shortExifList(const std::vector<std::string>& raw, std::string_view decimalSeparator) {
     constexpr std::size_t kMakerNoteWidth = 48;
     std::vector<std::string> out;
     std::optional<std::string> pixelX;
     const auto add = [&out](std::string_view name, std::string_view value) {
-        out.push_back(std::string(name) + "^ " +
-                      std::string(value.empty() ? "[Unsupported]" : value));
+        out.push_back(std::string(name) + "^ " + std::string(value.empty() ? "[Unsupported]" : value));
     };
     for (const std::string& line : raw) {
         const std::size_t eq = line.find('=');

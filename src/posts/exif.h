@@ -24,18 +24,17 @@ struct ExifResult {
 // directory reached through a pointer entry (Exif, GPS, Interoperability) that cannot be read
 // adds "Pointer=[ ERROR ]" after the lines it gave, and the reading goes on with the entries
 // after the pointer, though the result stays a failure.
-ExifResult ReadExifList(std::string_view fileBytes);
+ExifResult readExifList(std::string_view fileBytes);
 
-// As ReadExifList on the file's bytes; an unreadable file gives failure naming it.
-ExifResult ReadExifListFromFile(std::string_view path);
+// As readExifList on the file's bytes; an unreadable file gives failure naming it.
+ExifResult readExifListFromFile(std::string_view path);
 
 // The dialog's short list, "Name^ value" lines, from the raw lines: only the items of the camera
 // summary (make, model, exposure, aperture, resolution, date, ISO, focal length, maker note,
 // pixel size), in the order given. FocalLength shows two decimals with decimalSeparator; an
 // empty value shows as "[Unsupported]"; a MakerNote longer than 48 characters gives the name
 // line followed by lines of 48 characters.
-std::vector<std::string> shortExifList(const std::vector<std::string>& raw,
-                                       std::string_view decimalSeparator = ".");
+std::vector<std::string> shortExifList(const std::vector<std::string>& raw, std::string_view decimalSeparator = ".");
 
 // The name an entry's tag has in its directory, or "Tag XXXX" (four upper-case hexadecimal
 // digits) when the directory's table has none.

@@ -1,11 +1,12 @@
 #include "posts/imageinsert.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
-#include "generator/texthelpers.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 namespace pm {
 
@@ -21,16 +22,14 @@ std::string attribute(std::string_view name, std::string_view value) {
     return " " + std::string(name) + "=\"" + std::string(value) + "\"";
 }
 
-std::string classAttribute(std::string_view value) {
-    return value.empty() ? std::string() : attribute("class", value);
-}
+std::string classAttribute(std::string_view value) { return value.empty() ? std::string() : attribute("class", value); }
 
 std::string exifTable(const ImageInsertion& in) {
     std::string t = "<table" + classAttribute(in.edtCLASS_EXIFTABLE) + ">";
     for (const auto& line : in.exifLines) {
-        t += "<tr" + classAttribute(in.edtCLASS_EXIFTR) + "><td" +
-             classAttribute(in.edtCLASS_EXIFTD1) + ">" + NthWord(1, line, "^") + "</td><td" +
-             classAttribute(in.edtCLASS_EXIFTD2) + ">" + NthWord(2, line, "^") + "</td></tr>";
+        t += "<tr" + classAttribute(in.edtCLASS_EXIFTR) + "><td" + classAttribute(in.edtCLASS_EXIFTD1) + ">" +
+             nthWord(1, line, "^") + "</td><td" + classAttribute(in.edtCLASS_EXIFTD2) + ">" + nthWord(2, line, "^") +
+             "</td></tr>";
     }
     return t + "</table>";
 }
@@ -41,8 +40,7 @@ std::string imageMarkup(const ImageInsertion& in) {
     std::string m = "<img src=\"<!-- %IMG% -->" + imageName(in.fileSRC) + "\"";
     if (!in.edtID.empty()) m += attribute("id", in.edtID);
     m += classAttribute(in.edtCLASS);
-    m += attribute("alt", in.edtALT) + attribute("width", in.edtWIDTH) +
-         attribute("height", in.edtHEIGHT) + " />";
+    m += attribute("alt", in.edtALT) + attribute("width", in.edtWIDTH) + attribute("height", in.edtHEIGHT) + " />";
     if (!in.insertToAlt) {
         m += "\r\n";
         m += in.exifTable ? exifTable(in) : replaceAll(joinLinesCrlf(in.exifLines), "^", ":");
@@ -50,10 +48,10 @@ std::string imageMarkup(const ImageInsertion& in) {
     return m;
 }
 
-std::string insertImage(Workspace& ws, const ImageInsertion& in) {
+std::string insertImage(PostsWorkspace& ws, const ImageInsertion& in) {
     if (ws.settings.pathIMG.empty()) throw UserError(std::string(kNoImageFolderMessage));
     const std::string name = imageName(in.fileSRC);
-    copyFile(in.fileSRC, AddBackslash(ws.settings.pathIMG) + name);
+    copyFile(in.fileSRC, addBackslash(ws.settings.pathIMG) + name);
     ws.uploads.lstIMAGES.push_back(name);
     return imageMarkup(in);
 }

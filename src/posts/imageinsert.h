@@ -8,7 +8,7 @@
 // and the img element with the picture's EXIF list as text or as a table.
 namespace pm {
 
-struct Workspace;
+struct PostsWorkspace;
 
 // What the insert-image dialog holds when "Insert" is pressed (Windows-1250 texts).
 struct ImageInsertion {
@@ -39,9 +39,8 @@ std::string imageMarkup(const ImageInsertion& insertion);
 // its image name, replacing a file of that name, queues the name for upload and returns the
 // markup to insert. A copy that fails throws FileError and queues nothing; an image folder that
 // is not set throws UserError.
-std::string insertImage(Workspace& ws, const ImageInsertion& insertion);
+std::string insertImage(PostsWorkspace& ws, const ImageInsertion& insertion);
 
-inline constexpr std::string_view kNoImageFolderMessage =
-    "The image folder of the project is not set.";
+inline constexpr std::string_view kNoImageFolderMessage = "The image folder of the project is not set.";
 
 }  // namespace pm

@@ -1,9 +1,10 @@
 #include "posts/postindex.h"
 
-#include "app/errors.h"
-#include "app/paths.h"
-#include "app/workspace.h"
 #include "posts/postrecord.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/paths.h"
 
 #include <algorithm>
 
@@ -89,10 +90,10 @@ void PostIndex::removeNode(std::string_view name) {
     }
 }
 
-void readPostIndex(Workspace& ws) {
+void readPostIndex(PostsWorkspace& ws) {
     ws.requireProject();
     ws.log.append("Read from list...");
-    std::vector<std::string> names = listPlainFiles(AddBackslash(ws.settings.pathDATA), ".txt");
+    std::vector<std::string> names = listPlainFiles(addBackslash(ws.settings.pathDATA), ".txt");
     ws.log.append("Completed.");
     ws.status.set("Count of notes: " + std::to_string(names.size()));
     ws.index.rebuild(std::move(names));

@@ -8,7 +8,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct PostsWorkspace;
 
 // The open project's posts: the file names of the data folder, their keys in order, the months
 // and the post tree. It holds names only; post files are read when a post is shown or generated.
@@ -58,6 +58,6 @@ private:
 
 // Read: rebuilds the open project's index from its data folder, with its log and status lines.
 // Without an open project it throws UserError with the "Project was not selected." message.
-void readPostIndex(Workspace& ws);
+void readPostIndex(PostsWorkspace& ws);
 
 }  // namespace pm

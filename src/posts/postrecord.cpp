@@ -1,7 +1,7 @@
 #include "posts/postrecord.h"
 
-#include "app/datetime.h"
-#include "app/errors.h"
+#include "base/datetime.h"
+#include "base/errors.h"
 
 #include <array>
 #include <cstdio>
@@ -54,8 +54,7 @@ PostHeader parsePostHeader(std::string_view bytes) {
     PostHeader h;
     const auto crlf = bytes.find("\r\n");
     const std::string_view line = crlf == std::string_view::npos ? bytes : bytes.substr(0, crlf);
-    std::array<std::string*, 6> fields = {&h.title, &h.author, &h.email, &h.category, &h.seoId,
-                                          &h.keywords};
+    std::array<std::string*, 6> fields = {&h.title, &h.author, &h.email, &h.category, &h.seoId, &h.keywords};
     std::size_t start = 0;
     for (std::size_t i = 0; i < fields.size() && start <= line.size(); ++i) {
         auto tab = line.find('\t', start);

@@ -1,9 +1,10 @@
 #include "posts/tags.h"
 
-#include "app/errors.h"
-#include "app/text.h"
-#include "project/inifile.h"
 #include "project/storage.h"
+
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "base/text.h"
 
 #include <array>
 
@@ -11,9 +12,8 @@ namespace pm {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kNamedKeys = {"BkSp", "Tab",  "Esc",  "Enter", "Space",
-                                                          "PgUp", "PgDn", "End",  "Home",  "Left",
-                                                          "Up",   "Right", "Down", "Ins",   "Del"};
+constexpr std::array<std::string_view, 15> kNamedKeys = {"BkSp", "Tab",  "Esc", "Enter", "Space", "PgUp", "PgDn", "End",
+                                                         "Home", "Left", "Up",  "Right", "Down",  "Ins",  "Del"};
 
 }  // namespace
 
@@ -42,8 +42,10 @@ std::optional<HotKey> parseHotKey(std::string_view text) {
         int n = 0;
         bool digits = true;
         for (std::size_t i = 1; i < t.size(); ++i) {
-            if (t[i] < '0' || t[i] > '9') digits = false;
-            else n = n * 10 + (t[i] - '0');
+            if (t[i] < '0' || t[i] > '9')
+                digits = false;
+            else
+                n = n * 10 + (t[i] - '0');
         }
         if (digits && n >= 1 && n <= 24) {
             k.key = "F" + std::to_string(n);
@@ -99,8 +101,8 @@ std::vector<TagMenuEntry> readTagMenu(const IniFile& ini) { return tagMenu(readT
 std::vector<TagMenuEntry> tagMenu(const TagList& tags) {
     std::vector<TagMenuEntry> entries;
     for (std::size_t i = 0; i < tags.descriptions.size(); ++i) {
-        entries.push_back(TagMenuEntry{tags.descriptions[i],
-                                       i < tags.hotKeys.size() ? parseHotKey(tags.hotKeys[i]) : std::nullopt});
+        entries.push_back(
+            TagMenuEntry{tags.descriptions[i], i < tags.hotKeys.size() ? parseHotKey(tags.hotKeys[i]) : std::nullopt});
     }
     return entries;
 }
@@ -116,7 +118,8 @@ void addTag(TagList& tags) {
     alignTagLists(tags);
     const std::size_t n = tags.descriptions.size();
     tags.descriptions.emplace_back(kNewTagDescription);
-    for (auto* list : {&tags.hotKeys, &tags.starts, &tags.ends}) list->insert(list->begin() + static_cast<std::ptrdiff_t>(n), std::string());
+    for (auto* list : {&tags.hotKeys, &tags.starts, &tags.ends})
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(n), std::string());
 }
 
 void deleteTag(TagList& tags, std::size_t i) {
@@ -163,12 +166,8 @@ TagTexts readTagTexts(const IniFile& ini, std::size_t n) {
                     decodeTagText(ini.readString(kTagEndsSection, key))};
 }
 
-std::string encodeTagText(std::string_view text) {
-    return replaceAll(replaceAll(text, "\r\n", "#13#10"), " ", "#32");
-}
+std::string encodeTagText(std::string_view text) { return replaceAll(replaceAll(text, "\r\n", "#13#10"), " ", "#32"); }
 
-std::string decodeTagText(std::string_view text) {
-    return replaceAll(replaceAll(text, "#32", " "), "#13#10", "\r\n");
-}
+std::string decodeTagText(std::string_view text) { return replaceAll(replaceAll(text, "#32", " "), "#13#10", "\r\n"); }
 
 }  // namespace pm

@@ -1,6 +1,6 @@
 #include "posts/textops.h"
 
-#include "generator/texthelpers.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 
@@ -32,9 +32,7 @@ Span selectionOf(const EditorText& e) {
 
 TextChange wrapSelection(const EditorText& e, std::string_view start, std::string_view end) {
     const Span s = selectionOf(e);
-    TextChange c{s.from, s.to,
-                 std::string(start) + e.text.substr(s.from, s.to - s.from) + std::string(end), 0,
-                 0};
+    TextChange c{s.from, s.to, std::string(start) + e.text.substr(s.from, s.to - s.from) + std::string(end), 0, 0};
     c.caret = c.anchor = std::min(e.anchor, e.text.size()) + start.size();
     return c;
 }
@@ -58,7 +56,7 @@ TextChange replaceSelection(const EditorText& editor, std::string_view text) {
     return c;
 }
 
-TextChange InsertTag(const EditorText& editor, std::string_view start, std::string_view end) {
+TextChange insertTag(const EditorText& editor, std::string_view start, std::string_view end) {
     return wrapSelection(editor, start, end);
 }
 
@@ -85,12 +83,10 @@ TextChange insertDiv(const EditorText& editor, DivKind kind) {
     return c;
 }
 
-std::string linkAddress(std::string_view url) { return EscapeAmpersands(url); }
+std::string linkAddress(std::string_view url) { return escapeAmpersands(url); }
 
-TextChange insertLink(const EditorText& editor, std::string_view url,
-                      std::string_view description) {
-    return replaceSelection(
-        editor, "<a href=\"" + linkAddress(url) + "\">" + std::string(description) + "</a>");
+TextChange insertLink(const EditorText& editor, std::string_view url, std::string_view description) {
+    return replaceSelection(editor, "<a href=\"" + linkAddress(url) + "\">" + std::string(description) + "</a>");
 }
 
 TextChange repeatLine(const EditorText& editor) {

@@ -40,7 +40,7 @@ TextChange replaceSelection(const EditorText& editor, std::string_view text);
 // start + selection + end in place of the selection; the caret at the old anchor plus the length
 // of start: between the two texts when nothing was selected, before the wrapped text after a
 // selection made towards the end.
-TextChange InsertTag(const EditorText& editor, std::string_view start, std::string_view end);
+TextChange insertTag(const EditorText& editor, std::string_view start, std::string_view end);
 
 // "<p>" + selection + "</p>" and "<br />"; the caret after the inserted text.
 TextChange insertParagraph(const EditorText& editor);

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/workspace.h"
-
+#include <array>
 #include <string>
 #include <vector>
 
 namespace pm {
+
+// One row of the links grid: title, source and date, URL, hide mark.
+using LinkRow = std::array<std::string, 4>;
 
 // The links grid and its stored list: one line per grid row below the header, the four cells
 // joined with "^"; a stored line is split at every "^", so an empty cell keeps its place.

@@ -1,7 +1,8 @@
 #include "project/listedit.h"
 
-#include "generator/codepage.h"
 #include "project/projectsettings.h"
+
+#include "base/codepage.h"
 
 #include <utility>
 

@@ -1,8 +1,9 @@
 #include "project/projectsettings.h"
 
-#include "generator/codepage.h"
-#include "project/inifile.h"
 #include "project/storage.h"
+
+#include "base/codepage.h"
+#include "base/inifile.h"
 
 namespace pm {
 

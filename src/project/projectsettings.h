@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/fontspec.h"
-#include "app/placement.h"
+#include "base/fontspec.h"
+#include "base/placement.h"
 
 #include <string>
 #include <string_view>
@@ -111,9 +111,8 @@ struct ProjectSettings {
 // One stored setting: its key, kind and the field it lives in.
 struct SettingDescriptor {
     enum class Kind { Text, Number, Index, Flag, List, Font };
-    using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*,
-                                bool ProjectSettings::*, std::vector<std::string> ProjectSettings::*,
-                                FontSpec ProjectSettings::*>;
+    using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*, bool ProjectSettings::*,
+                                std::vector<std::string> ProjectSettings::*, FontSpec ProjectSettings::*>;
     std::string_view key;  // "edtCOUNT_Text"; lists: the list section is "Tform1." + key
     Kind kind;
     Member member;

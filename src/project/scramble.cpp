@@ -1,26 +1,17 @@
 #include "project/scramble.h"
 
-#include "app/appsettings.h"
+#include "base/text.h"
 
 namespace pm {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // The value of one or two hexadecimal digits, or -1.
 int pairValue(std::string_view pair) {
     if (pair.empty()) return -1;
     int v = 0;
     for (const char c : pair) {
-        const int h = hexValue(c);
+        const int h = hexDigitValue(c);
         if (h < 0) return -1;
         v = v * 16 + h;
     }
@@ -42,8 +33,8 @@ private:
 
 }  // namespace
 
-std::string ScramblePassword(std::string_view text, std::string_view key, ScrambleDirection direction,
-                             int startValue, std::string_view fallbackKey) {
+std::string scrambleWithKey(std::string_view text, std::string_view key, ScrambleDirection direction, int startValue,
+                            std::string_view fallbackKey) {
     if (key.empty()) key = fallbackKey;
     if (key.empty()) return {};
     KeyCycle k(key);
@@ -51,13 +42,11 @@ std::string ScramblePassword(std::string_view text, std::string_view key, Scramb
     if (direction == ScrambleDirection::Scramble) {
         int v = startValue & 0xFF;
         out.reserve(2 + 2 * text.size());
-        out.push_back(kHex[v >> 4]);
-        out.push_back(kHex[v & 15]);
+        appendHex(out, static_cast<unsigned char>(v));
         for (const char ch : text) {
             const int b = static_cast<unsigned char>(ch);
             v = ((v + b) % 255) ^ k.next();
-            out.push_back(kHex[(v >> 4) & 15]);
-            out.push_back(kHex[v & 15]);
+            appendHex(out, static_cast<unsigned char>(v & 0xFF));
         }
         return out;
     }
@@ -78,11 +67,11 @@ std::string ScramblePassword(std::string_view text, std::string_view key, Scramb
 }
 
 std::string scramblePassword(std::string_view clear, const ScrambleSettings& s) {
-    return ScramblePassword(clear, s.key, ScrambleDirection::Scramble, s.startValue, s.fallbackKey);
+    return scrambleWithKey(clear, s.key, ScrambleDirection::Scramble, s.startValue, s.fallbackKey);
 }
 
 std::string unscramblePassword(std::string_view stored, const ScrambleSettings& s) {
-    return ScramblePassword(stored, s.key, ScrambleDirection::Unscramble, s.startValue, s.fallbackKey);
+    return scrambleWithKey(stored, s.key, ScrambleDirection::Unscramble, s.startValue, s.fallbackKey);
 }
 
 }  // namespace pm

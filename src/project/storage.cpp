@@ -1,8 +1,8 @@
 #include "project/storage.h"
 
-#include "app/errors.h"
-#include "app/text.h"
-#include "project/inifile.h"
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <array>
@@ -56,8 +56,7 @@ void readIndex(const IniFile& ini, std::string_view section, std::string_view ke
     if (const auto v = ini.read(section, key)) target = toIntOr(*v, 0);
 }
 
-void writeList(IniFile& ini, std::string_view section, const std::vector<std::string>& items,
-               bool protect) {
+void writeList(IniFile& ini, std::string_view section, const std::vector<std::string>& items, bool protect) {
     ini.eraseSection(section);
     if (items.empty()) return;
     ini.write(section, "Count", std::to_string(items.size()));
@@ -132,9 +131,12 @@ std::string fontStyleText(unsigned style) {
 
 std::string fontPitchText(FontSpec::Pitch pitch) {
     switch (pitch) {
-        case FontSpec::Pitch::Variable: return "fpVariable";
-        case FontSpec::Pitch::Fixed: return "fpFixed";
-        case FontSpec::Pitch::Default: break;
+        case FontSpec::Pitch::Variable:
+            return "fpVariable";
+        case FontSpec::Pitch::Fixed:
+            return "fpFixed";
+        case FontSpec::Pitch::Default:
+            break;
     }
     return "fpDefault";
 }
@@ -187,8 +189,7 @@ void readFont(const IniFile& ini, std::string_view section, std::string_view pre
 namespace {
 
 std::string four(int a, int b, int c, int d) {
-    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
-           std::to_string(d);
+    return std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d);
 }
 
 bool parseFour(std::string_view text, int (&out)[4]) {
@@ -213,8 +214,7 @@ bool parseFour(std::string_view text, int (&out)[4]) {
 }  // namespace
 
 void writePlacement(IniFile& ini, std::string_view section, const WindowPlacement& p) {
-    const std::string screen =
-        "(" + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) + ")";
+    const std::string screen = "(" + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) + ")";
     ini.write(section, "Flags", std::to_string(p.flags));
     ini.write(section, "ShowCmd", std::to_string(p.showCmd));
     ini.write(section, "PixelsPerInch", std::to_string(p.pixelsPerInch));
@@ -231,19 +231,24 @@ void readPlacement(const IniFile& ini, std::string_view section, WindowPlacement
     readIndex(ini, section, "Flags", p.flags);
     readIndex(ini, section, "ShowCmd", p.showCmd);
     readIndex(ini, section, "PixelsPerInch", p.pixelsPerInch);
-    const std::string screen =
-        "(" + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) + ")";
+    const std::string screen = "(" + std::to_string(p.screenWidth) + "x" + std::to_string(p.screenHeight) + ")";
     int v[4];
     // The position saved for this screen size wins over the general one.
     auto mm = ini.read(section, "MinMaxPos" + screen);
     if (!mm) mm = ini.read(section, "MinMaxPos");
     if (mm && parseFour(*mm, v)) {
-        p.minX = v[0]; p.minY = v[1]; p.maxX = v[2]; p.maxY = v[3];
+        p.minX = v[0];
+        p.minY = v[1];
+        p.maxX = v[2];
+        p.maxY = v[3];
     }
     auto np = ini.read(section, "NormPos" + screen);
     if (!np) np = ini.read(section, "NormPos");
     if (np && parseFour(*np, v)) {
-        p.left = v[0]; p.top = v[1]; p.right = v[2]; p.bottom = v[3];
+        p.left = v[0];
+        p.top = v[1];
+        p.right = v[2];
+        p.bottom = v[3];
     }
     if (const auto vis = ini.read(section, "Visible")) p.visible = *vis != "0";
 }

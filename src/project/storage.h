@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/fontspec.h"
-#include "app/placement.h"
+#include "base/fontspec.h"
+#include "base/placement.h"
 
 #include <string>
 #include <string_view>
@@ -30,8 +30,7 @@ void readIndex(const IniFile& ini, std::string_view section, std::string_view ke
 // A list lives in its own section: "Count" and "Item0" … Writing erases the section first and
 // leaves none for an empty list. Reading replaces the list when "Count" is above 0 (a missing
 // item reads as empty) and leaves it as it was otherwise.
-void writeList(IniFile& ini, std::string_view section, const std::vector<std::string>& items,
-               bool protect = true);
+void writeList(IniFile& ini, std::string_view section, const std::vector<std::string>& items, bool protect = true);
 void readList(const IniFile& ini, std::string_view section, std::vector<std::string>& target);
 
 // Seven keys: prefix + "Charset", "Color", "Height", "Name", "Pitch", "Size", "Style".

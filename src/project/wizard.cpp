@@ -1,15 +1,15 @@
 #include "project/wizard.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
-#include "generator/codepage.h"
-#include "project/inifile.h"
+#include "project/projectworkspace.h"
 #include "project/scramble.h"
-#include "project/session.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <algorithm>
 
@@ -58,9 +58,9 @@ std::string overwriteProjectQuestion(std::string_view name) {
            w1250("“ již existuje.\r\nChcete jeho soubor přepsat nastavením nového weblogu?");
 }
 
-SetupWizard::SetupWizard(Workspace& ws) : ws_(ws) {}
+ProjectWizard::ProjectWizard(ProjectWorkspace& ws) : ws_(ws) {}
 
-SetupWizard::Created SetupWizard::PageProxy2Leave() {
+ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     const std::string& folder = fields.dirPATHPROJECT;
     if (folder.empty()) return Created::NoFolder;
 
@@ -69,14 +69,13 @@ SetupWizard::Created SetupWizard::PageProxy2Leave() {
     // A file this wizard wrote in an earlier pass is its own; any other one belongs to a project
     // the user already has.
     if (file != file_ && fileExists(file) &&
-        ws_.ui().ask(overwriteProjectQuestion(name), Buttons::YesNo, Tone::Warning) !=
-            Answer::Yes) {
+        ws_.ui().ask(overwriteProjectQuestion(name), Buttons::YesNo, Tone::Warning) != Answer::Yes) {
         return Created::Declined;
     }
 
     // Folders that exist already, or cannot be made, are no reason to stop.
     createFolder(folder);
-    const std::string base = AddBackslash(folder);
+    const std::string base = addBackslash(folder);
     for (const char* sub : {"conf", "data", "img"}) createFolder(base + sub);
 
     for (const StarterFile& f : starterFiles()) {
@@ -118,7 +117,7 @@ SetupWizard::Created SetupWizard::PageProxy2Leave() {
     return Created::Yes;
 }
 
-void SetupWizard::PageProxy3Enter() {
+void ProjectWizard::pageProxy3Enter() {
     const auto files = listPlainFiles(ws_.home.confFolder(), ".pmp");
     if (files.empty()) return;
     const IniFile ini = IniFile::load(joinPath(ws_.home.confFolder(), files.front()));
@@ -128,16 +127,14 @@ void SetupWizard::PageProxy3Enter() {
     fields.edtFIREWALL = ini.readString(kProjectSection, "edtFIREWALL_Text");
     fields.edtPORT = ini.readString(kProjectSection, "edtPORT_Text");
     // The visible password always matches the stored form that will be written.
-    fields.edtPASSWORD = fields.lblPASS != kNoStoredPassword
-                             ? unscramblePassword(fields.lblPASS, ws_.app.scramble)
-                             : std::string();
+    fields.edtPASSWORD =
+        fields.lblPASS != kNoStoredPassword ? unscramblePassword(fields.lblPASS, ws_.app.scramble) : std::string();
 }
 
-void SetupWizard::PageProxy3Leave() {
+void ProjectWizard::pageProxy3Leave() {
     if (file_.empty()) return;
     IniFile ini = IniFile::load(file_);
-    const std::string& stored =
-        fields.lblPASS.empty() ? std::string(kNoStoredPassword) : fields.lblPASS;
+    const std::string& stored = fields.lblPASS.empty() ? std::string(kNoStoredPassword) : fields.lblPASS;
     const std::pair<std::string_view, const std::string*> keys[] = {
         {"edtFTPADDRESS_Text", &fields.edtFTPADDRESS},
         {"edtUSER_Text", &fields.edtUSER},
@@ -153,17 +150,9 @@ void SetupWizard::PageProxy3Leave() {
     ini.saveOrReport();
 }
 
-void SetupWizard::edtPASSWORDChange(std::string_view text) {
+void ProjectWizard::edtPASSWORDChange(std::string_view text) {
     fields.edtPASSWORD = text;
-    fields.lblPASS =
-        text.empty() ? std::string(kNoStoredPassword) : scramblePassword(text, ws_.app.scramble);
-}
-
-bool SetupWizard::finish() {
-    if (name_.empty()) return false;
-    const auto it = std::find(ws_.projects.begin(), ws_.projects.end(), name_);
-    if (it == ws_.projects.end()) return false;
-    return openProject(ws_, static_cast<int>(it - ws_.projects.begin()));
+    fields.lblPASS = text.empty() ? std::string(kNoStoredPassword) : scramblePassword(text, ws_.app.scramble);
 }
 
 }  // namespace pm

@@ -6,7 +6,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct ProjectWorkspace;
 
 // The setup wizard's own fields. They share names with settings of the main window but are not
 // those settings: the wizard writes them into the new project file itself.
@@ -43,9 +43,9 @@ std::string wizardProjectName(std::string_view typed);
 // The wizard's logic on the workspace. The dialog, or the command line, fills `fields` and calls
 // the page handlers in the order the pages are left and entered. A project file that cannot be
 // written throws UserError "Unable to write to <path>".
-class SetupWizard final {
+class ProjectWizard final {
 public:
-    explicit SetupWizard(Workspace& ws);
+    explicit ProjectWizard(ProjectWorkspace& ws);
 
     WizardFields fields;
 
@@ -55,25 +55,22 @@ public:
     // listed. An existing project file that this wizard did not write is replaced only when the
     // user agrees; on No nothing is changed.
     enum class Created { NoFolder, Declined, Yes };
-    Created PageProxy2Leave();
+    Created pageProxy2Leave();
     // Entering the "ftp" page: the FTP fields from the first project file the conf folder lists.
-    void PageProxy3Enter();
+    void pageProxy3Enter();
     // Leaving the "ftp" page by Next or Back: the nine FTP keys into the project file written by
-    // PageProxy2Leave, if any.
-    void PageProxy3Leave();
+    // pageProxy2Leave, if any.
+    void pageProxy3Leave();
     // Every change of the password field. A non-empty text refreshes the stored form; an emptied
     // field stores no password.
     void edtPASSWORDChange(std::string_view text);
-
-    // The wizard ends, by OK or Esc: the project it created is opened. Returns whether one was.
-    bool finish();
 
     // The project file and name of the last project created; empty before.
     const std::string& projectFile() const noexcept { return file_; }
     const std::string& projectName() const noexcept { return name_; }
 
 private:
-    Workspace& ws_;
+    ProjectWorkspace& ws_;
     std::string file_;
     std::string name_;
 };

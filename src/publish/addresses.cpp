@@ -1,6 +1,6 @@
 #include "publish/addresses.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,10 +12,9 @@ namespace {
 // A letter or digit of Windows-1250 text: ASCII ones and the letters above 127.
 bool isWordChar(char c) noexcept {
     const auto b = static_cast<unsigned char>(c);
-    return isAsciiAlnum(c) || (b >= 0xC0) || b == 0x8A || b == 0x8C || b == 0x8D || b == 0x8E ||
-           b == 0x8F || b == 0x9A || b == 0x9C || b == 0x9D || b == 0x9E || b == 0x9F ||
-           b == 0xA3 || b == 0xA5 || b == 0xAA || b == 0xAF || b == 0xB3 || b == 0xB9 ||
-           b == 0xBA || b == 0xBC || b == 0xBE || b == 0xBF;
+    return isAsciiAlnum(c) || (b >= 0xC0) || b == 0x8A || b == 0x8C || b == 0x8D || b == 0x8E || b == 0x8F ||
+           b == 0x9A || b == 0x9C || b == 0x9D || b == 0x9E || b == 0x9F || b == 0xA3 || b == 0xA5 || b == 0xAA ||
+           b == 0xAF || b == 0xB3 || b == 0xB9 || b == 0xBA || b == 0xBC || b == 0xBE || b == 0xBF;
 }
 
 bool isAddressChar(char c) noexcept {
@@ -42,8 +41,7 @@ std::size_t addressEnd(std::string_view text, std::size_t begin) {
         const char open = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : '\0';
         if (open != '\0') {
             const std::string_view body = text.substr(begin, end - begin);
-            if (std::count(body.begin(), body.end(), open) <
-                std::count(body.begin(), body.end(), c)) {
+            if (std::count(body.begin(), body.end(), open) < std::count(body.begin(), body.end(), c)) {
                 --end;
                 continue;
             }
@@ -63,8 +61,7 @@ struct Prefix {
 std::optional<Prefix> prefixAt(std::string_view text, std::size_t pos) {
     if (istartsWith(text.substr(pos), "www.")) return Prefix{AddressKind::Web, 4, "http://"};
     std::size_t i = pos;
-    if (i >= text.size() ||
-        !((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
+    if (i >= text.size() || !((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) {
         return std::nullopt;
     }
     while (i < text.size() && i - pos < 16 &&
@@ -96,8 +93,7 @@ std::optional<AddressSpan> prefixedAt(std::string_view text, std::size_t pos) {
     if (!prefix) return std::nullopt;
     const std::size_t end = addressEnd(text, pos);
     if (end <= pos + prefix->length) return std::nullopt;
-    if (prefix->kind == AddressKind::Web && prefix->add == "http://" &&
-        text[pos + prefix->length] == '.') {
+    if (prefix->kind == AddressKind::Web && prefix->add == "http://" && text[pos + prefix->length] == '.') {
         return std::nullopt;  // "www.." is no host
     }
     AddressSpan span;
@@ -119,14 +115,13 @@ std::optional<AddressSpan> emailAt(std::string_view text, std::size_t pos) {
     while (end > at + 1 && (text[end - 1] == '.' || text[end - 1] == '-')) --end;
     const std::string_view domain = text.substr(at + 1, end - at - 1);
     const std::size_t lastDot = domain.rfind('.');
-    if (domain.empty() || domain.front() == '.' || domain.front() == '-' ||
-        lastDot == std::string_view::npos || domain.find("..") != std::string_view::npos) {
+    if (domain.empty() || domain.front() == '.' || domain.front() == '-' || lastDot == std::string_view::npos ||
+        domain.find("..") != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view tld = domain.substr(lastDot + 1);
-    if (tld.size() < 2 || !std::all_of(tld.begin(), tld.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        })) {
+    if (tld.size() < 2 ||
+        !std::all_of(tld.begin(), tld.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); })) {
         return std::nullopt;
     }
     AddressSpan span;

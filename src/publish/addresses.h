@@ -20,8 +20,7 @@ struct AddressSpan {
     std::size_t begin = 0;   // byte offset into the text
     std::size_t length = 0;  // bytes
     AddressKind kind = AddressKind::Web;
-    std::string
-        target;  // what to open: "www.x.cz" gives "http://www.x.cz", "a@b.cz" "mailto:a@b.cz"
+    std::string target;  // what to open: "www.x.cz" gives "http://www.x.cz", "a@b.cz" "mailto:a@b.cz"
 
     bool operator==(const AddressSpan&) const = default;
 };

@@ -1,15 +1,16 @@
 #include "publish/comments.h"
 
-#include "app/lifecycle.h"
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
-#include "generator/codepage.h"
-#include "project/inifile.h"
+#include "project/dialogplacement.h"
+#include "project/projectworkspace.h"
 #include "project/storage.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/inifile.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,8 +27,7 @@ const std::string& noRemoteFolderMessage() {
     return text;
 }
 const std::string& askNewQuestion() {
-    static const std::string text =
-        w1250("Chcete stáhnout novější komentáře k tomuto příspěvku z \r\nFTP?");
+    static const std::string text = w1250("Chcete stáhnout novější komentáře k tomuto příspěvku z \r\nFTP?");
     return text;
 }
 const std::string& askAllQuestion() {
@@ -46,13 +46,12 @@ std::string countLine(std::string_view verb, std::size_t count) {
 
 std::string commentsFolder(const ProjectSettings& s) {
     if (s.dirLOCALCOMMENTS.empty()) throw UserError("The local comments folder is not set.");
-    return AddBackslash(s.dirLOCALCOMMENTS);
+    return addBackslash(s.dirLOCALCOMMENTS);
 }
 
 // Steps 11 to 14 without the downloads: each local file's text, then the separator line.
-CommentsView collect(
-    const std::string& folder, const std::vector<std::string>& names, const FtpProgressFn& progress,
-    const std::function<void(const std::string& name, const std::string& local)>& fetch) {
+CommentsView collect(const std::string& folder, const std::vector<std::string>& names, const FtpProgressFn& progress,
+                     const std::function<void(const std::string& name, const std::string& local)>& fetch) {
     CommentsView view;
     for (std::size_t i = 0; i < names.size(); ++i) {
         reportProgress(progress, percentOf(i + 1, names.size()));
@@ -69,7 +68,7 @@ CommentsView collect(
     return view;
 }
 
-void finish(Workspace& ws, CommentsView& view, std::size_t count, const std::string& postTitle) {
+void finish(ProjectWorkspace& ws, CommentsView& view, std::size_t count, const std::string& postTitle) {
     ws.log.append(countLine(w1250("Staženo "), count));
     if (count == 0) view.text += noCommentsLine() + "\r\n";
     view.title = postTitle + " [" + std::to_string(count) + w1250(" komentářů]");
@@ -78,8 +77,7 @@ void finish(Workspace& ws, CommentsView& view, std::size_t count, const std::str
 }  // namespace
 
 std::optional<std::string> postNumberOf(std::string_view nodeText) {
-    if (nodeText.find(".txt") == std::string_view::npos || nodeText.empty() ||
-        nodeText.front() == '-') {
+    if (nodeText.find(".txt") == std::string_view::npos || nodeText.empty() || nodeText.front() == '-') {
         return std::nullopt;
     }
     const std::string number(nodeText.substr(0, nodeText.find('.')));
@@ -87,9 +85,8 @@ std::optional<std::string> postNumberOf(std::string_view nodeText) {
     return number;
 }
 
-std::optional<CommentsView> downloadComments(Workspace& ws, FtpClient& client, CommentsMode mode,
-                                             const CommentsRequest& request,
-                                             const FtpProgressFn& progress,
+std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& client, CommentsMode mode,
+                                             const CommentsRequest& request, const FtpProgressFn& progress,
                                              std::chrono::milliseconds timeout) {
     const bool onePost = mode == CommentsMode::New;
     if (onePost && request.editorText.empty()) return std::nullopt;
@@ -97,9 +94,8 @@ std::optional<CommentsView> downloadComments(Workspace& ws, FtpClient& client, C
     if (onePost && !request.selectedNode) return std::nullopt;
     const ProjectSettings& s = ws.settings;
     if (s.edtCOMMENTS.empty()) throw UserError(noRemoteFolderMessage());
-    const Answer answer = onePost
-                              ? ws.ui().ask(askNewQuestion(), Buttons::YesNo, Tone::Confirmation)
-                              : ws.ui().ask(askAllQuestion(), Buttons::YesNo, Tone::Warning);
+    const Answer answer = onePost ? ws.ui().ask(askNewQuestion(), Buttons::YesNo, Tone::Confirmation)
+                                  : ws.ui().ask(askAllQuestion(), Buttons::YesNo, Tone::Warning);
     if (answer != Answer::Yes) return std::nullopt;
     std::optional<std::string> filter;
     if (onePost) {
@@ -121,18 +117,17 @@ std::optional<CommentsView> downloadComments(Workspace& ws, FtpClient& client, C
         ws.log.append(countLine("Stahuji ", names.size()));
 
         client.setTransferType(TransferType::Ascii);
-        view = collect(folder, names, progress,
-                       [&](const std::string& name, const std::string& local) {
-                           if (onePost && fileExists(local)) return;
-                           client.download(s.edtCOMMENTS + name, local);
-                       });
+        view = collect(folder, names, progress, [&](const std::string& name, const std::string& local) {
+            if (onePost && fileExists(local)) return;
+            client.download(s.edtCOMMENTS + name, local);
+        });
         client.disconnect();
         finish(ws, view, names.size(), request.postTitle);
     });
     return view;
 }
 
-std::optional<CommentsView> showLocalComments(Workspace& ws, const CommentsRequest& request,
+std::optional<CommentsView> showLocalComments(ProjectWorkspace& ws, const CommentsRequest& request,
                                               const FtpProgressFn& progress) {
     if (request.editorText.empty()) return std::nullopt;
     ws.requireProject();
@@ -150,9 +145,9 @@ std::optional<CommentsView> showLocalComments(Workspace& ws, const CommentsReque
     return view;
 }
 
-WindowPlacement readCommentsPlacement(const Workspace& ws) { return readDialogPlacement(ws, kCommentsSection); }
+WindowPlacement readCommentsPlacement(const ProjectWorkspace& ws) { return readDialogPlacement(ws, kCommentsSection); }
 
-void writeCommentsPlacement(const Workspace& ws, const WindowPlacement& placement) {
+void writeCommentsPlacement(const ProjectWorkspace& ws, const WindowPlacement& placement) {
     writeDialogPlacement(ws, kCommentsSection, placement);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/placement.h"
 #include "publish/send.h"
+
+#include "base/placement.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct ProjectWorkspace;
 class FtpClient;
 
 enum class CommentsMode {
@@ -40,17 +41,16 @@ std::optional<std::string> postNumberOf(std::string_view nodeText);
 // Throws UserError for a missing project, remote comments folder, FTP parameters or local
 // comments folder; an FTP failure stops it and is thrown (no viewer then). Progress 0 at the
 // start, then per file. May run on a worker thread (the question goes through the host).
-std::optional<CommentsView> downloadComments(Workspace& ws, FtpClient& client, CommentsMode mode,
-                                             const CommentsRequest& request,
-                                             const FtpProgressFn& progress = {},
+std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& client, CommentsMode mode,
+                                             const CommentsRequest& request, const FtpProgressFn& progress = {},
                                              std::chrono::milliseconds timeout = kFtpTimeout);
 
 // ShowLocalComments: the comment files of the selected post already in the local comments folder.
-std::optional<CommentsView> showLocalComments(Workspace& ws, const CommentsRequest& request,
+std::optional<CommentsView> showLocalComments(ProjectWorkspace& ws, const CommentsRequest& request,
                                               const FtpProgressFn& progress = {});
 
 // The viewer's place, in section "Comments" of postmill.ini.
-WindowPlacement readCommentsPlacement(const Workspace& ws);
-void writeCommentsPlacement(const Workspace& ws, const WindowPlacement& placement);
+WindowPlacement readCommentsPlacement(const ProjectWorkspace& ws);
+void writeCommentsPlacement(const ProjectWorkspace& ws, const WindowPlacement& placement);
 
 }  // namespace pm

@@ -1,8 +1,7 @@
 #include "publish/curlftpclient.h"
 
-#include "app/text.h"
-
-#include "app/paths.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <curl/curl.h>
 
@@ -31,7 +30,6 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 
 // A refused name as a message can show it: control characters as \r, \n or \xNN.
 std::string printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -41,8 +39,7 @@ std::string printable(std::string_view text) {
             out += "\\n";
         } else if (byte < 0x20) {
             out += "\\x";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
+            appendHex(out, byte);
         } else {
             out.push_back(c);
         }
@@ -50,26 +47,21 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-std::string reason(int err) {
-    return err != 0 ? std::string(std::strerror(err)) : std::string("Unknown error");
-}
+std::string reason(int err) { return err != 0 ? std::string(std::strerror(err)) : std::string("Unknown error"); }
 
 // Percent-encodes every byte but the unreserved characters of RFC 3986, so that spaces, "#",
 // "%", "?" and bytes above 127 reach the server unchanged after libcurl decodes the URL.
 std::string escapeSegment(std::string_view segment) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(segment.size());
     for (const char c : segment) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-            byte == '~') {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
             out.push_back(c);
         } else {
             out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
+            appendHex(out, byte);
         }
     }
     return out;
@@ -108,8 +100,8 @@ std::string resolvePath(const std::string& folder, std::string_view name) {
 }
 
 bool isHostChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
 }
 
 // The host as a URL wants it, or nothing when it is not a plain host name or address (a "/",
@@ -139,9 +131,7 @@ int replyCodeOf(std::string_view line) {
 }
 
 // The last line of a reply: the number followed by a blank or nothing ("230-" continues).
-bool isFinalReplyLine(std::string_view line) {
-    return replyCodeOf(line) != 0 && (line.size() == 3 || line[3] == ' ');
-}
+bool isFinalReplyLine(std::string_view line) { return replyCodeOf(line) != 0 && (line.size() == 3 || line[3] == ' '); }
 
 std::string_view trimLineEnd(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
@@ -195,8 +185,8 @@ struct CurlFtpClient::Impl {
     std::ofstream* sink = nullptr;
     std::string localPath;
     bool pendingCr = false;
-    std::vector<char> buffer;     // file bytes read for an ASCII upload
-    std::string converted;        // received bytes with CR LF restored, ASCII downloads
+    std::vector<char> buffer;  // file bytes read for an ASCII upload
+    std::string converted;     // received bytes with CR LF restored, ASCII downloads
     NameListReader* names = nullptr;
     std::string caFileNative;
 
@@ -365,8 +355,7 @@ struct CurlFtpClient::Impl {
             self->replyComplete = false;
             if (self->trace) {
                 const std::string_view line = trimLineEnd(text);
-                self->emitTrace(istartsWith(line, "PASS") ? std::string("> PASS ****")
-                                                               : "> " + std::string(line));
+                self->emitTrace(istartsWith(line, "PASS") ? std::string("> PASS ****") : "> " + std::string(line));
             }
         } else if (type == CURLINFO_HEADER_IN) {
             std::size_t start = 0;
@@ -388,8 +377,7 @@ struct CurlFtpClient::Impl {
         return 0;
     }
 
-    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
-                          curl_off_t) {
+    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
         auto* self = static_cast<Impl*>(userp);
         if (self->abortRequested.load()) return 1;
         try {
@@ -442,8 +430,8 @@ struct CurlFtpClient::Impl {
     }
 
     size_t readFailed() {
-        callbackError = std::make_exception_ptr(
-            FileError("Cannot read file " + inQuotes(localPath) + ". " + reason(errno)));
+        callbackError =
+            std::make_exception_ptr(FileError("Cannot read file " + inQuotes(localPath) + ". " + reason(errno)));
         return CURL_READFUNC_ABORT;
     }
 
@@ -513,21 +501,18 @@ void CurlFtpClient::connect(const FtpAccount& account, const FtpOptions& options
     const bool viaProxy = !account.proxy.empty();
     const std::optional<std::string> host = urlHost(viaProxy ? account.proxy : account.server);
     if (!host || (viaProxy && !urlHost(account.server))) {
-        throw FtpError(FtpOperation::Connect,
-                       "Invalid server address " +
-                           inQuotes(viaProxy && urlHost(account.server) ? account.proxy
-                                                                      : account.server));
+        throw FtpError(
+            FtpOperation::Connect,
+            "Invalid server address " + inQuotes(viaProxy && urlHost(account.server) ? account.proxy : account.server));
     }
     if (account.port < 1 || account.port > 65535) {
         throw FtpError(FtpOperation::Connect, "Invalid port " + std::to_string(account.port));
     }
     if (!isSafeFtpName(account.user)) {
-        throw FtpError(FtpOperation::Connect,
-                       "The user name contains a line break or another control character");
+        throw FtpError(FtpOperation::Connect, "The user name contains a line break or another control character");
     }
     if (!isSafeFtpName(account.password)) {
-        throw FtpError(FtpOperation::Connect,
-                       "The password contains a line break or another control character");
+        throw FtpError(FtpOperation::Connect, "The password contains a line break or another control character");
     }
 
     d.account = account;
@@ -601,8 +586,7 @@ void CurlFtpClient::deleteFile(const std::string& name) {
     d.run(FtpOperation::Delete);
 }
 
-void CurlFtpClient::upload(const std::string& localPath, const std::string& remotePath,
-                           const Progress& progress) {
+void CurlFtpClient::upload(const std::string& localPath, const std::string& remotePath, const Progress& progress) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Upload);
     Impl::checkName(FtpOperation::Upload, remotePath, "remote file name");
@@ -641,8 +625,7 @@ void CurlFtpClient::upload(const std::string& localPath, const std::string& remo
     d.progress = nullptr;
 }
 
-void CurlFtpClient::download(const std::string& remotePath, const std::string& localPath,
-                             const Progress& progress) {
+void CurlFtpClient::download(const std::string& remotePath, const std::string& localPath, const Progress& progress) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Download);
     Impl::checkName(FtpOperation::Download, remotePath, "remote file name");

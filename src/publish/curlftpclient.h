@@ -31,10 +31,8 @@ public:
     using FtpClient::listNames;
     void listNames(const NameSink& onName) override;
     void deleteFile(const std::string& name) override;
-    void upload(const std::string& localPath, const std::string& remotePath,
-                const Progress& progress = {}) override;
-    void download(const std::string& remotePath, const std::string& localPath,
-                  const Progress& progress = {}) override;
+    void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) override;
+    void download(const std::string& remotePath, const std::string& localPath, const Progress& progress = {}) override;
     void setTransferType(TransferType type) override;
     TransferType transferType() const noexcept override;
     std::string command(const std::string& line) override;

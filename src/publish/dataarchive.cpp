@@ -1,9 +1,9 @@
 #include "publish/dataarchive.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/log.h"
-#include "app/paths.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/log.h"
+#include "base/paths.h"
 
 #include <zip.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,13 +26,20 @@ enum class FtpOperation {
 // The status-bar text shown for a failed operation; empty for Connect, which has none.
 inline std::string_view ftpStatusText(FtpOperation operation) noexcept {
     switch (operation) {
-        case FtpOperation::Connect: return {};
-        case FtpOperation::ChangeDir: return "ChangeDir failure";
-        case FtpOperation::Delete: return "Delete failure";
-        case FtpOperation::NameList: return "NList failure";
-        case FtpOperation::Upload: return "Upload failure";
-        case FtpOperation::Download: return "Download failure";
-        case FtpOperation::Command: return "DoCommand failure";
+        case FtpOperation::Connect:
+            return {};
+        case FtpOperation::ChangeDir:
+            return "ChangeDir failure";
+        case FtpOperation::Delete:
+            return "Delete failure";
+        case FtpOperation::NameList:
+            return "NList failure";
+        case FtpOperation::Upload:
+            return "Upload failure";
+        case FtpOperation::Download:
+            return "Download failure";
+        case FtpOperation::Command:
+            return "DoCommand failure";
     }
     return {};
 }
@@ -128,8 +135,7 @@ public:
 
     // STOR of the local file's bytes. In ASCII mode each line end of the file (CR LF or LF)
     // travels as one CR LF.
-    virtual void upload(const std::string& localPath, const std::string& remotePath,
-                        const Progress& progress = {}) = 0;
+    virtual void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) = 0;
     // RETR into localPath, which is replaced only when the transfer completed. In ASCII mode
     // lines are written with CR LF line ends.
     virtual void download(const std::string& remotePath, const std::string& localPath,
@@ -187,8 +193,7 @@ private:
         std::string name;
         name.swap(line_);
         if (name.size() > kMaxLine) {
-            throw FtpError(FtpOperation::NameList,
-                           "Listing line longer than " + std::to_string(kMaxLine) + " bytes");
+            throw FtpError(FtpOperation::NameList, "Listing line longer than " + std::to_string(kMaxLine) + " bytes");
         }
         if (!name.empty()) onName_(name);
     }

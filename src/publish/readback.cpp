@@ -1,13 +1,15 @@
 #include "publish/readback.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "publish/dataarchive.h"
 #include "publish/uploadops.h"
+
+#include "project/projectworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <string>
@@ -15,7 +17,7 @@
 
 namespace pm {
 
-void readFromFtp(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+void readFromFtp(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     ws.requireProject();
     ws.uploads.lstFROMFTP.clear();
     ws.uploads.lstTEMPFROMFTP.clear();
@@ -38,10 +40,10 @@ namespace {
 // The folder a download writes into; an empty setting would mean the program's working folder.
 std::string localFolder(const std::string& setting, std::string_view what) {
     if (setting.empty()) throw UserError("The local " + std::string(what) + " folder is not set.");
-    return AddBackslash(setting);
+    return addBackslash(setting);
 }
 
-void downloadLogged(Workspace& ws, FtpClient& client, const std::string& remote, const std::string& local,
+void downloadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& remote, const std::string& local,
                     std::string_view shownName) {
     ws.log.append("Starting transfer of " + std::string(shownName));
     client.download(remote, local);
@@ -49,8 +51,7 @@ void downloadLogged(Workspace& ws, FtpClient& client, const std::string& remote,
 }
 
 // Downloads each plain name of the list from remoteFolder into folder; returns the names written.
-std::vector<std::string> downloadNames(Workspace& ws, FtpClient& client,
-                                       const std::vector<std::string>& names,
+std::vector<std::string> downloadNames(ProjectWorkspace& ws, FtpClient& client, const std::vector<std::string>& names,
                                        const std::string& remoteFolder, const std::string& folder) {
     std::vector<std::string> written;
     for (const auto& name : names) {
@@ -67,12 +68,9 @@ std::vector<std::string> downloadNames(Workspace& ws, FtpClient& client,
 // "Delete Files in Local ... Folder": what the server did not send is removed. Runs after the
 // downloads so that a failure on the way leaves the local files alone. A file that cannot be
 // deleted stays, without a message.
-void deleteOtherLocalFiles(Workspace& ws, const std::string& folder,
-                           const std::vector<std::string>& keep) {
+void deleteOtherLocalFiles(ProjectWorkspace& ws, const std::string& folder, const std::vector<std::string>& keep) {
     for (const auto& name : listPlainFiles(folder)) {
-        if (std::any_of(keep.begin(), keep.end(),
-                        [&](const std::string& k) { return iequals(k, name); }))
-            continue;
+        if (std::any_of(keep.begin(), keep.end(), [&](const std::string& k) { return iequals(k, name); })) continue;
         ws.log.append("Deleting file " + name + "...");
         deleteFile(folder + name);
     }
@@ -80,7 +78,7 @@ void deleteOtherLocalFiles(Workspace& ws, const std::string& folder,
 
 // The listed text files into folder on one connection; with deleteOthers, what the server did
 // not send is then removed from the folder.
-void downloadTextFiles(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout,
+void downloadTextFiles(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout,
                        const std::vector<std::string>& names, const std::string& remoteFolder,
                        const std::string& folder, bool deleteOthers) {
     runFtpCommand(ws, client, [&] {
@@ -94,7 +92,7 @@ void downloadTextFiles(Workspace& ws, FtpClient& client, std::chrono::millisecon
 
 }  // namespace
 
-void downloadDataList(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     ws.requireProject();
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
@@ -128,7 +126,7 @@ void downloadDataList(Workspace& ws, FtpClient& client, std::chrono::millisecond
     if (extractFailed) throw UserError(std::string(kExtractFailedMessage));
 }
 
-void downloadConfList(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+void downloadConfList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     ws.requireProject();
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;

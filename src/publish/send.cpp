@@ -1,13 +1,15 @@
 #include "publish/send.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
-#include "generator/texthelpers.h"
 #include "publish/dataarchive.h"
 #include "publish/uploadops.h"
+
+#include "project/projectworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
 
 #include <algorithm>
 #include <mutex>
@@ -37,21 +39,18 @@ FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds ti
 }
 
 bool hasFtpParameters(const ProjectSettings& s) noexcept {
-    return !s.edtFTPADDRESS.empty() && !s.edtUSER.empty() && !s.edtPASSWORD.empty() &&
-           !s.rDATAPATH.empty();
+    return !s.edtFTPADDRESS.empty() && !s.edtUSER.empty() && !s.edtPASSWORD.empty() && !s.rDATAPATH.empty();
 }
 
 // ---- listings ----------------------------------------------------------------------------------
 
 std::string printableName(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : name) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) {
             out += "\\x";
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0x0F]);
+            appendHex(out, b);
         } else {
             out.push_back(c);
         }
@@ -59,14 +58,15 @@ std::string printableName(std::string_view name) {
     return out;
 }
 
-void logSkippedName(Workspace& ws, std::string_view name) {
+void logSkippedName(ProjectWorkspace& ws, std::string_view name) {
     ws.log.append("Skipping " + printableName(name) + ": not a plain file name");
 }
 
-std::vector<std::string> commentNames(Workspace& ws, FtpClient& client, const std::optional<std::string>& postNumber) {
+std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
+                                      const std::optional<std::string>& postNumber) {
     std::vector<std::string> names;
     client.listNames([&](const std::string& name) {
-        if (postNumber && NthWord(2, name, ".") != *postNumber) return;
+        if (postNumber && nthWord(2, name, ".") != *postNumber) return;
         // A comment becomes a local file of the same name.
         if (!isPlainName(name)) {
             logSkippedName(ws, name);
@@ -144,7 +144,7 @@ void closeQuietly(FtpClient& client) noexcept {
 
 }  // namespace
 
-void runFtpCommand(Workspace& ws, FtpClient& client, const std::function<void()>& body) {
+void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<void()>& body) {
     CommandScope scope(client);
     LogPane& log = ws.log;
     client.setEvents([&log] { log.append("Connected"); }, [&log] { log.append("Disconnected"); });
@@ -157,15 +157,14 @@ void runFtpCommand(Workspace& ws, FtpClient& client, const std::function<void()>
     } catch (const FtpError& e) {
         closeQuietly(client);
         if (!e.statusText().empty()) ws.status.set(std::string(e.statusText()));
-        throw FtpError(e.operation(), withoutSecret(e.what(), ws.settings.edtPASSWORD),
-                       e.replyCode());
+        throw FtpError(e.operation(), withoutSecret(e.what(), ws.settings.edtPASSWORD), e.replyCode());
     } catch (...) {
         closeQuietly(client);
         throw;
     }
 }
 
-void connectFromSettings(Workspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     const FtpAccount account = ftpAccountFrom(ws.settings);
     client.connect(account, ftpOptionsFrom(ws.settings, timeout));
     // A stop asked for before the connection existed applies to it now.
@@ -201,22 +200,21 @@ TransferType confFileTransferType(std::string_view path) noexcept {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return TransferType::Ascii;
     const std::string_view ext = name.substr(dot);
-    return iequals(ext, ".JPEG") || iequals(ext, ".JPG") || iequals(ext, ".GIF")
-               ? TransferType::Image
-               : TransferType::Ascii;
+    return iequals(ext, ".JPEG") || iequals(ext, ".JPG") || iequals(ext, ".GIF") ? TransferType::Image
+                                                                                 : TransferType::Ascii;
 }
 
 namespace {
 
-void uploadLogged(Workspace& ws, FtpClient& client, const std::string& local,
-                  const std::string& remote, std::string_view shownName) {
+void uploadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& local, const std::string& remote,
+                  std::string_view shownName) {
     ws.log.append("Starting transfer of " + std::string(shownName));
     client.upload(local, remote);
     ws.log.append("Transfer OK");
 }
 
 // Steps 4 and 5: every name listed in the folder is deleted, in listing order.
-void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, const std::string& folder) {
+void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const std::string& folder) {
     client.changeDir(folder);
     for (const auto& name : client.listNames()) {
         // A listed path could reach outside the folder.
@@ -230,7 +228,7 @@ void deleteRemoteFolderContent(Workspace& ws, FtpClient& client, const std::stri
 
 }  // namespace
 
-void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
+void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress,
                std::chrono::milliseconds timeout) {
     ws.requireProject();
     const auto report = [&progress](int percent) { reportProgress(progress, percent); };
@@ -240,7 +238,7 @@ void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
     if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
 
     // The project file travels with the conf files; a copy left by a failed send is kept.
-    const std::string projectCopy = AddBackslash(s.pathCONF) + ws.project.name + ".pmp";
+    const std::string projectCopy = addBackslash(s.pathCONF) + ws.project.name + ".pmp";
     if (!fileExists(projectCopy)) copyFile(ws.projectFile(ws.project.name), projectCopy);
     if (std::none_of(up.lstOTHERFILES.begin(), up.lstOTHERFILES.end(),
                      [&](const std::string& p) { return iequals(p, projectCopy); })) {
@@ -285,7 +283,7 @@ void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress,
 
         report(0);
         client.setTransferType(TransferType::Image);
-        const std::string imageFolder = AddBackslash(s.pathIMG);
+        const std::string imageFolder = addBackslash(s.pathIMG);
         const std::vector<std::string> images = up.lstIMAGES;
         for (std::size_t i = 0; i < images.size(); ++i) {
             report(percentOf(i + 1, images.size()));

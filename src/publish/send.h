@@ -11,7 +11,7 @@
 
 namespace pm {
 
-struct Workspace;
+struct ProjectWorkspace;
 struct ProjectSettings;
 
 // How far an FTP command is, from 0 to 100. Called on the command's thread.
@@ -36,8 +36,7 @@ inline constexpr std::string_view kSetupFtpMessage = "Please setup FTP parameter
 // whole number.
 FtpAccount ftpAccountFrom(const ProjectSettings& s);
 // Passive data connections, explicit TLS with its CA file, the timeout.
-FtpOptions ftpOptionsFrom(const ProjectSettings& s,
-                          std::chrono::milliseconds timeout = kFtpTimeout);
+FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds timeout = kFtpTimeout);
 // Server, user, password and remote data folder are filled in: what the read and the comments
 // download need before they connect.
 bool hasFtpParameters(const ProjectSettings& s) noexcept;
@@ -47,12 +46,13 @@ bool hasFtpParameters(const ProjectSettings& s) noexcept;
 // The comments a listing names, sorted by name without regard to case: plain names only (others
 // are logged and skipped) and, with a post number, only names whose second "."-separated word
 // is that number.
-std::vector<std::string> commentNames(Workspace& ws, FtpClient& client, const std::optional<std::string>& postNumber);
+std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
+                                      const std::optional<std::string>& postNumber);
 
 // A listed name as a log line can show it: control characters as \xNN.
 std::string printableName(std::string_view name);
 // Logs that a listed name is not used because it is not a plain file name.
-void logSkippedName(Workspace& ws, std::string_view name);
+void logSkippedName(ProjectWorkspace& ws, std::string_view name);
 
 // ---- running an FTP command --------------------------------------------------------------------
 
@@ -61,11 +61,10 @@ void logSkippedName(Workspace& ws, std::string_view name);
 // the body throws, the connection is closed; an FtpError puts its status text (if any) on the
 // status line and is passed on with its message (the server's reply line) cleared of the clear
 // password. Throws UserError when another command is already running on the same client.
-void runFtpCommand(Workspace& ws, FtpClient& client, const std::function<void()>& body);
+void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<void()>& body);
 
 // Inside runFtpCommand: connects with the current settings (step 3 of the send).
-void connectFromSettings(Workspace& ws, FtpClient& client,
-                         std::chrono::milliseconds timeout = kFtpTimeout);
+void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
 
 // btnNOFTPClick. Safe from any thread. While a command runs on client (on another thread), it
 // is stopped at once: its running operation fails as aborted, or the next one as not connected,
@@ -85,7 +84,7 @@ TransferType confFileTransferType(std::string_view path) noexcept;
 // where it is (what went stays sent) and is thrown; the lists, the change keys and the project
 // file copy then stay, so the next send repeats what did not go. Runs on a worker thread as
 // long as nothing else uses the workspace meanwhile.
-void sendToFtp(Workspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
+void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);
 
 }  // namespace pm

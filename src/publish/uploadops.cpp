@@ -1,18 +1,20 @@
 #include "publish/uploadops.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
-#include "app/host.h"
-#include "app/paths.h"
-#include "app/text.h"
-#include "app/workspace.h"
 #include "publish/dataarchive.h"
+
+#include "project/projectworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/host.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 namespace pm {
 
-std::string dataArchivePath(const Workspace& ws) { return AddBackslash(ws.settings.pathDATA) + "data.zip"; }
+std::string dataArchivePath(const ProjectWorkspace& ws) { return addBackslash(ws.settings.pathDATA) + "data.zip"; }
 
-void setAllFiles(Workspace& ws, bool checked) {
+void setAllFiles(ProjectWorkspace& ws, bool checked) {
     if (ws.uploads.chkALLFILES == checked) return;
     ws.uploads.chkALLFILES = checked;
     if (!checked) {
@@ -20,7 +22,7 @@ void setAllFiles(Workspace& ws, bool checked) {
         deleteFile(dataArchivePath(ws));
         return;
     }
-    const std::string folder = AddBackslash(ws.settings.pathDATA);
+    const std::string folder = addBackslash(ws.settings.pathDATA);
     for (const auto& name : listPlainFiles(ws.settings.pathDATA, ".txt")) {
         ws.uploads.lstDATAFTP.push_back(folder + name);
     }
@@ -32,29 +34,29 @@ void setAllFiles(Workspace& ws, bool checked) {
     }
 }
 
-void setOtherFiles(Workspace& ws, bool checked) {
+void setOtherFiles(ProjectWorkspace& ws, bool checked) {
     ws.uploads.chkOTHERFILES = checked;
     if (!checked) {
         ws.uploads.lstOTHERFILES.clear();
         return;
     }
-    const std::string folder = AddBackslash(ws.settings.pathCONF);
+    const std::string folder = addBackslash(ws.settings.pathCONF);
     for (const auto& name : listPlainFiles(ws.settings.pathCONF)) ws.uploads.lstOTHERFILES.push_back(folder + name);
 }
 
-void setAllImages(Workspace& ws, bool checked) {
+void setAllImages(ProjectWorkspace& ws, bool checked) {
     ws.uploads.chkALLIMAGES = checked;
     ws.uploads.lstIMAGES.clear();
     if (checked) ws.uploads.lstIMAGES = listPlainFiles(ws.settings.pathIMG);
 }
 
-void removeQueuedFile(Workspace& ws, int index) {
+void removeQueuedFile(ProjectWorkspace& ws, int index) {
     if (index < 0) return;
     ws.uploads.lstFILESFTP.removeAt(static_cast<std::size_t>(index));
 }
 
-void showLinesInEditor(Workspace& ws, const std::vector<std::string>& lines) {
-    const std::string path = AddBackslash(ws.settings.pathCONF) + "tmp.tmp";
+void showLinesInEditor(ProjectWorkspace& ws, const std::vector<std::string>& lines) {
+    const std::string path = addBackslash(ws.settings.pathCONF) + "tmp.tmp";
     writeFile(path, joinLinesCrlf(lines));
     ws.ui().openInTextEditor("notepad.exe", path);
 }

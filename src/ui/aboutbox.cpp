@@ -1,7 +1,8 @@
 #include "aboutbox.h"
 
-#include "app/version.h"
 #include "textconv.h"
+
+#include "base/version.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,13 +1,16 @@
 #include "blogpage.h"
 
-#include "app/errors.h"
-#include "app/workspace.h"
 #include "editorcommands.h"
 #include "guard.h"
 #include "htmlhighlighter.h"
-#include "posts/editor.h"
 #include "textconv.h"
 #include "widgets.h"
+
+#include "session/workspace.h"
+
+#include "posts/editor.h"
+
+#include "base/errors.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -160,7 +163,7 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
 }
 
 void BlogPage::connectFields() {
-    auto line = [this](QLineEdit* e, std::string EditorFields::*m, void (*after)(Workspace&) = nullptr) {
+    auto line = [this](QLineEdit* e, std::string EditorFields::*m, void (*after)(PostsWorkspace&) = nullptr) {
         connect(e, &QLineEdit::textChanged, this, [this, e, m, after] {
             if (loading_) return;
             ws_.editor.fields.*m = fromQLine(e->text());
@@ -206,7 +209,8 @@ void BlogPage::connectFields() {
         }
         applyLook();
     });
-    connect(edtAUTOSAVE, &QLineEdit::textEdited, this, [this](const QString& t) { ws_.app.edtAUTOSAVE = fromQLine(t); });
+    connect(edtAUTOSAVE, &QLineEdit::textEdited, this,
+            [this](const QString& t) { ws_.app.edtAUTOSAVE = fromQLine(t); });
     connect(tvPOSTS, &QTreeWidget::currentItemChanged, this, [this] {
         if (!loading_ && !ws_.editor.editing()) showSelected();
     });
@@ -307,7 +311,8 @@ void BlogPage::showFields() {
 void BlogPage::applyLook() {
     const EditorSession& e = ws_.editor;
     const bool editing = e.editing();
-    for (QLineEdit* w : {DateEdit1, timeedit1, edtNADPIS, edtPOSTKEYWORDS, edtFINDKEYWORDS, edtAUTHORPOST, edtEMAILPOST}) {
+    for (QLineEdit* w :
+         {DateEdit1, timeedit1, edtNADPIS, edtPOSTKEYWORDS, edtFINDKEYWORDS, edtAUTHORPOST, edtEMAILPOST}) {
         w->setReadOnly(!editing);
         setGreyed(w, !editing);
     }

@@ -1,12 +1,13 @@
 #include "commentsdialog.h"
-#include "placement.h"
-#include "language.h"
 
 #include "editorcommands.h"
 #include "guard.h"
+#include "language.h"
+#include "placement.h"
 #include "textconv.h"
 
-#include "app/workspace.h"
+#include "session/workspace.h"
+
 #include "publish/addresses.h"
 #include "publish/comments.h"
 
@@ -43,8 +44,7 @@ protected:
     void highlightBlock(const QString& text) override {
         // Windows-1250 has one byte per character, so byte offsets are character offsets.
         for (const AddressSpan& span : findAddresses(fromQ(text))) {
-            setFormat(static_cast<int>(span.begin), static_cast<int>(span.length),
-                      format(span.kind));
+            setFormat(static_cast<int>(span.begin), static_cast<int>(span.length), format(span.kind));
         }
     }
 
@@ -70,8 +70,7 @@ private:
 
 }  // namespace
 
-CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view,
-                               const QFont& editorFont, QWidget* parent)
+CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view, const QFont& editorFont, QWidget* parent)
     : QDialog(parent), ws_(ws) {
     setObjectName(QStringLiteral("frmCOMMENTS"));
     setWindowTitle(toQ(view.title));
@@ -101,9 +100,7 @@ CommentsDialog::CommentsDialog(const Workspace& ws, const CommentsView& view,
     layout->addWidget(status_);
 
     resize(707, 467);
-    guarded(this, [&] {
-        applyPlacement(*this, readCommentsPlacement(ws_));
-    });
+    guarded(this, [&] { applyPlacement(*this, readCommentsPlacement(ws_)); });
     applyActiveLanguage(this, ws_);
 }
 
@@ -142,8 +139,7 @@ bool CommentsDialog::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            memo_->viewport()->setCursor(addressAt(pos).isEmpty() ? Qt::IBeamCursor
-                                                                  : Qt::PointingHandCursor);
+            memo_->viewport()->setCursor(addressAt(pos).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
         }
     }
     return QDialog::eventFilter(watched, event);

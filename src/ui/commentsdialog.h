@@ -22,8 +22,7 @@ namespace pm::ui {
 class CommentsDialog final : public QDialog {
     Q_OBJECT
 public:
-    CommentsDialog(const Workspace& ws, const CommentsView& view, const QFont& editorFont,
-                   QWidget* parent = nullptr);
+    CommentsDialog(const Workspace& ws, const CommentsView& view, const QFont& editorFont, QWidget* parent = nullptr);
 
     QPlainTextEdit* text() const { return memo_; }
     QStatusBar* statusBar() const { return status_; }

@@ -1,16 +1,17 @@
 #include "editorcommands.h"
-#include "language.h"
 
 #include "blogpage.h"
 #include "guard.h"
 #include "imagedialog.h"
+#include "language.h"
 #include "linkdialog.h"
 #include "mainwindow.h"
 #include "tagsdialog.h"
 #include "textconv.h"
 
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
+#include "base/inifile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,18 +111,15 @@ EditorCommands::EditorCommands(Workspace& ws, const EditorTargets& targets, QObj
     rebuildTagsMenu();
 }
 
-EditorCommands::EditorCommands(Workspace& ws, BlogPage* blog, MainWindow* window,
-                               QAction* previewPost)
+EditorCommands::EditorCommands(Workspace& ws, BlogPage* blog, MainWindow* window, QAction* previewPost)
     : EditorCommands(ws, EditorTargets::of(blog, window, previewPost), window) {}
 
 void EditorCommands::connectTargets() {
     auto on = [this](QAction* a, auto method) {
-        if (a != nullptr)
-            connect(a, &QAction::triggered, this, [this, method] { (this->*method)(); });
+        if (a != nullptr) connect(a, &QAction::triggered, this, [this, method] { (this->*method)(); });
     };
     auto onClick = [this](QAbstractButton* b, auto method) {
-        if (b != nullptr)
-            connect(b, &QAbstractButton::clicked, this, [this, method] { (this->*method)(); });
+        if (b != nullptr) connect(b, &QAbstractButton::clicked, this, [this, method] { (this->*method)(); });
     };
     on(t_.Undo1, &EditorCommands::undo);
     on(t_.Redo1, &EditorCommands::redo);
@@ -172,9 +170,8 @@ void EditorCommands::connectTargets() {
     proxy("PreviewPost1", QStringLiteral("&Preview post\tF11"), t_.previewPost);
     if (editor_ != nullptr) {
         editor_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            PopupMenu1->popup(editor_->viewport()->mapToGlobal(pos));
-        });
+        connect(editor_, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { PopupMenu1->popup(editor_->viewport()->mapToGlobal(pos)); });
         editor_->installEventFilter(this);
     }
 }
@@ -190,8 +187,8 @@ struct EditorCommands::Snapshot {
 
     int toEditorPosition(std::size_t byte) const {
         const auto it = std::lower_bound(offsets.begin(), offsets.end(), byte);
-        return static_cast<int>(std::min<std::ptrdiff_t>(
-            it - offsets.begin(), static_cast<std::ptrdiff_t>(offsets.size()) - 1));
+        return static_cast<int>(
+            std::min<std::ptrdiff_t>(it - offsets.begin(), static_cast<std::ptrdiff_t>(offsets.size()) - 1));
     }
 };
 
@@ -200,8 +197,7 @@ EditorCommands::Snapshot EditorCommands::snapshot() const {
     const QString text = editor_->toPlainText();
     s.offsets.reserve(static_cast<std::size_t>(text.size()) + 1);
     s.model.text = fromEditor(text);
-    if (s.model.text.size() ==
-        static_cast<std::size_t>(text.size() + text.count(QLatin1Char('\n')))) {
+    if (s.model.text.size() == static_cast<std::size_t>(text.size() + text.count(QLatin1Char('\n')))) {
         // Every character is one byte, a line break two.
         std::size_t o = 0;
         for (const QChar c : text) {
@@ -218,8 +214,7 @@ EditorCommands::Snapshot EditorCommands::snapshot() const {
                 s.model.text += "\r\n";
                 continue;
             }
-            const bool pair =
-                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
             s.model.text += fromQ(text.mid(i, pair ? 2 : 1));
             if (pair) {
                 s.offsets.push_back(s.offsets.back());
@@ -251,12 +246,10 @@ void EditorCommands::apply(const Snapshot& before, const TextChange& change) {
     auto position = [&](std::size_t byte) {
         if (byte <= change.from) return before.toEditorPosition(byte);
         if (byte >= insertedEnd) {
-            return from + static_cast<int>(inserted.size()) +
-                   before.toEditorPosition(byte - insertedEnd + change.to) - to;
+            return from + static_cast<int>(inserted.size()) + before.toEditorPosition(byte - insertedEnd + change.to) -
+                   to;
         }
-        return from +
-               static_cast<int>(
-                   toEditor(std::string_view(change.insert).substr(0, byte - change.from)).size());
+        return from + static_cast<int>(toEditor(std::string_view(change.insert).substr(0, byte - change.from)).size());
     };
     QTextCursor after(editor_->document());
     after.setPosition(position(change.anchor));
@@ -355,7 +348,7 @@ void EditorCommands::more() {
 void EditorCommands::link() {
     if (!editing()) return;
     const Snapshot s = snapshot();
-    frmLINK dialog(toEditor(s.model.selectedText()), t_.dialogParent);
+    LinkDialog dialog(toEditor(s.model.selectedText()), t_.dialogParent);
     applyActiveLanguage(&dialog, ws_);
     if (dialog.exec() != QDialog::Accepted) return;
     apply(s, insertLink(s.model, fromQLine(dialog.eURL->text()), fromEditor(dialog.eDESC->text())));
@@ -363,15 +356,14 @@ void EditorCommands::link() {
 
 void EditorCommands::insertTag(int n) {
     if (!editing() || n < 0) return;
-    const TagTexts texts =
-        readTagTexts(IniFile::load(ws_.home.settingsFile()), static_cast<std::size_t>(n));
+    const TagTexts texts = readTagTexts(IniFile::load(ws_.home.settingsFile()), static_cast<std::size_t>(n));
     const Snapshot s = snapshot();
-    apply(s, InsertTag(s.model, texts.start, texts.end));
+    apply(s, pm::insertTag(s.model, texts.start, texts.end));
 }
 
 void EditorCommands::btnIMGClick() {
     if (!editing()) return;
-    TfrmIMG dialog(ws_, t_.dialogParent);
+    ImageDialog dialog(ws_, t_.dialogParent);
     if (dialog.exec() != QDialog::Accepted) return;
     const Snapshot s = snapshot();
     apply(s, replaceSelection(s.model, dialog.insertedMarkup()));
@@ -380,14 +372,13 @@ void EditorCommands::btnIMGClick() {
 // --- tags, font ---
 
 void EditorCommands::openTagsDialog() {
-    TfrmZKRATKY dialog(ws_, t_.dialogParent);
+    TagsDialog dialog(ws_, t_.dialogParent);
     if (dialog.exec() == QDialog::Accepted) rebuildTagsMenu(tagMenu(dialog.tags()));
 }
 
 void EditorCommands::rebuildTagsMenu() {
     std::vector<TagMenuEntry> entries;
-    guarded(t_.dialogParent,
-            [&] { entries = readTagMenu(IniFile::load(ws_.home.settingsFile())); });
+    guarded(t_.dialogParent, [&] { entries = readTagMenu(IniFile::load(ws_.home.settingsFile())); });
     rebuildTagsMenu(entries);
 }
 
@@ -438,15 +429,13 @@ QAction* EditorCommands::servedAction(const QKeySequence& key) const {
 }
 
 bool EditorCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != editor_ ||
-        (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)) {
+    if (watched != editor_ || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)) {
         return QObject::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
     // In the editor these keys belong to the commands, before the editor's own bindings (Ctrl+Del
     // deletes a word, Ctrl+Y may redo) and the menu bar's letters (a tag on Alt+B).
-    if (QAction* a = servedAction(QKeySequence(key->keyCombination()));
-        a != nullptr && a->isEnabled()) {
+    if (QAction* a = servedAction(QKeySequence(key->keyCombination())); a != nullptr && a->isEnabled()) {
         event->accept();
         if (event->type() == QEvent::KeyPress) a->trigger();
         return true;

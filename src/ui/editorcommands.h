@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/fontspec.h"
 #include "posts/tags.h"
 #include "posts/textops.h"
+
+#include "base/fontspec.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -40,11 +41,9 @@ FontSpec fontSpecOf(const QFont& font, const FontSpec& previous);
 struct EditorTargets {
     QPlainTextEdit* editor = nullptr;
     QWidget* dialogParent = nullptr;
-    QAction *Undo1 = nullptr, *Redo1 = nullptr, *Copy1 = nullptr, *Cut1 = nullptr,
-            *Paste1 = nullptr, *SelectAll1 = nullptr, *RepeatLine1 = nullptr, *DelLine1 = nullptr,
-            *DelHTMLtag1 = nullptr;
-    QAbstractButton *ToolButton12 = nullptr, *ToolButton9 = nullptr, *btnLINK = nullptr,
-                    *btnIMG = nullptr;
+    QAction *Undo1 = nullptr, *Redo1 = nullptr, *Copy1 = nullptr, *Cut1 = nullptr, *Paste1 = nullptr,
+            *SelectAll1 = nullptr, *RepeatLine1 = nullptr, *DelLine1 = nullptr, *DelHTMLtag1 = nullptr;
+    QAbstractButton *ToolButton12 = nullptr, *ToolButton9 = nullptr, *btnLINK = nullptr, *btnIMG = nullptr;
     QToolButton* ToolButton14 = nullptr;
     QAction *actINS_LINK = nullptr, *More1 = nullptr, *N7Setup1 = nullptr, *itemFONT = nullptr;
     QMenu* Tags1 = nullptr;
@@ -65,8 +64,7 @@ public:
     EditorCommands(Workspace& ws, const EditorTargets& targets, QObject* parent = nullptr);
     // The window's form: connects every command of the window and its "Blog" tab and builds the
     // Tags menu.
-    EditorCommands(Workspace& ws, BlogPage* blog, MainWindow* window,
-                   QAction* previewPost = nullptr);
+    EditorCommands(Workspace& ws, BlogPage* blog, MainWindow* window, QAction* previewPost = nullptr);
 
     // "&Setup...", a separator and "More", then one item per tag of postmill.ini with its hot key.
     void rebuildTagsMenu();

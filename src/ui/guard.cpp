@@ -1,7 +1,8 @@
 #include "guard.h"
 
-#include "app/errors.h"
 #include "textconv.h"
+
+#include "base/errors.h"
 
 #include <QMessageBox>
 

@@ -11,17 +11,21 @@ const QSet<QString>& knownElements() {
     static const QSet<QString> names = [] {
         QSet<QString> s;
         for (const char* n :
-             {"a", "abbr", "address", "area", "article", "aside", "audio", "b", "base", "bdi", "bdo", "big",
-              "blockquote", "body", "br", "button", "canvas", "caption", "center", "cite", "code", "col",
-              "colgroup", "data", "datalist", "dd", "del", "details", "dfn", "dialog", "div", "dl", "dt", "em",
-              "embed", "fieldset", "figcaption", "figure", "font", "footer", "form", "frame", "frameset", "h1",
-              "h2", "h3", "h4", "h5", "h6", "head", "header", "hr", "html", "i", "iframe", "img", "input", "ins",
-              "kbd", "label", "legend", "li", "link", "main", "map", "mark", "menu", "meta", "meter", "nav",
-              "noscript", "object", "ol", "optgroup", "option", "output", "p", "param", "picture", "pre",
-              "progress", "q", "rp", "rt", "ruby", "s", "samp", "script", "section", "select", "small", "source",
-              "span", "strike", "strong", "style", "sub", "summary", "sup", "svg", "table", "tbody", "td",
-              "template", "textarea", "tfoot", "th", "thead", "time", "title", "tr", "track", "tt", "u", "ul",
-              "var", "video", "wbr"}) {
+             {"a",        "abbr",     "address",  "area",     "article",    "aside",  "audio",    "b",
+              "base",     "bdi",      "bdo",      "big",      "blockquote", "body",   "br",       "button",
+              "canvas",   "caption",  "center",   "cite",     "code",       "col",    "colgroup", "data",
+              "datalist", "dd",       "del",      "details",  "dfn",        "dialog", "div",      "dl",
+              "dt",       "em",       "embed",    "fieldset", "figcaption", "figure", "font",     "footer",
+              "form",     "frame",    "frameset", "h1",       "h2",         "h3",     "h4",       "h5",
+              "h6",       "head",     "header",   "hr",       "html",       "i",      "iframe",   "img",
+              "input",    "ins",      "kbd",      "label",    "legend",     "li",     "link",     "main",
+              "map",      "mark",     "menu",     "meta",     "meter",      "nav",    "noscript", "object",
+              "ol",       "optgroup", "option",   "output",   "p",          "param",  "picture",  "pre",
+              "progress", "q",        "rp",       "rt",       "ruby",       "s",      "samp",     "script",
+              "section",  "select",   "small",    "source",   "span",       "strike", "strong",   "style",
+              "sub",      "summary",  "sup",      "svg",      "table",      "tbody",  "td",       "template",
+              "textarea", "tfoot",    "th",       "thead",    "time",       "title",  "tr",       "track",
+              "tt",       "u",        "ul",       "var",      "video",      "wbr"}) {
             s.insert(QString::fromLatin1(n));
         }
         return s;
@@ -115,8 +119,8 @@ void HtmlHighlighter::highlightBlock(const QString& text) {
                     }
                     if (c.isLetter() || c == u'-' || c == u'_' || c == u':') {
                         const int start = i;
-                        while (i < n && (text[i].isLetterOrNumber() || text[i] == u'-' || text[i] == u'_' ||
-                                         text[i] == u':')) {
+                        while (i < n &&
+                               (text[i].isLetterOrNumber() || text[i] == u'-' || text[i] == u'_' || text[i] == u':')) {
                             ++i;
                         }
                         setFormat(start, i - start, attrName_);

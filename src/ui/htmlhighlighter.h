@@ -18,8 +18,8 @@ protected:
 
 private:
     enum State { Normal = 0, InComment = 1, InTag = 2, InScript = 3, InServer = 4, InTagValue = 5 };
-    QTextCharFormat bracket_, knownElement_, otherElement_, tag_, comment_, attrName_, attrValue_, server_,
-        scriptTag_, scriptContent_, entity_;
+    QTextCharFormat bracket_, knownElement_, otherElement_, tag_, comment_, attrName_, attrValue_, server_, scriptTag_,
+        scriptContent_, entity_;
 };
 
 }  // namespace pm::ui

@@ -1,16 +1,19 @@
 #include "imagedialog.h"
-#include "language.h"
 
 #include "guard.h"
+#include "language.h"
 #include "textconv.h"
 #include "widgets.h"
 
-#include "app/errors.h"
-#include "app/text.h"
-#include "app/workspace.h"
+#include "session/workspace.h"
+
 #include "posts/exif.h"
-#include "project/inifile.h"
+
 #include "project/storage.h"
+
+#include "base/errors.h"
+#include "base/inifile.h"
+#include "base/text.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,8 +41,7 @@ QStringList qtNameFilters(std::string_view filter) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t bar = filter.find('|', from);
-        parts.emplace_back(filter.substr(
-            from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+        parts.emplace_back(filter.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
         if (bar == std::string_view::npos) break;
         from = bar + 1;
     }
@@ -48,13 +50,12 @@ QStringList qtNameFilters(std::string_view filter) {
         for (const QString& p : toQ(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             patterns << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed());
         }
-        out << toQ(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+        out << toQ(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
 
-TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
+ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
     setObjectName(QStringLiteral("frmIMG"));
     setWindowTitle(QStringLiteral("Insert image"));
 
@@ -116,15 +117,13 @@ TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
     edtCLASS_EXIFTD1 = lineEdit("edtCLASS_EXIFTD1");
     edtCLASS_EXIFTD2 = lineEdit("edtCLASS_EXIFTD2");
     auto* classes = new QGridLayout;
-    const std::pair<QLineEdit*, const char*> classFields[] = {
-        {edtCLASS_EXIFTABLE, "CLASS for table:"},
-        {edtCLASS_EXIFTR, "CLASS for tr:"},
-        {edtCLASS_EXIFTD1, "CLASS for td:"},
-        {edtCLASS_EXIFTD2, "CLASS for td:"}};
+    const std::pair<QLineEdit*, const char*> classFields[] = {{edtCLASS_EXIFTABLE, "CLASS for table:"},
+                                                              {edtCLASS_EXIFTR, "CLASS for tr:"},
+                                                              {edtCLASS_EXIFTD1, "CLASS for td:"},
+                                                              {edtCLASS_EXIFTD2, "CLASS for td:"}};
     int row = 0;
     for (const auto& [field, text] : classFields) {
-        QLabel* l =
-            caption(QStringLiteral("lbl_") + field->objectName(), QString::fromLatin1(text), field);
+        QLabel* l = caption(QStringLiteral("lbl_") + field->objectName(), QString::fromLatin1(text), field);
         classes->addWidget(l, row, 0);
         classes->addWidget(field, row, 1);
         tableClassWidgets_ << l << field;
@@ -159,8 +158,7 @@ TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
     for (auto [field, fallback] :
          {std::pair{edtID, defaults.edtID}, std::pair{edtCLASS, defaults.edtCLASS},
           std::pair{edtCLASS_EXIFTABLE, defaults.edtCLASS_EXIFTABLE},
-          std::pair{edtCLASS_EXIFTR, defaults.edtCLASS_EXIFTR},
-          std::pair{edtCLASS_EXIFTD1, defaults.edtCLASS_EXIFTD1},
+          std::pair{edtCLASS_EXIFTR, defaults.edtCLASS_EXIFTR}, std::pair{edtCLASS_EXIFTD1, defaults.edtCLASS_EXIFTD1},
           std::pair{edtCLASS_EXIFTD2, defaults.edtCLASS_EXIFTD2}}) {
         std::string value = fallback;
         storage::readText(ini, kSection, field->objectName().toStdString() + "_Text", value);
@@ -169,19 +167,17 @@ TfrmIMG::TfrmIMG(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
     showTableClasses();
     applyActiveLanguage(this, ws_);
 
-    connect(Button1, &QPushButton::clicked, this, &TfrmIMG::Button1Click);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmIMG::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TfrmIMG::CheckBox2Click);
-    connect(chkTABLE, &QCheckBox::toggled, this, &TfrmIMG::chkTABLEClick);
-    connect(btnINSERT, &QPushButton::clicked, this, &TfrmIMG::accept);
-    connect(btnCANCEL, &QPushButton::clicked, this, &TfrmIMG::reject);
+    connect(Button1, &QPushButton::clicked, this, &ImageDialog::Button1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &ImageDialog::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &ImageDialog::CheckBox2Click);
+    connect(chkTABLE, &QCheckBox::toggled, this, &ImageDialog::chkTABLEClick);
+    connect(btnINSERT, &QPushButton::clicked, this, &ImageDialog::accept);
+    connect(btnCANCEL, &QPushButton::clicked, this, &ImageDialog::reject);
 }
 
-const std::vector<std::string>& TfrmIMG::shownExif() const {
-    return CheckBox1->isChecked() ? raw_ : short_;
-}
+const std::vector<std::string>& ImageDialog::shownExif() const { return CheckBox1->isChecked() ? raw_ : short_; }
 
-void TfrmIMG::Button1Click() {
+void ImageDialog::Button1Click() {
     QFileDialog dialog(this, QStringLiteral("Open picture"));
     dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
     // Qt's own dialog, which takes the preview beside its file list.
@@ -203,17 +199,17 @@ void TfrmIMG::Button1Click() {
         if (image.isNull()) {
             preview->clear();
         } else {
-            preview->setPixmap(QPixmap::fromImage(
-                image.width() > preview->width() || image.height() > preview->height()
-                    ? image.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    : image));
+            preview->setPixmap(
+                QPixmap::fromImage(image.width() > preview->width() || image.height() > preview->height()
+                                       ? image.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                       : image));
         }
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     chooseFile(dialog.selectedFiles().constFirst());
 }
 
-void TfrmIMG::chooseFile(const QString& path) {
+void ImageDialog::chooseFile(const QString& path) {
     fileSRC->setText(QDir::toNativeSeparators(path));
     QImageReader reader(path);
     const QImage image = reader.read();
@@ -222,8 +218,7 @@ void TfrmIMG::chooseFile(const QString& path) {
         btnINSERT->setEnabled(false);
         const QString reason = reader.errorString();
         guarded(this, [&] {
-            throw Error("Cannot load picture " + fromQ(QDir::toNativeSeparators(path)) + ". " +
-                        fromQ(reason));
+            throw Error("Cannot load picture " + fromQ(QDir::toNativeSeparators(path)) + ". " + fromQ(reason));
         });
         return;
     }
@@ -231,7 +226,7 @@ void TfrmIMG::chooseFile(const QString& path) {
     Image1->adjustSize();
     edtWIDTH->setText(QString::number(image.width()));
     edtHEIGHT->setText(QString::number(image.height()));
-    raw_ = ReadExifListFromFile(fromQ(path)).lines;
+    raw_ = readExifListFromFile(fromQ(path)).lines;
     short_ = shortExifList(raw_, fromQ(QLocale().decimalPoint()));
     {
         const QSignalBlocker b(CheckBox1);
@@ -242,13 +237,13 @@ void TfrmIMG::chooseFile(const QString& path) {
     btnINSERT->setEnabled(true);
 }
 
-void TfrmIMG::CheckBox1Click() {
+void ImageDialog::CheckBox1Click() {
     QStringList lines;
     for (const auto& l : shownExif()) lines << toQ(l);
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TfrmIMG::CheckBox2Click() {
+void ImageDialog::CheckBox2Click() {
     if (CheckBox2->isChecked()) {
         {
             const QSignalBlocker b(chkTABLE);
@@ -261,7 +256,7 @@ void TfrmIMG::CheckBox2Click() {
     }
 }
 
-void TfrmIMG::chkTABLEClick() {
+void ImageDialog::chkTABLEClick() {
     if (chkTABLE->isChecked()) {
         // The alternative text keeps what "Insert to ALT tag" put into it.
         const QSignalBlocker b(CheckBox2);
@@ -270,11 +265,11 @@ void TfrmIMG::chkTABLEClick() {
     showTableClasses();
 }
 
-void TfrmIMG::showTableClasses() {
+void ImageDialog::showTableClasses() {
     for (QWidget* w : tableClassWidgets_) w->setVisible(chkTABLE->isChecked());
 }
 
-ImageInsertion TfrmIMG::insertion() const {
+ImageInsertion ImageDialog::insertion() const {
     ImageInsertion in;
     in.fileSRC = fromQ(QDir::fromNativeSeparators(fileSRC->text()));
     in.edtALT = fromQLine(edtALT->text());
@@ -292,18 +287,17 @@ ImageInsertion TfrmIMG::insertion() const {
     return in;
 }
 
-void TfrmIMG::accept() {
+void ImageDialog::accept() {
     if (!loaded_) return;
     if (guarded(this, [this] { markup_ = insertImage(ws_, insertion()); })) QDialog::accept();
 }
 
-void TfrmIMG::done(int result) {
+void ImageDialog::done(int result) {
     guarded(this, [this] {
         IniFile ini = IniFile::load(ws_.home.settingsFile());
-        for (QLineEdit* field : {edtID, edtCLASS, edtCLASS_EXIFTABLE, edtCLASS_EXIFTR,
-                                 edtCLASS_EXIFTD1, edtCLASS_EXIFTD2}) {
-            storage::writeText(ini, kSection, field->objectName().toStdString() + "_Text",
-                               fromQLine(field->text()));
+        for (QLineEdit* field :
+             {edtID, edtCLASS, edtCLASS_EXIFTABLE, edtCLASS_EXIFTR, edtCLASS_EXIFTD1, edtCLASS_EXIFTD2}) {
+            storage::writeText(ini, kSection, field->objectName().toStdString() + "_Text", fromQLine(field->text()));
         }
         ini.saveOrReport();
     });

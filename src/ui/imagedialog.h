@@ -33,11 +33,11 @@ inline constexpr std::string_view kPictureFilter =
 // class, and its EXIF list, which can go into the alternative text or below the picture as text
 // or a table. "Insert" copies the picture into the image folder and queues it; when that fails
 // the error is shown and the dialog stays open. The id, the class and the table's classes are
-// remembered in postmill.ini (section TfrmIMG) whenever the dialog closes.
-class TfrmIMG final : public QDialog {
+// remembered in postmill.ini (section ImageDialog) whenever the dialog closes.
+class ImageDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmIMG(Workspace& ws, QWidget* parent = nullptr);
+    explicit ImageDialog(Workspace& ws, QWidget* parent = nullptr);
 
     // The markup for the post, once "Insert" succeeded.
     const std::string& insertedMarkup() const noexcept { return markup_; }

@@ -5,9 +5,10 @@
 #include "textconv.h"
 #include "widgets.h"
 
-#include "app/text.h"
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
+#include "base/inifile.h"
+#include "base/text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -39,20 +40,17 @@ namespace {
 bool isOtherWindow(const QWidget* w) {
     if (!w->isWindow()) return false;
     const Qt::WindowType type = w->windowType();
-    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet ||
-           qobject_cast<const QDialog*>(w) != nullptr;
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || qobject_cast<const QDialog*>(w) != nullptr;
 }
 
 // Qt's own helper objects carry names of this form; they are nobody's components.
 bool isComponentName(const QString& name) {
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) &&
-           !name.startsWith(QLatin1String("_q_"));
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !name.startsWith(QLatin1String("_q_"));
 }
 
 void collect(QObject* parent, std::vector<QObject*>& out) {
     for (QObject* child : parent->children()) {
-        if (const auto* w = qobject_cast<QWidget*>(child); w != nullptr && isOtherWindow(w))
-            continue;
+        if (const auto* w = qobject_cast<QWidget*>(child); w != nullptr && isOtherWindow(w)) continue;
         if (isComponentName(child->objectName())) out.push_back(child);
         // A radio group's buttons are its items, addressed through the group.
         if (qobject_cast<RadioGroup*>(child) == nullptr) collect(child, out);
@@ -99,8 +97,7 @@ void setCaption(QObject* o, const QString& value) {
     if (auto* a = qobject_cast<QAction*>(o)) {
         if (a->isSeparator()) return;
         const QString shortcut = shownShortcut(a->text());
-        a->setText(shortcut.isEmpty() || value.contains(QLatin1Char('\t')) ? value
-                                                                           : value + shortcut);
+        a->setText(shortcut.isEmpty() || value.contains(QLatin1Char('\t')) ? value : value + shortcut);
     } else if (auto* m = qobject_cast<QMenu*>(o)) {
         m->setTitle(value);
     } else if (auto* g = qobject_cast<QGroupBox*>(o)) {
@@ -117,8 +114,7 @@ void setCaption(QObject* o, const QString& value) {
 
 QString captionOf(QObject* o) {
     if (const auto tab = tabOf(o)) return tab->first->tabText(tab->second);
-    if (auto* a = qobject_cast<QAction*>(o))
-        return a->isSeparator() ? QString() : withoutShortcut(a->text());
+    if (auto* a = qobject_cast<QAction*>(o)) return a->isSeparator() ? QString() : withoutShortcut(a->text());
     if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
     if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
@@ -174,23 +170,19 @@ void setItemText(QObject* o, int i, const QString& value) {
 
 // "W.C" (lower case) of every component the section has line keys for, so that a long text
 // control is walked only when the file addresses it.
-std::unordered_set<std::string> componentsWithLines(const IniFile& file,
-                                                    const std::string& section) {
+std::unordered_set<std::string> componentsWithLines(const IniFile& file, const std::string& section) {
     std::unordered_set<std::string> out;
     for (const std::string& key : file.keys(section)) {
         const std::string k = lowerAscii(key);
-        if (const auto at = k.rfind(".lines["); at != std::string::npos)
-            out.insert(k.substr(0, at));
+        if (const auto at = k.rfind(".lines["); at != std::string::npos) out.insert(k.substr(0, at));
     }
     return out;
 }
 
-void applyLines(QTextDocument* doc, const IniFile& file, const std::string& section,
-                const std::string& prefix) {
+void applyLines(QTextDocument* doc, const IniFile& file, const std::string& section, const std::string& prefix) {
     int i = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++i) {
-        const std::optional<std::string> value =
-            file.read(section, prefix + ".lines[" + std::to_string(i) + "]");
+        const std::optional<std::string> value = file.read(section, prefix + ".lines[" + std::to_string(i) + "]");
         if (!value || *value == "fsdef") continue;
         QTextCursor cursor(block);
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -232,13 +224,11 @@ void ApplyLanguage(QWidget* window, const IniFile& file) {
         const std::string prefix = section + "." + fromQ(o->objectName());
         if (const auto caption = text(prefix + ".Caption")) setCaption(o, *caption);
         if (const auto hint = text(prefix + ".Hint")) setHint(o, *hint);
-        if (QTextDocument* doc = linesOf(o);
-            doc != nullptr && withLines.count(lowerAscii(prefix)) != 0) {
+        if (QTextDocument* doc = linesOf(o); doc != nullptr && withLines.count(lowerAscii(prefix)) != 0) {
             applyLines(doc, file, section, prefix);
         }
         for (int i = 0, n = itemCount(o); i < n; ++i) {
-            if (const auto item = text(prefix + ".items[" + std::to_string(i) + "]"))
-                setItemText(o, i, *item);
+            if (const auto item = text(prefix + ".items[" + std::to_string(i) + "]")) setItemText(o, i, *item);
         }
     }
 }
@@ -255,8 +245,7 @@ std::vector<LanguageText> languageTexts(QWidget* window) {
         const std::string prefix = section + "." + fromQ(o->objectName());
         add(prefix + ".Caption", captionOf(o));
         add(prefix + ".Hint", hintOf(o));
-        for (int i = 0, n = itemCount(o); i < n; ++i)
-            add(prefix + ".items[" + std::to_string(i) + "]", itemText(o, i));
+        for (int i = 0, n = itemCount(o); i < n; ++i) add(prefix + ".items[" + std::to_string(i) + "]", itemText(o, i));
     }
     return out;
 }
@@ -291,9 +280,8 @@ void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language) {
 }
 
 void connectLanguageCommands(MainWindow& window, Workspace& ws) {
-    const std::pair<QAction*, Language> items[] = {{window.English1, Language::English},
-                                                   {window.czech1, Language::Czech},
-                                                   {window.slovak1, Language::Slovak}};
+    const std::pair<QAction*, Language> items[] = {
+        {window.English1, Language::English}, {window.czech1, Language::Czech}, {window.slovak1, Language::Slovak}};
     for (const auto& [action, language] : items) {
         QObject::connect(action, &QAction::triggered, &window,
                          [&window, &ws, l = language] { applyLanguageChoice(window, ws, l); });
@@ -313,8 +301,7 @@ void restoreLanguage(MainWindow& window, Workspace& ws) {
 
 void applyActiveLanguage(QWidget* dialog, const Workspace& ws) {
     if (dialog == nullptr || ws.app.lblLANGUAGE.empty()) return;
-    if (const auto path = ws.home.findResource(ws.app.lblLANGUAGE))
-        ApplyLanguage(dialog, IniFile::load(*path));
+    if (const auto path = ws.home.findResource(ws.app.lblLANGUAGE)) ApplyLanguage(dialog, IniFile::load(*path));
 }
 
 }  // namespace pm::ui

@@ -8,7 +8,7 @@
 
 namespace pm::ui {
 
-frmLINK::frmLINK(const QString& description, QWidget* parent) : QDialog(parent) {
+LinkDialog::LinkDialog(const QString& description, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLINK"));
     setWindowTitle(QStringLiteral("Insert link"));
     eURL = lineEdit("eURL", QStringLiteral("http://"));

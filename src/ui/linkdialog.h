@@ -7,10 +7,10 @@
 namespace pm::ui {
 
 // "Insert link": an address and a description, the latter preset to the editor's selection.
-class frmLINK final : public QDialog {
+class LinkDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLINK(const QString& description, QWidget* parent = nullptr);
+    explicit LinkDialog(const QString& description, QWidget* parent = nullptr);
 
     QLineEdit *eURL, *eDESC;
     QPushButton *btnINSERT, *btnCANCEL;

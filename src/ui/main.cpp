@@ -1,9 +1,11 @@
-#include "app/apphome.h"
-#include "app/version.h"
-#include "app/workspace.h"
 #include "mainwindow.h"
 #include "qthost.h"
 #include "screenshots.h"
+
+#include "session/workspace.h"
+
+#include "base/apphome.h"
+#include "base/version.h"
 
 #include <QApplication>
 #include <QMessageBox>

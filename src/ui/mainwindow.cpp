@@ -1,41 +1,47 @@
 #include "mainwindow.h"
-#include "placement.h"
-#include "language.h"
 
 #include "aboutbox.h"
-#include "app/errors.h"
-#include "app/host.h"
-#include "app/lifecycle.h"
-#include "app/version.h"
-#include "app/workspace.h"
-#include "generator/generation.h"
-#include "generator/linksfile.h"
-#include "generator/preview.h"
+#include "blogpage.h"
+#include "commentsdialog.h"
+#include "editorcommands.h"
+#include "guard.h"
+#include "language.h"
+#include "placement.h"
+#include "projectpage.h"
+#include "qthost.h"
+#include "settingsbinder.h"
+#include "templateeditor.h"
+#include "textconv.h"
+#include "wizarddialog.h"
+
+#include "session/lifecycle.h"
+#include "session/session.h"
+#include "session/workspace.h"
+
 #include "publish/comments.h"
 #include "publish/curlftpclient.h"
 #include "publish/readback.h"
 #include "publish/send.h"
-#include "commentsdialog.h"
-#include "blogpage.h"
-#include "guard.h"
+#include "publish/uploadops.h"
+
+#include "generator/generation.h"
+#include "generator/linksfile.h"
+#include "generator/preview.h"
+
 #include "posts/editor.h"
 #include "posts/tags.h"
-#include "project/inifile.h"
+
 #include "project/linksgrid.h"
 #include "project/listedit.h"
-#include "project/session.h"
-#include "projectpage.h"
-#include "publish/uploadops.h"
-#include "qthost.h"
-#include "settingsbinder.h"
-#include "editorcommands.h"
-#include "wizarddialog.h"
-#include "templateeditor.h"
-#include "textconv.h"
 
+#include "base/errors.h"
+#include "base/host.h"
+#include "base/inifile.h"
+#include "base/version.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -73,8 +79,8 @@ void showLinkRow(QTableWidget* grid, int r, const LinkRow& row) {
 // A worker's progress reaches the bar on the window's thread.
 std::function<void(int)> progressOn(QProgressBar* bar) {
     return [bar](int percent) {
-        QMetaObject::invokeMethod(bar, [bar, percent] { bar->setValue(percent); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
     };
 }
 
@@ -88,13 +94,15 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
         if (QThread::currentThread() == thread()) {
             appendLog(text);
         } else {
-            QMetaObject::invokeMethod(this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, text] { appendLog(text); }, Qt::QueuedConnection);
         }
     });
     ws_.status.setListener([this](const std::string& line) {
         const QString text = toQ(line);
-        QMetaObject::invokeMethod(this, [this, text] { StatusBar1->showMessage(text); },
-                                  QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { StatusBar1->showMessage(text); },
+            QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     });
 
     auto* central = new QWidget;
@@ -177,11 +185,14 @@ void MainWindow::buildActions() {
     actGENERATE = action("actGENERATE", QStringLiteral("&Generate"), Qt::Key_F9, QStringLiteral("Generate blog"));
     actGENERATE->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
     downcomm = action("downcomm", QStringLiteral("Download all comments from FTP"));
-    actNEW = action("actNEW", QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New post"));
+    actNEW =
+        action("actNEW", QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New post"));
     actNEW->setIcon(s->standardIcon(QStyle::SP_FileIcon));
-    actEDIT = action("actEDIT", QStringLiteral("&Edit"), QKeySequence(QStringLiteral("Ctrl+O")), QStringLiteral("Edit post"));
+    actEDIT =
+        action("actEDIT", QStringLiteral("&Edit"), QKeySequence(QStringLiteral("Ctrl+O")), QStringLiteral("Edit post"));
     actEDIT->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    actSAVE = action("actSAVE", QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), QStringLiteral("Save post"));
+    actSAVE =
+        action("actSAVE", QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S")), QStringLiteral("Save post"));
     actSAVE->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     actEXIT = action("actEXIT", QStringLiteral("E&xit"), {}, QStringLiteral("Exit program"));
     actEXIT->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
@@ -189,7 +200,8 @@ void MainWindow::buildActions() {
     actDEL->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
     actCLOSEPOST = action("actCLOSEPOST", QStringLiteral("&Close post"), Qt::Key_Escape,
                           QStringLiteral("Close post without saving"));
-    actPREVIEW = action("actPREVIEW", QStringLiteral("&Preview post"), Qt::Key_F11, QStringLiteral("Preview in template"));
+    actPREVIEW =
+        action("actPREVIEW", QStringLiteral("&Preview post"), Qt::Key_F11, QStringLiteral("Preview in template"));
     connect(actPREVIEW, &QAction::triggered, this, &MainWindow::onPreview);
     actINS_LINK = action("actINS_LINK", QStringLiteral("Link"), QKeySequence(QStringLiteral("Ctrl+L")),
                          QStringLiteral("Create link from URL and description"));
@@ -444,12 +456,10 @@ void MainWindow::openProjectAt(int row) {
 
 void MainWindow::connectProjectPage() {
     ProjectPage* p = project;
-    connect(p->lstPROJEKTY, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        openProjectAt(project->lstPROJEKTY->row(item));
-    });
-    connect(p->cmbDEFPROJ, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-        ws_.app.cmbDEFPROJ = fromQLine(t);
-    });
+    connect(p->lstPROJEKTY, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { openProjectAt(project->lstPROJEKTY->row(item)); });
+    connect(p->cmbDEFPROJ, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { ws_.app.cmbDEFPROJ = fromQLine(t); });
     connect(p->btnSAVEPROJECT, &QToolButton::clicked, this, [this] {
         capturePlacement();
         guarded(this, [&] { saveProject(ws_); });
@@ -464,7 +474,8 @@ void MainWindow::connectProjectPage() {
             ws_.settings.edtARCH.assign(1, '0');  // assign: GCC 12 warns wrongly on = "0" here
             binder_->load();
         } else if (control == QStringLiteral("edtREPL1") || control == QStringLiteral("edtREPL2")) {
-            const std::string& text = control == QStringLiteral("edtREPL1") ? ws_.settings.edtREPL1 : ws_.settings.edtREPL2;
+            const std::string& text =
+                control == QStringLiteral("edtREPL1") ? ws_.settings.edtREPL1 : ws_.settings.edtREPL2;
             if (containsForbiddenCaret(text)) host_.showMessage(forbiddenCaretMessage());
         }
     });
@@ -533,7 +544,8 @@ void MainWindow::connectProjectPage() {
         if (r < 0 || c < 0 || c > 3) return;
         if (static_cast<std::size_t>(r) >= ws_.linksGrid.size()) ws_.linksGrid.resize(static_cast<std::size_t>(r) + 1);
         const QTableWidgetItem* item = project->gridLINKS->item(r, c);
-        ws_.linksGrid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = item ? fromQLine(item->text()) : std::string();
+        ws_.linksGrid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+            item ? fromQLine(item->text()) : std::string();
     });
 
     connect(p->chkALLFILES, &QCheckBox::toggled, this, [this](bool on) {
@@ -753,22 +765,22 @@ void MainWindow::onSend() {
     bar->setValue(0);
     bar->setVisible(true);
     runInBackground(
-        QStringLiteral("Sending"),
-        [this, bar] {
-            sendToFtp(ws_, *ftp_, progressOn(bar));
-        },
+        QStringLiteral("Sending"), [this, bar] { sendToFtp(ws_, *ftp_, progressOn(bar)); },
         [bar] { bar->setVisible(false); });
 }
 
 void MainWindow::onReadFromFtp() {
     if (ws_.editor.editing()) return;
-    runInBackground(QStringLiteral("Reading"), [this] { readFromFtp(ws_, *ftp_); }, [this] {
-        // The lists are on the "FTP" page of the project options.
-        pgMAIN->setCurrentWidget(project);
-        for (int i = 0; i < project->pgOPTIONS->count(); ++i) {
-            if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP")) project->pgOPTIONS->setCurrentIndex(i);
-        }
-    });
+    runInBackground(
+        QStringLiteral("Reading"), [this] { readFromFtp(ws_, *ftp_); },
+        [this] {
+            // The lists are on the "FTP" page of the project options.
+            pgMAIN->setCurrentWidget(project);
+            for (int i = 0; i < project->pgOPTIONS->count(); ++i) {
+                if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP"))
+                    project->pgOPTIONS->setCurrentIndex(i);
+            }
+        });
 }
 
 void MainWindow::onDownload(bool data) {
@@ -797,7 +809,8 @@ void MainWindow::onComments(int mode) {
             if (mode == 2) {
                 *view = showLocalComments(ws_, request, progress);
             } else {
-                *view = downloadComments(ws_, *ftp_, mode == 0 ? CommentsMode::New : CommentsMode::All, request, progress);
+                *view =
+                    downloadComments(ws_, *ftp_, mode == 0 ? CommentsMode::New : CommentsMode::All, request, progress);
             }
         },
         [this, view] {

@@ -4,10 +4,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTabWidget>
-#include <QProgressBar>
 #include <QToolBar>
 
 #include <functional>
@@ -16,7 +16,7 @@
 namespace pm {
 struct Workspace;
 class FtpClient;
-}
+}  // namespace pm
 
 namespace pm::ui {
 

@@ -8,8 +8,8 @@ namespace pm::ui {
 
 WindowPlacement placementOf(const QWidget& window) {
     WindowPlacement p;
-    const QRect g = window.isMaximized() && window.normalGeometry().isValid() ? window.normalGeometry()
-                                                                               : window.geometry();
+    const QRect g =
+        window.isMaximized() && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     p.left = g.left();
     p.top = g.top();
     p.right = g.left() + g.width();

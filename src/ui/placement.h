@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/placement.h"
+#include "base/placement.h"
 
 class QWidget;
 

@@ -49,8 +49,7 @@ public:
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(2);
         auto* p = new PathEdit(name, PathEdit::Mode::OpenFile);
-        QToolButton* edit =
-            toolButton(editButton, QStringLiteral("Edit"), QStringLiteral("Edit file"));
+        QToolButton* edit = toolButton(editButton, QStringLiteral("Edit"), QStringLiteral("Edit file"));
         h->addWidget(p, 1);
         h->addWidget(edit);
         layout_->addRow(label(name, caption), row);
@@ -62,7 +61,9 @@ public:
         return c;
     }
     void row(QWidget* w) { layout_->addRow(w); }
-    void row(const QString& control, const QString& caption, QWidget* w) { layout_->addRow(label(control, caption), w); }
+    void row(const QString& control, const QString& caption, QWidget* w) {
+        layout_->addRow(label(control, caption), w);
+    }
     QFormLayout* layout() const { return layout_; }
 
 private:
@@ -117,12 +118,10 @@ ProjectPage::ProjectPage(QWidget* parent) : QWidget(parent) {
     pv->addWidget(lstPROJEKTY, 1);
     auto* pbuttons = new QHBoxLayout;
     btnSAVEPROJECT = toolButton(QStringLiteral("btnSAVEPROJECT"), QStringLiteral("Save"),
-                                QStringLiteral("Save to PMP File"),
-                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                QStringLiteral("Save to PMP File"), style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnSAVEPROJECT->setEnabled(false);
     RxSpeedButton4 = toolButton(QStringLiteral("RxSpeedButton4"), QStringLiteral("Add project"),
-                                QStringLiteral("Add project"),
-                                style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+                                QStringLiteral("Add project"), style()->standardIcon(QStyle::SP_FileDialogNewFolder));
     pbuttons->addWidget(btnSAVEPROJECT);
     pbuttons->addWidget(RxSpeedButton4);
     pbuttons->addStretch(1);
@@ -154,7 +153,6 @@ ProjectPage::ProjectPage(QWidget* parent) : QWidget(parent) {
     split->addWidget(pgOPTIONS);
     split->setStretchFactor(1, 1);
     split->setSizes({260, 700});
-
 }
 
 QWidget* ProjectPage::buildMainPage() {
@@ -230,8 +228,9 @@ QWidget* ProjectPage::buildContentPage() {
     rh->setContentsMargins(0, 0, 0, 0);
     rh->addWidget(new RadioGroup(QStringLiteral("rgPARAGRAPH"), QStringLiteral("Paragraphs"),
                                  {QStringLiteral("<br />"), QStringLiteral("<p></p>"), QStringLiteral("unformatted")}));
-    rh->addWidget(new RadioGroup(QStringLiteral("rgCHARSET"), QStringLiteral("Charset"),
-                                 {QStringLiteral("windows-1250"), QStringLiteral("iso-8859-2"), QStringLiteral("UTF-8")}));
+    rh->addWidget(
+        new RadioGroup(QStringLiteral("rgCHARSET"), QStringLiteral("Charset"),
+                       {QStringLiteral("windows-1250"), QStringLiteral("iso-8859-2"), QStringLiteral("UTF-8")}));
     rh->addStretch(1);
     f.row(radios);
     v->addWidget(gbCONTENT);
@@ -367,16 +366,13 @@ QWidget* ProjectPage::buildFtpPage() {
 
     auto* send = group(QStringLiteral("gbSEND"), QStringLiteral("Upload"));
     auto* sg = new QGridLayout(send);
-    sg->addWidget(caption(QStringLiteral("lbl_lstFILESFTP"), QStringLiteral("Files"), nullptr),
-                  0, 0);
-    RxSpeedButton3 = toolButton(QStringLiteral("RxSpeedButton3"),
-                                QStringLiteral("Remove from list"),
+    sg->addWidget(caption(QStringLiteral("lbl_lstFILESFTP"), QStringLiteral("Files"), nullptr), 0, 0);
+    RxSpeedButton3 = toolButton(QStringLiteral("RxSpeedButton3"), QStringLiteral("Remove from list"),
                                 QStringLiteral("Remove from list"));
     sg->addWidget(RxSpeedButton3, 0, 1, Qt::AlignRight);
     lstFILESFTP = list(QStringLiteral("lstFILESFTP"));
     sg->addWidget(lstFILESFTP, 1, 0, 1, 2);
-    sg->addWidget(caption(QStringLiteral("lbl_lstIMAGES"), QStringLiteral("Images"), nullptr),
-                  0, 2);
+    sg->addWidget(caption(QStringLiteral("lbl_lstIMAGES"), QStringLiteral("Images"), nullptr), 0, 2);
     lstIMAGES = list(QStringLiteral("lstIMAGES"));
     sg->addWidget(lstIMAGES, 1, 2);
     auto* checks = new QVBoxLayout;
@@ -423,9 +419,8 @@ QWidget* ProjectPage::buildFtpPage() {
     };
     readGroup("gbFROMFTP", "Content of DATA Folder from FTP", lstFROMFTP, "lstFROMFTP", btnSAVETOLOCAL,
               "btnSAVETOLOCAL", chkDELDATALOCAL, "chkDELDATALOCAL", "Delete Files in Local DATA Folder");
-    readGroup("gbTEMPFROMFTP", "Content of CONF Folder from FTP", lstTEMPFROMFTP, "lstTEMPFROMFTP",
-              btnSAVECONFTOLOCAL, "btnSAVECONFTOLOCAL", chkDELCONFLOCAL, "chkDELCONFLOCAL",
-              "Delete Files in Local CONF Folder");
+    readGroup("gbTEMPFROMFTP", "Content of CONF Folder from FTP", lstTEMPFROMFTP, "lstTEMPFROMFTP", btnSAVECONFTOLOCAL,
+              "btnSAVECONFTOLOCAL", chkDELCONFLOCAL, "chkDELCONFLOCAL", "Delete Files in Local CONF Folder");
     v->addLayout(back);
     return page;
 }
@@ -505,7 +500,8 @@ QWidget* ProjectPage::buildLinksPage() {
     auto* gv = new QVBoxLayout(g);
     gridLINKS = new QTableWidget(1, 4);
     gridLINKS->setObjectName(QStringLiteral("gridLINKS"));
-    gridLINKS->setHorizontalHeaderLabels({QStringLiteral("Title"), QStringLiteral("Source; Date"), QStringLiteral("URL"), QString()});
+    gridLINKS->setHorizontalHeaderLabels(
+        {QStringLiteral("Title"), QStringLiteral("Source; Date"), QStringLiteral("URL"), QString()});
     gridLINKS->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     gridLINKS->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     gridLINKS->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QWidget>
 
@@ -41,7 +41,7 @@ public:
     QLabel* lblPASS;
     QListWidget *lstFILESFTP, *lstIMAGES, *lstFROMFTP, *lstTEMPFROMFTP;
     QListWidget *lstCHANGED, *lstDATAFTP, *lstOTHERFILES;  // hidden
-    QToolButton* RxSpeedButton3;  // "Remove from list"
+    QToolButton* RxSpeedButton3;                           // "Remove from list"
     QCheckBox *chkALLFILES, *chkOTHERFILES, *chkALLIMAGES, *chkDELDATAREMOTE, *chkDELCONFREMOTE;
     QCheckBox *chkDELDATALOCAL, *chkDELCONFLOCAL;
     QPushButton *btnSENDFTP, *btnSAVETOLOCAL, *btnSAVECONFTOLOCAL;

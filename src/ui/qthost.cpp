@@ -1,8 +1,9 @@
 #include "qthost.h"
 
-#include "app/paths.h"
-#include "app/process.h"
 #include "textconv.h"
+
+#include "base/paths.h"
+#include "base/process.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -19,7 +19,7 @@ void saveScreenshots(MainWindow& window, const QString& folder) {
     shot(QStringLiteral("blog"));
     window.pgMAIN->setCurrentIndex(1);
     QTabWidget* pages = window.project->pgOPTIONS;
-    const QStringList names = {QStringLiteral("project-main"), QStringLiteral("project-content"),
+    const QStringList names = {QStringLiteral("project-main"),  QStringLiteral("project-content"),
                                QStringLiteral("project-feeds"), QStringLiteral("project-ftp"),
                                QStringLiteral("project-other"), QStringLiteral("project-links")};
     for (int i = 0; i < pages->count() && i < names.size(); ++i) {

@@ -38,19 +38,22 @@ void SettingsBinder::bind(const std::string& control, Member member) {
     bindings_.push_back(Binding{control, member, w});
     if (w == nullptr) return;
     const QString name = QString::fromStdString(control);
-    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && std::holds_alternative<std::string ProjectSettings::*>(member)) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w);
+        edit && std::holds_alternative<std::string ProjectSettings::*>(member)) {
         auto m = std::get<std::string ProjectSettings::*>(member);
         connect(edit, &QLineEdit::textEdited, this, [this, m, name](const QString& t) {
             settings_.*m = fromQLine(t);
             emit edited(name);
         });
-    } else if (auto* check = qobject_cast<QCheckBox*>(w); check && std::holds_alternative<bool ProjectSettings::*>(member)) {
+    } else if (auto* check = qobject_cast<QCheckBox*>(w);
+               check && std::holds_alternative<bool ProjectSettings::*>(member)) {
         auto m = std::get<bool ProjectSettings::*>(member);
         connect(check, &QCheckBox::toggled, this, [this, m, name](bool on) {
             settings_.*m = on;
             emit edited(name);
         });
-    } else if (auto* radio = qobject_cast<RadioGroup*>(w); radio && std::holds_alternative<int ProjectSettings::*>(member)) {
+    } else if (auto* radio = qobject_cast<RadioGroup*>(w);
+               radio && std::holds_alternative<int ProjectSettings::*>(member)) {
         auto m = std::get<int ProjectSettings::*>(member);
         connect(radio, &RadioGroup::itemIndexChanged, this, [this, m, name](int i) {
             settings_.*m = i;

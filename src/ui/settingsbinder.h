@@ -18,8 +18,8 @@ namespace pm::ui {
 class SettingsBinder final : public QObject {
     Q_OBJECT
 public:
-    using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*,
-                                bool ProjectSettings::*, std::vector<std::string> ProjectSettings::*>;
+    using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*, bool ProjectSettings::*,
+                                std::vector<std::string> ProjectSettings::*>;
     struct Binding {
         std::string control;
         Member member;

@@ -1,16 +1,18 @@
 #include "tagsdialog.h"
-#include "placement.h"
-#include "language.h"
 
 #include "editorcommands.h"
 #include "guard.h"
+#include "language.h"
+#include "placement.h"
 #include "textconv.h"
 #include "widgets.h"
 
-#include "app/errors.h"
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
 #include "project/storage.h"
+
+#include "base/errors.h"
+#include "base/inifile.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -107,9 +109,7 @@ HotKeyEdit::HotKeyEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { emit hotKeyEdited(); });
 }
 
-void HotKeyEdit::setHotKey(const std::optional<HotKey>& key) {
-    setText(key ? toQ(pm::hotKeyText(*key)) : QString());
-}
+void HotKeyEdit::setHotKey(const std::optional<HotKey>& key) { setText(key ? toQ(pm::hotKeyText(*key)) : QString()); }
 
 std::string HotKeyEdit::hotKeyText() const {
     const auto k = parseHotKey(fromQLine(text()));
@@ -163,15 +163,14 @@ void HotKeyEdit::focusOutEvent(QFocusEvent* event) {
     emit left();
 }
 
-TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
+TagsDialog::TagsDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
     setObjectName(QStringLiteral("frmZKRATKY"));
     setWindowTitle(QStringLiteral("Tags"));
 
     lstZNACKY = new QListWidget;
     lstZNACKY->setObjectName(QStringLiteral("lstZNACKY"));
     RxSpeedButton1 = toolButton("RxSpeedButton1", QStringLiteral("+"), QStringLiteral("Add tag"));
-    RxSpeedButton2 =
-        toolButton("RxSpeedButton2", QStringLiteral("-"), QStringLiteral("Delete tag"));
+    RxSpeedButton2 = toolButton("RxSpeedButton2", QStringLiteral("-"), QStringLiteral("Delete tag"));
     Edit1 = lineEdit("Edit1");
     HotKey2 = new HotKeyEdit;
     HotKey2->setObjectName(QStringLiteral("HotKey2"));
@@ -230,9 +229,9 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     setFieldsEnabled(false);
     applyActiveLanguage(this, ws_);
 
-    connect(lstZNACKY, &QListWidget::currentRowChanged, this, &TfrmZKRATKY::select);
-    connect(RxSpeedButton1, &QToolButton::clicked, this, &TfrmZKRATKY::addClicked);
-    connect(RxSpeedButton2, &QToolButton::clicked, this, &TfrmZKRATKY::deleteClicked);
+    connect(lstZNACKY, &QListWidget::currentRowChanged, this, &TagsDialog::select);
+    connect(RxSpeedButton1, &QToolButton::clicked, this, &TagsDialog::addClicked);
+    connect(RxSpeedButton2, &QToolButton::clicked, this, &TagsDialog::deleteClicked);
     connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
         const auto i = selected();
         if (loading_ || !i) return;
@@ -240,7 +239,7 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
         lstZNACKY->item(static_cast<int>(*i))->setText(text);
     });
     connect(HotKey2, &HotKeyEdit::hotKeyEdited, this, [this] { hotKeyEdited_ = !loading_; });
-    connect(HotKey2, &HotKeyEdit::left, this, &TfrmZKRATKY::commitHotKey);
+    connect(HotKey2, &HotKeyEdit::left, this, &TagsDialog::commitHotKey);
     connect(memoSTART, &QPlainTextEdit::textChanged, this, [this] {
         const auto i = selected();
         if (!loading_ && i) setTagStart(tags_, *i, fromEditor(memoSTART->toPlainText()));
@@ -253,26 +252,26 @@ TfrmZKRATKY::TfrmZKRATKY(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::optional<std::size_t> TfrmZKRATKY::selected() const {
+std::optional<std::size_t> TagsDialog::selected() const {
     if (current_ && *current_ < tags_.descriptions.size()) return current_;
     return std::nullopt;
 }
 
-void TfrmZKRATKY::setFieldsEnabled(bool on) {
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(HotKey2),
-                       static_cast<QWidget*>(memoSTART), static_cast<QWidget*>(memoEND)}) {
+void TagsDialog::setFieldsEnabled(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(HotKey2), static_cast<QWidget*>(memoSTART),
+                       static_cast<QWidget*>(memoEND)}) {
         w->setEnabled(on);
     }
 }
 
-void TfrmZKRATKY::commitHotKey() {
+void TagsDialog::commitHotKey() {
     // The hot key counts when the field is left; the entry it belongs to is the one selected then.
     if (!hotKeyEdited_) return;
     hotKeyEdited_ = false;
     if (const auto i = selected()) setTagHotKey(tags_, *i, HotKey2->hotKeyText());
 }
 
-void TfrmZKRATKY::select(int row) {
+void TagsDialog::select(int row) {
     commitHotKey();
     if (row < 0 || static_cast<std::size_t>(row) >= tags_.descriptions.size()) {
         current_.reset();
@@ -292,14 +291,14 @@ void TfrmZKRATKY::select(int row) {
     Edit1->setFocus();
 }
 
-void TfrmZKRATKY::addClicked() {
+void TagsDialog::addClicked() {
     commitHotKey();
     addTag(tags_);
     const QSignalBlocker b(lstZNACKY);
     lstZNACKY->addItem(toQ(tags_.descriptions.back()));
 }
 
-void TfrmZKRATKY::deleteClicked() {
+void TagsDialog::deleteClicked() {
     commitHotKey();
     const auto i = selected();
     if (!i) return;
@@ -318,7 +317,7 @@ void TfrmZKRATKY::deleteClicked() {
     setFieldsEnabled(false);
 }
 
-void TfrmZKRATKY::store() {
+void TagsDialog::store() {
     const WindowPlacement p = placementOf(*this);
     IniFile ini = IniFile::load(ws_.home.settingsFile());
     writeTags(ini, tags_);
@@ -326,7 +325,7 @@ void TfrmZKRATKY::store() {
     ini.saveOrReport();
 }
 
-void TfrmZKRATKY::done(int result) {
+void TagsDialog::done(int result) {
     commitHotKey();
     // A file that cannot be written is reported; the dialog closes all the same, and "O&K" still
     // rebuilds the menu from what was edited.

@@ -50,10 +50,10 @@ protected:
 // "Tags": the user tags with their descriptions, hot keys and start and end texts. The lists
 // and the dialog's placement are read from postmill.ini when it opens and stored there whenever
 // it closes, by any button or its close box.
-class TfrmZKRATKY final : public QDialog {
+class TagsDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmZKRATKY(Workspace& ws, QWidget* parent = nullptr);
+    explicit TagsDialog(Workspace& ws, QWidget* parent = nullptr);
 
     const TagList& tags() const noexcept { return tags_; }
 

@@ -1,15 +1,16 @@
 #include "templateeditor.h"
-#include "placement.h"
-#include "language.h"
 
 #include "guard.h"
 #include "htmlhighlighter.h"
+#include "language.h"
+#include "placement.h"
 #include "textconv.h"
 #include "widgets.h"
 
-#include "app/fileio.h"
-#include "app/templatefiles.h"
-#include "app/workspace.h"
+#include "session/templatefiles.h"
+#include "session/workspace.h"
+
+#include "base/fileio.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -28,25 +29,22 @@ struct Submenu {
 
 const Submenu kKeywordMenus[] = {
     {"Keywords for header and footer",
-     {"<!-- %CHARSET% -->", "<!-- %ARCHIVE% -->", "<!-- %CATEGORY% -->", "<!-- %CATEGORY_LIST% -->",
-      "<!-- %ITEMS% -->", "<!-- %BUILD% -->", "<!-- %BUILD_DATE_TIME% -->",
-      "<!-- %POST_COUNT% -->"}},
+     {"<!-- %CHARSET% -->", "<!-- %ARCHIVE% -->", "<!-- %CATEGORY% -->", "<!-- %CATEGORY_LIST% -->", "<!-- %ITEMS% -->",
+      "<!-- %BUILD% -->", "<!-- %BUILD_DATE_TIME% -->", "<!-- %POST_COUNT% -->"}},
     {"Keywords for content",
-     {"<!-- %CONTENT_START% -->", "<!-- %DATE% -->",        "<!-- %DATEX% -->",
-      "<!-- %DAY% -->",           "<!-- %MONTH% -->",       "<!-- %YEAR% -->",
-      "<!-- %TIME% -->",          "<!-- %TITLE% -->",       "<!-- %TITLEX% -->",
-      "<!-- %CATEGORY% -->",      "<!-- %PEREX% -->",       "<!-- %CONTENT% -->",
-      "<!-- %AUTHOR% -->",        "<!-- %AUTHOR_MAIL% -->", "<!-- %PERMALINK% -->",
-      "<!-- %SEOPERMALINK% -->",  "<!-- %ANCHOR% -->",      "<!-- %PREVIOUS_POST% -->",
-      "<!-- %NEXT_POST% -->",     "<!-- %SEO_ID% -->",      "<!-- %CONTENT_END% -->"}},
+     {"<!-- %CONTENT_START% -->", "<!-- %DATE% -->",          "<!-- %DATEX% -->",     "<!-- %DAY% -->",
+      "<!-- %MONTH% -->",         "<!-- %YEAR% -->",          "<!-- %TIME% -->",      "<!-- %TITLE% -->",
+      "<!-- %TITLEX% -->",        "<!-- %CATEGORY% -->",      "<!-- %PEREX% -->",     "<!-- %CONTENT% -->",
+      "<!-- %AUTHOR% -->",        "<!-- %AUTHOR_MAIL% -->",   "<!-- %PERMALINK% -->", "<!-- %SEOPERMALINK% -->",
+      "<!-- %ANCHOR% -->",        "<!-- %PREVIOUS_POST% -->", "<!-- %NEXT_POST% -->", "<!-- %SEO_ID% -->",
+      "<!-- %CONTENT_END% -->"}},
 };
 
 // The post editor's font: taken from the post editor itself when it is in the parent window,
 // else made from the stored font setting.
 QFont postEditorFont(QWidget* parent, const Workspace& ws) {
     if (parent != nullptr) {
-        if (const auto* memo =
-                parent->window()->findChild<QPlainTextEdit*>(QStringLiteral("memoOBSAH"))) {
+        if (const auto* memo = parent->window()->findChild<QPlainTextEdit*>(QStringLiteral("memoOBSAH"))) {
             return memo->font();
         }
     }
@@ -62,8 +60,7 @@ QFont postEditorFont(QWidget* parent, const Workspace& ws) {
 
 }  // namespace
 
-TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileName,
-                               std::string bytes)
+TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileName, std::string bytes)
     : QDialog(parent), ws_(ws), fileName_(std::move(fileName)), savedBytes_(std::move(bytes)) {
     setObjectName(QStringLiteral("frmIEDITOR"));
     setWindowTitle(QStringLiteral("Internal editor for templates"));
@@ -76,8 +73,7 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
         return toolButton(name, text, text, style()->standardIcon(icon));
     };
-    ToolButton3 =
-        button("ToolButton3", QStringLiteral("Insert keywords"), QStyle::SP_FileDialogDetailedView);
+    ToolButton3 = button("ToolButton3", QStringLiteral("Insert keywords"), QStyle::SP_FileDialogDetailedView);
     ToolButton4 = button("ToolButton4", QStringLiteral("Save"), QStyle::SP_DialogSaveButton);
     ToolButton1 = button("ToolButton1", QStringLiteral("Close"), QStyle::SP_DialogCloseButton);
     ToolButton4->setShortcut(QKeySequence::Save);
@@ -118,9 +114,8 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     v->addWidget(bar);
     v->addWidget(PlusMemo1, 1);
 
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
-        PlusMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this](bool on) { PlusMemo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); });
     connect(ToolButton4, &QToolButton::clicked, this, [this] { save(); });
     connect(ToolButton1, &QToolButton::clicked, this, [this] { reject(); });
 
@@ -129,21 +124,17 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     applyActiveLanguage(this, ws_);
 }
 
-std::unique_ptr<TemplateEditor> TemplateEditor::open(QWidget* parent, Workspace& ws,
-                                                     const std::string& fileName) {
+std::unique_ptr<TemplateEditor> TemplateEditor::open(QWidget* parent, Workspace& ws, const std::string& fileName) {
     std::string bytes = readFile(fileName);
-    return std::unique_ptr<TemplateEditor>(
-        new TemplateEditor(parent, ws, fileName, std::move(bytes)));
+    return std::unique_ptr<TemplateEditor>(new TemplateEditor(parent, ws, fileName, std::move(bytes)));
 }
 
 bool TemplateEditor::save() {
     const QString text = editorText();
     // Text as it was loaded or last saved goes back as those very bytes, whatever line breaks
     // or characters the editor could not show exactly.
-    const std::string bytes =
-        text == savedText_ ? savedBytes_ : templateFromEditor(fromQ(text), lineBreak_);
-    if (!guarded(this, [&] { writeFile(fileName_, bytes, WriteOptions{.durable = true}); }))
-        return false;
+    const std::string bytes = text == savedText_ ? savedBytes_ : templateFromEditor(fromQ(text), lineBreak_);
+    if (!guarded(this, [&] { writeFile(fileName_, bytes, WriteOptions{.durable = true}); })) return false;
     savedBytes_ = bytes;
     savedText_ = text;
     return true;
@@ -164,17 +155,13 @@ void TemplateEditor::done(int result) {
     QDialog::done(result);
 }
 
-void TemplateEditor::restorePlacement() {
-    applyPlacement(*this, readTemplateEditorPlacement(ws_), true);
-}
+void TemplateEditor::restorePlacement() { applyPlacement(*this, readTemplateEditorPlacement(ws_), true); }
 
-void TemplateEditor::storePlacement() {
-    writeTemplateEditorPlacement(ws_, placementOf(*this));
-}
+void TemplateEditor::storePlacement() { writeTemplateEditorPlacement(ws_, placementOf(*this)); }
 
 void openTemplateFile(QWidget* parent, Workspace& ws, const std::string& fileName) {
     guarded(parent, [&] {
-        OpenTemplateFile(ws, fileName, [&](const std::string& name) {
+        openTemplateFile(ws, fileName, [&](const std::string& name) {
             const std::unique_ptr<TemplateEditor> editor = TemplateEditor::open(parent, ws, name);
             editor->exec();
         });

@@ -22,8 +22,7 @@ class TemplateEditor final : public QDialog {
     Q_OBJECT
 public:
     // Reads the file first: throws FileError when it cannot be read, and no window is made.
-    static std::unique_ptr<TemplateEditor> open(QWidget* parent, Workspace& ws,
-                                                const std::string& fileName);
+    static std::unique_ptr<TemplateEditor> open(QWidget* parent, Workspace& ws, const std::string& fileName);
 
     // Writes the text back; a file error is reported and false returned, the text kept.
     bool save();

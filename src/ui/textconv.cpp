@@ -1,6 +1,6 @@
 #include "textconv.h"
 
-#include "generator/codepage.h"
+#include "base/codepage.h"
 
 namespace pm::ui {
 

@@ -33,8 +33,7 @@ QToolButton* toolButton(const QString& name, const QString& text, const QString&
     return b;
 }
 
-QToolButton* toolButton(const QString& name, const QString& text, const QString& hint,
-                        const QIcon& icon) {
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint, const QIcon& icon) {
     QToolButton* b = toolButton(name, text, hint);
     b->setIcon(icon);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -99,9 +98,15 @@ PathEdit::PathEdit(const QString& name, Mode mode, QWidget* parent) : QWidget(pa
         const QString current = edit_->text();
         QString chosen;
         switch (mode_) {
-            case Mode::Folder: chosen = QFileDialog::getExistingDirectory(this, QString(), current); break;
-            case Mode::OpenFile: chosen = QFileDialog::getOpenFileName(this, QString(), current); break;
-            case Mode::SaveFile: chosen = QFileDialog::getSaveFileName(this, QString(), current); break;
+            case Mode::Folder:
+                chosen = QFileDialog::getExistingDirectory(this, QString(), current);
+                break;
+            case Mode::OpenFile:
+                chosen = QFileDialog::getOpenFileName(this, QString(), current);
+                break;
+            case Mode::SaveFile:
+                chosen = QFileDialog::getSaveFileName(this, QString(), current);
+                break;
         }
         if (chosen.isEmpty()) return;
         edit_->setText(chosen);

@@ -19,8 +19,7 @@ QLabel* caption(const QString& name, const QString& text, QWidget* buddy);
 QCheckBox* checkBox(const QString& name, const QString& text);
 QToolButton* toolButton(const QString& name, const QString& text, const QString& hint);
 // The text stands beside the icon.
-QToolButton* toolButton(const QString& name, const QString& text, const QString& hint,
-                        const QIcon& icon);
+QToolButton* toolButton(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
 
 // A group of radio buttons with one chosen item, addressed by its index.
 class RadioGroup final : public QGroupBox {

@@ -1,13 +1,17 @@
 #include "wizarddialog.h"
-#include "placement.h"
 
 #include "guard.h"
+#include "placement.h"
 #include "textconv.h"
 #include "widgets.h"
 
-#include "app/lifecycle.h"
-#include "app/placement.h"
-#include "app/workspace.h"
+#include "session/lifecycle.h"
+#include "session/session.h"
+#include "session/workspace.h"
+
+#include "project/dialogplacement.h"
+
+#include "base/placement.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -70,7 +74,7 @@ QPixmap sidePicture(const Workspace& ws) {
 
 }  // namespace
 
-TfrmWIZARD::TfrmWIZARD(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws), wizard_(ws) {
+SetupWizard::SetupWizard(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws), wizard_(ws) {
     setObjectName(QStringLiteral("frmWIZARD"));
     setWindowTitle(QStringLiteral("Průvodce vytvořením weblogu"));
     setModal(true);
@@ -105,8 +109,8 @@ TfrmWIZARD::TfrmWIZARD(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws
     buttons->addWidget(btnFINISH);
     layout->addLayout(buttons);
 
-    connect(btnNEXT, &QPushButton::clicked, this, &TfrmWIZARD::next);
-    connect(btnPREV, &QPushButton::clicked, this, &TfrmWIZARD::back);
+    connect(btnNEXT, &QPushButton::clicked, this, &SetupWizard::next);
+    connect(btnPREV, &QPushButton::clicked, this, &SetupWizard::back);
     connect(btnFINISH, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedSize(kWidth, kHeight);
@@ -115,7 +119,7 @@ TfrmWIZARD::TfrmWIZARD(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws
     restorePlacement();
 }
 
-QWidget* TfrmWIZARD::buildWelcome() {
+QWidget* SetupWizard::buildWelcome() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("welcome"));
     auto* h = new QHBoxLayout(page);
@@ -129,30 +133,26 @@ QWidget* TfrmWIZARD::buildWelcome() {
     v->setContentsMargins(12, 8, 8, 8);
     v->addWidget(heading(QStringLiteral("Vítejte v programu Postmill"), "lblWELCOME"));
     v->addSpacing(12);
-    v->addWidget(
-        paragraph(QStringLiteral(
-                      "Tento průvodce vám pomůže s nastavením a vytvořením weblogu. Je to skutečně "
-                      "jednoduché. Stačí vyplnit několik položek a po nastavení stisknout tlačítko "
-                      "Další, případně se vrátit k předchozímu nastavení tlačítkem Předchozí."),
-                  "lblWELCOMETEXT"));
+    v->addWidget(paragraph(QStringLiteral("Tento průvodce vám pomůže s nastavením a vytvořením weblogu. Je to skutečně "
+                                          "jednoduché. Stačí vyplnit několik položek a po nastavení stisknout tlačítko "
+                                          "Další, případně se vrátit k předchozímu nastavení tlačítkem Předchozí."),
+                           "lblWELCOMETEXT"));
     v->addSpacing(12);
-    v->addWidget(paragraph(
-        QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
-                       "tlačítko OK."),
-        "lblWELCOMEHINT"));
+    v->addWidget(paragraph(QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
+                                          "tlačítko OK."),
+                           "lblWELCOMEHINT"));
     v->addStretch(1);
     h->addLayout(v, 1);
     return page;
 }
 
-QWidget* TfrmWIZARD::buildMain() {
+QWidget* SetupWizard::buildMain() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("main"));
     auto* v = new QVBoxLayout(page);
     v->addWidget(heading(QStringLiteral("Weblog"), "lblMAIN"));
-    v->addWidget(paragraph(
-        QStringLiteral("Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit"),
-        "lblMAINTEXT"));
+    v->addWidget(paragraph(QStringLiteral("Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit"),
+                           "lblMAINTEXT"));
     v->addSpacing(12);
     auto* form = new QFormLayout;
     edtNAMEPROJECT = lineEdit("edtNAMEPROJECT");
@@ -166,14 +166,13 @@ QWidget* TfrmWIZARD::buildMain() {
     return page;
 }
 
-QWidget* TfrmWIZARD::buildFtp() {
+QWidget* SetupWizard::buildFtp() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ftp"));
     auto* v = new QVBoxLayout(page);
     v->addWidget(heading(QStringLiteral("Nastavení FTP"), "lblFTP"));
     v->addWidget(
-        paragraph(QStringLiteral("Vypllňte prosím potřebné údaje pro správnou činnost FTP klienta"),
-                  "lblFTPTEXT"));
+        paragraph(QStringLiteral("Vypllňte prosím potřebné údaje pro správnou činnost FTP klienta"), "lblFTPTEXT"));
     v->addSpacing(8);
 
     auto* columns = new QHBoxLayout;
@@ -226,14 +225,13 @@ QWidget* TfrmWIZARD::buildFtp() {
         lblPASS->setText(toQ(wizard_.fields.lblPASS));
     });
     connect(RxSpeedButton1, &QToolButton::clicked, this, [this] {
-        edtPASSWORD->setEchoMode(edtPASSWORD->echoMode() == QLineEdit::Password
-                                     ? QLineEdit::Normal
-                                     : QLineEdit::Password);
+        edtPASSWORD->setEchoMode(edtPASSWORD->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                                : QLineEdit::Password);
     });
     return page;
 }
 
-QWidget* TfrmWIZARD::buildInfo() {
+QWidget* SetupWizard::buildInfo() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("info"));
     auto* v = new QVBoxLayout(page);
@@ -245,26 +243,25 @@ QWidget* TfrmWIZARD::buildInfo() {
     done->setFont(f);
     v->addWidget(done);
     v->addSpacing(8);
-    v->addWidget(paragraph(
-        QStringLiteral(
-            "Nyní nastal čas k napsání prvního příspěvku do vašeho nového weblogu. Po stisknutí "
-            "tlačítka "
-            "OK se nový weblog otevře: první příspěvek napíšete na kartě Blog a stránky vytvoříte "
-            "příkazem Generate (F9).\n\n"
-            "Pokud se vám Postmill líbí, dejte prosím o svém novém weblogu vědět autorovi "
-            "programu. Rád "
-            "se podívá, co jste s programem vytvořili, a s vaším svolením může adresu vašeho "
-            "weblogu "
-            "zařadit mezi ukázky na stránkách programu.\n\n"
-            "Stačí poslat krátkou zprávu s adresou weblogu přes stránky programu (nabídka Help, "
-            "položka "
-            "Postmill on the WWW). Děkujeme a přejeme hodně radosti z psaní!"),
-        "lblINFOTEXT"));
+    v->addWidget(
+        paragraph(QStringLiteral("Nyní nastal čas k napsání prvního příspěvku do vašeho nového weblogu. Po stisknutí "
+                                 "tlačítka "
+                                 "OK se nový weblog otevře: první příspěvek napíšete na kartě Blog a stránky vytvoříte "
+                                 "příkazem Generate (F9).\n\n"
+                                 "Pokud se vám Postmill líbí, dejte prosím o svém novém weblogu vědět autorovi "
+                                 "programu. Rád "
+                                 "se podívá, co jste s programem vytvořili, a s vaším svolením může adresu vašeho "
+                                 "weblogu "
+                                 "zařadit mezi ukázky na stránkách programu.\n\n"
+                                 "Stačí poslat krátkou zprávu s adresou weblogu přes stránky programu (nabídka Help, "
+                                 "položka "
+                                 "Postmill on the WWW). Děkujeme a přejeme hodně radosti z psaní!"),
+                  "lblINFOTEXT"));
     v->addStretch(1);
     return page;
 }
 
-void TfrmWIZARD::pull() {
+void SetupWizard::pull() {
     WizardFields& f = wizard_.fields;
     f.edtNAMEPROJECT = fromQLine(edtNAMEPROJECT->text());
     f.edtURL = fromQLine(edtURL->text());
@@ -280,7 +277,7 @@ void TfrmWIZARD::pull() {
     f.rIMGPATH = fromQLine(rIMGPATH->text());
 }
 
-void TfrmWIZARD::push() {
+void SetupWizard::push() {
     const WizardFields& f = wizard_.fields;
     edtNAMEPROJECT->setText(toQ(f.edtNAMEPROJECT));
     edtURL->setText(toQ(f.edtURL));
@@ -302,22 +299,22 @@ void TfrmWIZARD::push() {
     rIMGPATH->setText(toQ(f.rIMGPATH));
 }
 
-bool TfrmWIZARD::leave(int page) {
+bool SetupWizard::leave(int page) {
     pull();
     if (page == Main) {
-        auto created = SetupWizard::Created::NoFolder;
-        if (!guarded(this, [&] { created = wizard_.PageProxy2Leave(); })) return false;
+        auto created = ProjectWizard::Created::NoFolder;
+        if (!guarded(this, [&] { created = wizard_.pageProxy2Leave(); })) return false;
         // Declining to replace an existing project keeps the page, so another name can be typed.
-        return created != SetupWizard::Created::Declined;
+        return created != ProjectWizard::Created::Declined;
     }
-    if (page == Ftp) return guarded(this, [&] { wizard_.PageProxy3Leave(); });
+    if (page == Ftp) return guarded(this, [&] { wizard_.pageProxy3Leave(); });
     return true;
 }
 
-void TfrmWIZARD::enter(int page) {
+void SetupWizard::enter(int page) {
     pages->setCurrentIndex(page);
     if (page == Ftp) {
-        guarded(this, [&] { wizard_.PageProxy3Enter(); });
+        guarded(this, [&] { wizard_.pageProxy3Enter(); });
         push();
     }
     btnPREV->setEnabled(page > Welcome);
@@ -327,51 +324,49 @@ void TfrmWIZARD::enter(int page) {
     }
 }
 
-void TfrmWIZARD::next() {
+void SetupWizard::next() {
     const int page = pages->currentIndex();
     if (page >= Info || !leave(page)) return;
     enter(page + 1);
 }
 
-void TfrmWIZARD::back() {
+void SetupWizard::back() {
     const int page = pages->currentIndex();
     if (page <= Welcome || !leave(page)) return;
     enter(page - 1);
 }
 
-void TfrmWIZARD::restorePlacement() {
+void SetupWizard::restorePlacement() {
     WindowPlacement p;
     guarded(this, [&] { p = readDialogPlacement(ws_, kPlacementSection); });
     // The stored rectangle is the window's inside, as written; the size stays fixed.
     const QPoint stored(p.left, p.top);
-    if (p.hasRect() &&
-        QGuiApplication::screenAt(stored + QPoint(kWidth / 2, kHeight / 2)) != nullptr) {
+    if (p.hasRect() && QGuiApplication::screenAt(stored + QPoint(kWidth / 2, kHeight / 2)) != nullptr) {
         setGeometry(QRect(stored, QSize(kWidth, kHeight)));
         return;
     }
-    const QScreen* screen =
-        parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(kWidth / 2, kHeight / 2));
 }
 
-void TfrmWIZARD::savePlacement() {
+void SetupWizard::savePlacement() {
     const WindowPlacement p = placementOf(*this);
     guarded(this, [&] { writeDialogPlacement(ws_, kPlacementSection, p); });
 }
 
-void TfrmWIZARD::done(int result) {
+void SetupWizard::done(int result) {
     if (!closing_) {
         closing_ = true;
         savePlacement();
-        guarded(this, [&] { opened_ = wizard_.finish(); });
+        guarded(this, [&] { opened_ = openCreatedProject(ws_, wizard_); });
     }
     QDialog::done(result);
 }
 
 bool runSetupWizard(QWidget* parent, Workspace& ws, std::string* createdName) {
-    TfrmWIZARD dialog(ws, parent);
+    SetupWizard dialog(ws, parent);
     dialog.exec();
     const std::string& name = dialog.wizard().projectName();
     if (createdName != nullptr) *createdName = name;

@@ -21,17 +21,17 @@ namespace pm::ui {
 class PathEdit;
 
 // The setup wizard ("frmWIZARD"): four pages shown one at a time, Back and Next between them, OK
-// or Esc to close from any page. The work is done by SetupWizard as pages are left and entered;
+// or Esc to close from any page. The work is done by ProjectWizard as pages are left and entered;
 // when the dialog closes, its placement goes to section "Wizard" of postmill.ini and the project
 // it created is opened.
-class TfrmWIZARD final : public QDialog {
+class SetupWizard final : public QDialog {
     Q_OBJECT
 public:
     enum Page { Welcome, Main, Ftp, Info };
 
-    TfrmWIZARD(Workspace& ws, QWidget* parent = nullptr);
+    SetupWizard(Workspace& ws, QWidget* parent = nullptr);
 
-    SetupWizard& wizard() noexcept { return wizard_; }
+    ProjectWizard& wizard() noexcept { return wizard_; }
     // Whether the dialog has closed with a project created and opened.
     bool projectOpened() const noexcept { return opened_; }
 
@@ -39,8 +39,8 @@ public:
     QPushButton *btnPREV = nullptr, *btnNEXT = nullptr, *btnFINISH = nullptr;
     QLineEdit *edtNAMEPROJECT = nullptr, *edtURL = nullptr;
     PathEdit* dirPATHPROJECT = nullptr;
-    QLineEdit *edtFTPADDRESS = nullptr, *edtUSER = nullptr, *edtPASSWORD = nullptr,
-              *edtFIREWALL = nullptr, *edtPORT = nullptr;
+    QLineEdit *edtFTPADDRESS = nullptr, *edtUSER = nullptr, *edtPASSWORD = nullptr, *edtFIREWALL = nullptr,
+              *edtPORT = nullptr;
     QCheckBox* chkPROXY = nullptr;
     QLineEdit *rPATHMAIN = nullptr, *rDATAPATH = nullptr, *rCONFPATH = nullptr, *rIMGPATH = nullptr;
     QToolButton* RxSpeedButton1 = nullptr;  // show or hide the password
@@ -64,7 +64,7 @@ private:
     void savePlacement();
 
     Workspace& ws_;
-    SetupWizard wizard_;
+    ProjectWizard wizard_;
     bool opened_ = false;
     bool closing_ = false;
 };

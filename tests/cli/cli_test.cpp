@@ -34,11 +34,12 @@ class CliTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     void SetUp() override {
-        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
-                                       "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
-                                       "\r\nedtCOUNT_Text=7\r\nedtPASSWORD_Text=secret\r\nlblPASS_Caption=---\r\n"
-                                       "[Tform1.lstCATEGORY_Items]\r\nCount=2\r\nItem0=Travel\r\nItem1=" +
-                                       test::cp("Vaření") + "\r\n[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\nedtCOUNT_Text=7\r\nedtPASSWORD_Text=secret\r\nlblPASS_Caption=---\r\n"
+                      "[Tform1.lstCATEGORY_Items]\r\nCount=2\r\nItem0=Travel\r\nItem1=" +
+                      test::cp("Vaření") + "\r\n[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n");
         dir.write("conf/Another.pmp", "");
         dir.write("site/data/1049328060.txt", "First\t\t\t\t\r\nbody");
         dir.write("site/data/-1049414400.txt", "Draft\t\t\t\t\r\nbody");
@@ -91,19 +92,21 @@ TEST_F(CliTest, generateKeepsTheChangeKeysBetweenRuns) {
     dir.write("site/conf/t.html", "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
     dir.write("site/conf/all.html", "<!-- %ALL_ARCHIVES% -->");
     std::string project = dir.read("conf/blog.pmp");
-    project.insert(project.find("[Tform1.lstCATEGORY"), "fileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
-                                                             dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" +
-                                                             dir.file("site/conf/all.html") + "\r\nchkSEO_Checked=False\r\n");
+    project.insert(project.find("[Tform1.lstCATEGORY"),
+                   "fileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
+                       dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") +
+                       "\r\nchkSEO_Checked=False\r\n");
     dir.write("conf/blog.pmp", project);
     const Result r = run(dir, "generate blog --changed --print-queue --no-run");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string site = dir.file("site/");
     EXPECT_NE(r.out.find("Generating main page...\n"), std::string::npos);
     const std::string queue = r.out.substr(r.out.find("queue:\n"));
-    EXPECT_EQ(queue, "queue:\n" + site + "allarch.html\n" + site + "index.html\n" + site + "rss.xml\n" + site + "text.html\n" +
-                         site + "atom.xml\n" + site + "2003-04.html\n");
+    EXPECT_EQ(queue, "queue:\n" + site + "allarch.html\n" + site + "index.html\n" + site + "rss.xml\n" + site +
+                         "text.html\n" + site + "atom.xml\n" + site + "2003-04.html\n");
     // The change keys found in the file are still there for the next run.
-    EXPECT_NE(dir.read("conf/blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n"), std::string::npos);
+    EXPECT_NE(dir.read("conf/blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n"),
+              std::string::npos);
     EXPECT_EQ(run(dir, "generate blog --all --no-run").status, 0);
 }
 

@@ -1,7 +1,7 @@
 #include "support/ftpserver.h"
 #include "support/testsupport.h"
 
-#include "app/fileio.h"
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,7 @@ struct Result {
 
 // Runs postmill-cli with extra environment entries; a run that does not end within a minute is
 // killed and fails the test.
-Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env,
-              const TempDir& dir) {
+Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir) {
     std::vector<std::string> argv = {POSTMILL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -46,10 +45,8 @@ Result runCli(const std::vector<std::string>& args, const std::vector<std::strin
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -90,9 +87,7 @@ protected:
             return home.write("site/conf/" + name, text);
         };
         std::string p = "[Tform1]\r\n";
-        const auto key = [&](const std::string& k, const std::string& v) {
-            p += k + "=" + v + "\r\n";
-        };
+        const auto key = [&](const std::string& k, const std::string& v) { p += k + "=" + v + "\r\n"; };
         key("pathMAIN_Text", site);
         key("pathCONF_Text", site + "/conf");
         key("pathDATA_Text", site + "/data");
@@ -109,8 +104,7 @@ protected:
         key("allarchiveTEMPLATE_Text", conf("allarch.html", "<!-- %ALL_ARCHIVES% -->"));
         key("postsTEMPLATE_Text", conf("posts.html", "<!-- %CONTENT% -->\r\n"));
         key("edtRSSTEMPLATE_Text", conf("template.rss", "<rss><!-- %ITEMS% --></rss>\r\n"));
-        key("edtATOMTEMPLATE_Text",
-            conf("template.atom", "<feed><!-- %ATOM_ITEMS% --></feed>\r\n"));
+        key("edtATOMTEMPLATE_Text", conf("template.atom", "<feed><!-- %ATOM_ITEMS% --></feed>\r\n"));
         key("edtTXTTEMPLATE_Text", conf("template.txt", "<!-- %CONTENT% -->\r\n"));
         key("fileDATUM_Text", home.file("none.dat"));
         key("fileincludes_Text", home.file("none.dat"));
@@ -132,8 +126,7 @@ protected:
         home.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nfirst post\r\n");
     }
 
-    Result cli(std::vector<std::string> args,
-               const std::string& password = PyFtpServer::kPassword) {
+    Result cli(std::vector<std::string> args, const std::string& password = PyFtpServer::kPassword) {
         args.insert(args.begin(), {"--home", home.path()});
         return runCli(args, {"PM_FTP_PASSWORD=" + password}, scratch);
     }
@@ -156,8 +149,7 @@ protected:
 };
 
 TEST_F(FtpCliTest, generateAndSendThenReadDownloadAndComments) {
-    const Result sent =
-        cli({"generate", "Blog", "--all", "--send", "--password-env", "PM_FTP_PASSWORD"});
+    const Result sent = cli({"generate", "Blog", "--all", "--send", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(sent.status, 0) << sent.err;
     EXPECT_NE(sent.out.find("Connected\nStarting transfer of "), std::string::npos) << sent.out;
     EXPECT_NE(sent.out.find("Starting transfer of index.html\nTransfer OK\n"), std::string::npos);
@@ -171,23 +163,18 @@ TEST_F(FtpCliTest, generateAndSendThenReadDownloadAndComments) {
     server.write("www/data/1052352000.txt", "Second\t\t\t\t\nfrom the server\n");
     const Result listed = cli({"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.out.find("data:\n  1052352000.txt\nconf:\n  Blog.pmp\n"), std::string::npos)
-        << listed.out;
+    EXPECT_NE(listed.out.find("data:\n  1052352000.txt\nconf:\n  Blog.pmp\n"), std::string::npos) << listed.out;
 
-    const Result data =
-        cli({"download-data", "Blog", "--delete-local", "--password-env", "PM_FTP_PASSWORD"});
+    const Result data = cli({"download-data", "Blog", "--delete-local", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(data.status, 0) << data.err;
     EXPECT_EQ(home.read("site/data/1052352000.txt"), "Second\t\t\t\t\r\nfrom the server\r\n");
     EXPECT_FALSE(home.exists("site/data/1049328060.txt"));
     EXPECT_NE(data.out.find("Deleting file 1049328060.txt...\n"), std::string::npos) << data.out;
 
     server.write("comments/1.1052352000", "Nice.\n");
-    const Result comments =
-        cli({"comments", "Blog", "--post", "1052352000.txt", "--password-env", "PM_FTP_PASSWORD"});
+    const Result comments = cli({"comments", "Blog", "--post", "1052352000.txt", "--password-env", "PM_FTP_PASSWORD"});
     ASSERT_EQ(comments.status, 0) << comments.err;
-    EXPECT_NE(comments.out.find("Second [1 komentářů]\nNice.\n----------------\n"),
-              std::string::npos)
-        << comments.out;
+    EXPECT_NE(comments.out.find("Second [1 komentářů]\nNice.\n----------------\n"), std::string::npos) << comments.out;
     EXPECT_EQ(home.read("site/comments/1.1052352000"), "Nice.\r\n");
     expectPasswordNowhere(comments);
 }
@@ -201,22 +188,14 @@ TEST_F(FtpCliTest, failuresExitWithTheMessage) {
         std::string errStart;
     };
     const std::vector<Row> rows = {
-        {"refused login",
-         {"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"},
-         "wrong",
-         1,
-         "530 "},
+        {"refused login", {"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"}, "wrong", 1, "530 "},
         {"no such variable",
          {"read-ftp", "Blog", "--password-env", "PM_NOT_SET"},
          "",
          1,
          "The environment variable PM_NOT_SET is not set."},
         {"no stored password", {"read-ftp", "Blog"}, "", 1, "Please setup FTP parameters"},
-        {"both answers",
-         {"download-data", "Blog", "--unzip", "--keep-zip"},
-         "",
-         2,
-         "postmill-cli: give at most one"},
+        {"both answers", {"download-data", "Blog", "--unzip", "--keep-zip"}, "", 2, "postmill-cli: give at most one"},
         {"comments need a choice", {"comments", "Blog"}, "", 2, "postmill-cli: give exactly one"},
     };
     for (const Row& row : rows) {
@@ -226,12 +205,10 @@ TEST_F(FtpCliTest, failuresExitWithTheMessage) {
         EXPECT_EQ(r.err.rfind(row.errStart, 0), 0u) << r.err;
     }
     // The failed send keeps the change keys for the next one.
-    const Result sent = cli(
-        {"generate", "Blog", "--changed", "--send", "--password-env", "PM_FTP_PASSWORD"}, "wrong");
+    const Result sent = cli({"generate", "Blog", "--changed", "--send", "--password-env", "PM_FTP_PASSWORD"}, "wrong");
     EXPECT_EQ(sent.status, 1);
-    EXPECT_NE(
-        home.read("conf/Blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04"),
-        std::string::npos);
+    EXPECT_NE(home.read("conf/Blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04"),
+              std::string::npos);
     EXPECT_TRUE(home.exists("site/conf/Blog.pmp"));
 }
 

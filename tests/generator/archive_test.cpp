@@ -1,5 +1,6 @@
-#include "app/errors.h"
 #include "genfixture.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,11 @@ protected:
 };
 
 TEST_F(ArchiveTest, monthPageInArchiveOrder) {
-    s.archiveTEMPLATE = conf("archtemp.html",
-                             "<h1><!-- %ARCHIVE_NAME% --></h1>\n<!-- %ARCHIVE% -->\n<!-- %CONTENT_START% count=\"3\" -->\n"
-                             "<h2><!-- %DATE% --></h2><h3><a name=\"<!-- %ANCHOR% -->\"><!-- %TITLE% --></a></h3>\n"
-                             "<!-- %CONTENT% --><p><!-- %PEREX% --></p>\n<!-- %CONTENT_END% -->\n");
+    s.archiveTEMPLATE =
+        conf("archtemp.html",
+             "<h1><!-- %ARCHIVE_NAME% --></h1>\n<!-- %ARCHIVE% -->\n<!-- %CONTENT_START% count=\"3\" -->\n"
+             "<h2><!-- %DATE% --></h2><h3><a name=\"<!-- %ANCHOR% -->\"><!-- %TITLE% --></a></h3>\n"
+             "<!-- %CONTENT% --><p><!-- %PEREX% --></p>\n<!-- %CONTENT_END% -->\n");
     generate();
     EXPECT_EQ(out("2003-04.html"),
               "<h1>duben 2003</h1>\r\n<ul>\r\n<li><a href=\"2003-04.html\">2003/04</a></li>\r\n</ul>\r\n\r\n"
@@ -37,23 +39,27 @@ TEST_F(ArchiveTest, monthPageInArchiveOrder) {
 TEST_F(ArchiveTest, theMoreMarkerCutsTheBodyOnArchivePagesInEveryMode) {
     post("1049331660.txt", "Second\t\t\t\t\r\nshown<!--more-->hidden");
     s.rgPARAGRAPH = 2;
-    s.archiveTEMPLATE = conf("a.html", "<!-- %CONTENT_START% count=\"3\" -->\r\n[<!-- %CONTENT% -->]\r\n<!-- %CONTENT_END% -->\r\n");
+    s.archiveTEMPLATE =
+        conf("a.html", "<!-- %CONTENT_START% count=\"3\" -->\r\n[<!-- %CONTENT% -->]\r\n<!-- %CONTENT_END% -->\r\n");
     generate();
-    EXPECT_NE(out("2003-04.html").find("[shown <a href=\"1049331660-second.html\">Continue...</a>]"), std::string::npos);
+    EXPECT_NE(out("2003-04.html").find("[shown <a href=\"1049331660-second.html\">Continue...</a>]"),
+              std::string::npos);
     EXPECT_EQ(out("2003-04.html").find("hidden"), std::string::npos);
 }
 
 TEST_F(ArchiveTest, categoryPagesInBothNamings) {
     s.chkUSECATEGORY = true;
     s.lstCATEGORY = {"Travel", "Food"};
-    s.categoryTEMPLATE = conf("c.html", "<h1><!-- %CATEGORY% --></h1>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n"
-                                        "<p><!-- %TITLE% --> <!-- %CATEGORY% --></p>\r\n<!-- %CONTENT_END% -->\r\n"
-                                        "<!-- %CATEGORY_LIST% -->\r\n");
+    s.categoryTEMPLATE = conf("c.html",
+                              "<h1><!-- %CATEGORY% --></h1>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n"
+                              "<p><!-- %TITLE% --> <!-- %CATEGORY% --></p>\r\n<!-- %CONTENT_END% -->\r\n"
+                              "<!-- %CATEGORY_LIST% -->\r\n");
     generate();
-    EXPECT_EQ(out("categ-travel.html"),
-              "<h1>Travel</h1>\r\n\r\n<p>First [Category: <a href=\"categ-travel.html\">Travel</a>]</p>\r\n\r\n"
-              "<ul><li><a href=\"categ-travel.html\">Travel</a></li>\r\n<li><a href=\"categ-food.html\">Food</a></li>\r\n"
-              "</ul>\r\n");
+    EXPECT_EQ(
+        out("categ-travel.html"),
+        "<h1>Travel</h1>\r\n\r\n<p>First [Category: <a href=\"categ-travel.html\">Travel</a>]</p>\r\n\r\n"
+        "<ul><li><a href=\"categ-travel.html\">Travel</a></li>\r\n<li><a href=\"categ-food.html\">Food</a></li>\r\n"
+        "</ul>\r\n");
     EXPECT_TRUE(exists("categ-food.html"));
 
     s.chkSEOCATEG = false;
@@ -73,7 +79,8 @@ TEST_F(ArchiveTest, allArchivesPageAndTheShownList) {
     generate();
     // The month list follows the walk from the newest key: the draft of April comes first.
     EXPECT_EQ(out("allarch.html"),
-              "<ul>\r\n<li><a href=\"2003-04.html\">2003/04</a> (2)</li>\r\n<li><a href=\"allarch.html\">" + cp("Další...") +
+              "<ul>\r\n<li><a href=\"2003-04.html\">2003/04</a> (2)</li>\r\n<li><a href=\"allarch.html\">" +
+                  cp("Další...") +
                   "</a></li>\r\n</ul>\r\n|<ul>\r\n<li><a href=\"2003-04.html\">2003/04</a> (2)</li>\r\n"
                   "<li><a href=\"2003-05.html\">2003/05</a> (1)</li>\r\n</ul>\r\n\r\n");
     s.edtARCH = "2";  // as many as there are months: the continue item still follows
@@ -105,10 +112,10 @@ TEST_F(ArchiveTest, changedOnlyAndGenerateAllQueues) {
     EXPECT_FALSE(exists("1049328060-first.html"));
 
     generate(true);
-    EXPECT_EQ(queue(), (std::vector<std::string>{a + "list.html", a + "1049331660-second.html", a + "1049328060-first.html",
-                                                 a + "allarch.html", a + "index.html", a + "rss.xml", a + "text.html",
-                                                 a + "atom.xml", a + "2003-04.html", a + "categ-food.html",
-                                                 a + "categ-travel.html"}));
+    EXPECT_EQ(queue(), (std::vector<std::string>{a + "list.html", a + "1049331660-second.html",
+                                                 a + "1049328060-first.html", a + "allarch.html", a + "index.html",
+                                                 a + "rss.xml", a + "text.html", a + "atom.xml", a + "2003-04.html",
+                                                 a + "categ-food.html", a + "categ-travel.html"}));
     // Generating everything makes every published post a change key, so the next send carries it.
     EXPECT_EQ(s.lstCHANGED, (std::vector<std::string>{"categ-food", "1049331660.txt", "1049328060.txt"}));
 }

@@ -1,5 +1,6 @@
-#include "app/fileio.h"
 #include "genfixture.h"
+
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,29 @@ protected:
 };
 
 TEST_F(CalendarTest, aMonthStartingOnSunday) {
-    post("1054548000.txt", "Rain\t\t\t\t\r\nwet");     // 2003-06-02 10:00
+    post("1054548000.txt", "Rain\t\t\t\t\r\nwet");    // 2003-06-02 10:00
     post("1053417600.txt", "May post\t\t\t\t\r\nm");  // 2003-05-20 08:00
-    EXPECT_EQ(calendar("2003-06", LinkForm::Main),
-              "<table class=\"calendar_all\">\r\n"
-              "<tr class=\"calendar_title\"><td><a href=\"2003-05.html\">&lt;-</a></td><td colspan=\"5\">" + cp("červen") +
-                  " 2003</td><td></td></tr>\r\n"
-                  "<tr>\r\n"
-                  "\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n"
-                  "\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n"
-                  "\t<td class=\"calendar_weekend\">1</td>\r\n</tr>\r\n<tr>\r\n"
-                  "\t<td class=\"calendar_link\"><a href=\"1054548000-rain.html\" title=\"Rain\">2</a></td>\r\n"
-                  "\t<td>3</td>\r\n\t<td>4</td>\r\n\t<td>5</td>\r\n\t<td>6</td>\r\n"
-                  "\t<td class=\"calendar_weekend\">7</td>\r\n\t<td class=\"calendar_weekend\">8</td>\r\n</tr>\r\n<tr>\r\n"
-                  "\t<td>9</td>\r\n\t<td>10</td>\r\n\t<td>11</td>\r\n\t<td>12</td>\r\n\t<td>13</td>\r\n"
-                  "\t<td class=\"calendar_weekend\">14</td>\r\n\t<td class=\"calendar_weekend\">15</td>\r\n</tr>\r\n<tr>\r\n"
-                  "\t<td>16</td>\r\n\t<td>17</td>\r\n\t<td>18</td>\r\n\t<td>19</td>\r\n\t<td>20</td>\r\n"
-                  "\t<td class=\"calendar_weekend\">21</td>\r\n\t<td class=\"calendar_weekend\">22</td>\r\n</tr>\r\n<tr>\r\n"
-                  "\t<td>23</td>\r\n\t<td>24</td>\r\n\t<td>25</td>\r\n\t<td>26</td>\r\n\t<td>27</td>\r\n"
-                  "\t<td class=\"calendar_weekend\">28</td>\r\n\t<td class=\"calendar_weekend\">29</td>\r\n</tr>\r\n<tr>\r\n"
-                  "\t<td>30</td>\r\n"
-                  "<td></td></tr>\r\n</table>");
+    EXPECT_EQ(
+        calendar("2003-06", LinkForm::Main),
+        "<table class=\"calendar_all\">\r\n"
+        "<tr class=\"calendar_title\"><td><a href=\"2003-05.html\">&lt;-</a></td><td colspan=\"5\">" +
+            cp("červen") +
+            " 2003</td><td></td></tr>\r\n"
+            "<tr>\r\n"
+            "\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n"
+            "\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n\t<td>&nbsp;</td>\r\n"
+            "\t<td class=\"calendar_weekend\">1</td>\r\n</tr>\r\n<tr>\r\n"
+            "\t<td class=\"calendar_link\"><a href=\"1054548000-rain.html\" title=\"Rain\">2</a></td>\r\n"
+            "\t<td>3</td>\r\n\t<td>4</td>\r\n\t<td>5</td>\r\n\t<td>6</td>\r\n"
+            "\t<td class=\"calendar_weekend\">7</td>\r\n\t<td class=\"calendar_weekend\">8</td>\r\n</tr>\r\n<tr>\r\n"
+            "\t<td>9</td>\r\n\t<td>10</td>\r\n\t<td>11</td>\r\n\t<td>12</td>\r\n\t<td>13</td>\r\n"
+            "\t<td class=\"calendar_weekend\">14</td>\r\n\t<td class=\"calendar_weekend\">15</td>\r\n</tr>\r\n<tr>\r\n"
+            "\t<td>16</td>\r\n\t<td>17</td>\r\n\t<td>18</td>\r\n\t<td>19</td>\r\n\t<td>20</td>\r\n"
+            "\t<td class=\"calendar_weekend\">21</td>\r\n\t<td class=\"calendar_weekend\">22</td>\r\n</tr>\r\n<tr>\r\n"
+            "\t<td>23</td>\r\n\t<td>24</td>\r\n\t<td>25</td>\r\n\t<td>26</td>\r\n\t<td>27</td>\r\n"
+            "\t<td class=\"calendar_weekend\">28</td>\r\n\t<td class=\"calendar_weekend\">29</td>\r\n</tr>\r\n<tr>\r\n"
+            "\t<td>30</td>\r\n"
+            "<td></td></tr>\r\n</table>");
 }
 
 TEST_F(CalendarTest, aMonthStartingOnMondayAndOneEndingOnSunday) {
@@ -62,9 +65,9 @@ TEST_F(CalendarTest, aMonthStartingOnMondayAndOneEndingOnSunday) {
 }
 
 TEST_F(CalendarTest, severalPostsOnADayAndTheLinkForms) {
-    post("1049328060.txt", "Oldest\t\t\t\t\r\na");   // 2003-04-03 00:01
-    post("1049331660.txt", "Middle\t\t\t\t\r\nb");   // 01:01
-    post("1049335260.txt", "Newest\t\t\t\t\r\nc");   // 02:01
+    post("1049328060.txt", "Oldest\t\t\t\t\r\na");  // 2003-04-03 00:01
+    post("1049331660.txt", "Middle\t\t\t\t\r\nb");  // 01:01
+    post("1049335260.txt", "Newest\t\t\t\t\r\nc");  // 02:01
     s.dirPATHARCHIVES = "archiv/";
     std::string c = calendar("2003-04", LinkForm::Main);
     EXPECT_NE(c.find("<a href=\"archiv/2003-04.html#030201\" title=\"Newest\">3</a>"), std::string::npos) << c;
@@ -84,7 +87,9 @@ TEST_F(CalendarTest, emptyClassesImageArrowsAndConvertedTitles) {
     const std::string c = calendar("2003-04", LinkForm::Archive);
     EXPECT_NE(c.find("<tr><td><a href=\"2003-03.html\"><img src=\"../img/l.gif\" /></a></td>"), std::string::npos) << c;
     EXPECT_NE(c.find("\t<td class=\"\">5</td>"), std::string::npos);  // Saturday without posts
-    EXPECT_NE(c.find("title=\"\xc5\xbd" "lu\xc5\xa5\""), std::string::npos);
+    EXPECT_NE(c.find("title=\"\xc5\xbd"
+                     "lu\xc5\xa5\""),
+              std::string::npos);
     EXPECT_NE(c.find(cp("duben 2003")), std::string::npos);  // only the day titles are converted
 }
 

@@ -1,7 +1,8 @@
 #include "generator/datenames.h"
 
-#include "app/apphome.h"
 #include "support/testsupport.h"
+
+#include "base/apphome.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ using test::cp;
 // Saturday 3 April 2004, 09:05:07.
 const DateTime kSaturday{2004, 4, 3, 9, 5, 7};
 
-TEST(FormatDateMask, defaultMask) {
-    EXPECT_EQ(FormatDateMask(kSaturday, DateNames()), "03. 04. 2004");
-}
+TEST(FormatDateMask, defaultMask) { EXPECT_EQ(formatDateMask(kSaturday, DateNames()), "03. 04. 2004"); }
 
 TEST(FormatDateMask, tokens) {
     struct Row {
@@ -36,7 +35,7 @@ TEST(FormatDateMask, tokens) {
     const DateNames names;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(FormatDateMask(r.mask, kSaturday, names), r.expected);
+        EXPECT_EQ(formatDateMask(r.mask, kSaturday, names), r.expected);
     }
 }
 
@@ -44,34 +43,34 @@ TEST(FormatDateMask, namesAreFilledInBeforeTheLaterTokens) {
     DateNames names;
     names.days = "1,2,3,4,5,6,<fullyear>";
     names.dateMask = "<nameday> <0hour>";
-    EXPECT_EQ(FormatDateMask(kSaturday, names), "2004 09");
+    EXPECT_EQ(formatDateMask(kSaturday, names), "2004 09");
 }
 
 TEST(DateNames, namesByPosition) {
     DateNames names;
-    EXPECT_EQ(DayName(kSaturday, names), "sobota");
-    EXPECT_EQ(DayName({2004, 4, 4}, names), cp("neděle"));
-    EXPECT_EQ(MonthName(kSaturday, names), "duben");
-    EXPECT_EQ(ShortMonthName({2004, 6, 1}, names), cp("čer"));
-    EXPECT_EQ(ShortMonthName({2004, 7, 1}, names), cp("čec"));
-    EXPECT_EQ(ShortMonthName({2004, 12, 1}, names), "pro");
+    EXPECT_EQ(dayName(kSaturday, names), "sobota");
+    EXPECT_EQ(dayName({2004, 4, 4}, names), cp("neděle"));
+    EXPECT_EQ(monthName(kSaturday, names), "duben");
+    EXPECT_EQ(shortMonthName({2004, 6, 1}, names), cp("čer"));
+    EXPECT_EQ(shortMonthName({2004, 7, 1}, names), cp("čec"));
+    EXPECT_EQ(shortMonthName({2004, 12, 1}, names), "pro");
 
     names.months = "January,February,March,April,May,June,July";
-    EXPECT_EQ(ShortMonthName({2004, 7, 1}, names), "Juy");
-    EXPECT_EQ(FormatDateMask("<nmonth>", {2004, 7, 1}, names), "Juy");
+    EXPECT_EQ(shortMonthName({2004, 7, 1}, names), "Juy");
+    EXPECT_EQ(formatDateMask("<nmonth>", {2004, 7, 1}, names), "Juy");
     // Too few entries: empty names and short names.
-    EXPECT_EQ(MonthName({2004, 8, 1}, names), "");
-    EXPECT_EQ(FormatDateMask("[<nmonth>|<namemonth>]", {2004, 8, 1}, names), "[|]");
+    EXPECT_EQ(monthName({2004, 8, 1}, names), "");
+    EXPECT_EQ(formatDateMask("[<nmonth>|<namemonth>]", {2004, 8, 1}, names), "[|]");
     names.days = "Sun,,Mon";
-    EXPECT_EQ(DayName({2004, 4, 5}, names), "Mon");  // a Monday; the empty entry is no word
-    EXPECT_EQ(FormatDateMask("[<nday>]", kSaturday, names), "[]");
+    EXPECT_EQ(dayName({2004, 4, 5}, names), "Mon");  // a Monday; the empty entry is no word
+    EXPECT_EQ(formatDateMask("[<nday>]", kSaturday, names), "[]");
 }
 
 TEST(FormatArchiveMask, monthAndYearTokensOnly) {
     DateNames names;
-    EXPECT_EQ(FormatArchiveMask(2003, 4, names), "duben 2003");
+    EXPECT_EQ(formatArchiveMask(2003, 4, names), "duben 2003");
     names.archMask = "<nmonth> <year> <0month> <day>";
-    EXPECT_EQ(FormatArchiveMask(2003, 7, names), cp("čec 03 07 <day>"));
+    EXPECT_EQ(formatArchiveMask(2003, 7, names), cp("čec 03 07 <day>"));
 }
 
 TEST(DateNames, loadReadsEveryKey) {
@@ -82,13 +81,14 @@ TEST(DateNames, loadReadsEveryKey) {
                                        "archmask=\"<namemonth>\"\r\n"
                                        "[names]\n"
                                        "days=Su,Mo,Tu,We,Th,Fr,Sa\n"
-                                       "months=" + cp("leden,únor") + "\n");
+                                       "months=" +
+                                           cp("leden,únor") + "\n");
     const DateNames names = DateNames::load(path);
     EXPECT_EQ(names.dateMask, "<day>.<month>.");
     EXPECT_EQ(names.archMask, "<namemonth>");
     EXPECT_EQ(names.days, "Su,Mo,Tu,We,Th,Fr,Sa");
     EXPECT_EQ(names.months, cp("leden,únor"));
-    EXPECT_EQ(DayName(kSaturday, names), "Sa");
+    EXPECT_EQ(dayName(kSaturday, names), "Sa");
 }
 
 TEST(DateNames, missingFileOrKeysGiveDefaults) {
@@ -120,7 +120,7 @@ TEST(DateNames, missingFileOrKeysGiveDefaults) {
     EXPECT_EQ(partial.days, "");  // present but empty is not missing
     EXPECT_EQ(partial.months, defaults.months);
     EXPECT_EQ(partial.dateMask, defaults.dateMask);
-    EXPECT_EQ(DayName(kSaturday, partial), "");
+    EXPECT_EQ(dayName(kSaturday, partial), "");
 }
 
 TEST(ResolveDateNamesPath, confFolderThenHomeThenDataFolders) {

@@ -1,5 +1,6 @@
-#include "app/process.h"
 #include "genfixture.h"
+
+#include "base/process.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ protected:
     void SetUp() override {
         s.edtMAINURI = "http://example.org/";
         s.edtRSSTEMPLATE = conf("template.rss", kRss);
-        post("1049328060.txt", cp("Čaj & kafe\tAnn\t\tNápoje\t\r\n<p>Hot&nbsp;tea <img src=\"<!-- %IMG% -->t.jpg\" alt=\"Tea\"></p>\r\nmore"));
+        post("1049328060.txt", cp("Čaj & kafe\tAnn\t\tNápoje\t\r\n<p>Hot&nbsp;tea <img src=\"<!-- %IMG% -->t.jpg\" "
+                                  "alt=\"Tea\"></p>\r\nmore"));
         post("1049331660.txt", "Second\tBob\t\t\t\r\nTwo");
     }
 };
@@ -47,7 +49,9 @@ TEST_F(FeedsTest, rssItemsInTheirOrderAndForm) {
                        "\t\t\t<link>http://example.org/2003-04.html#030101</link>\r\n"
                        "\t\t</item>\r\n"
                        "\t\t<item>\r\n"
-                       "\t\t\t<title>" + cp("Čaj & kafe") + "</title>\r\n"
+                       "\t\t\t<title>" +
+                       cp("Čaj & kafe") +
+                       "</title>\r\n"
                        "\t\t\t<description>Hot tea IMG: \"Tea\" more ...</description>\r\n"),
               std::string::npos)
         << rss;
@@ -68,20 +72,27 @@ TEST_F(FeedsTest, rdfAtomAndFullFeedsAreWellFormed) {
     s.edtATOMTEMPLATE = conf("template.atom", kAtom);
     s.chkFULLRSS = true;
     // The Atom feed carries the body as XHTML: a body written as XHTML keeps the feed well-formed.
-    post("1049328060.txt", "Tea time\tAnn\t\t\t\r\n<p>Hot tea &amp; <img src=\"<!-- %IMG% -->t.jpg\" alt=\"Tea\" /></p>");
+    post("1049328060.txt",
+         "Tea time\tAnn\t\t\t\r\n<p>Hot tea &amp; <img src=\"<!-- %IMG% -->t.jpg\" alt=\"Tea\" /></p>");
     generate();
     const std::string rdf = out("rss.xml");
-    EXPECT_NE(rdf.find("\t\t<rdf:li rdf:resource=\"http://example.org/1049331660-second.html\" />\r\n"), std::string::npos);
-    EXPECT_NE(rdf.find("\t\t<item rdf:about=\"http://example.org/1049331660-second.html\">\r\n\t\t\t<title>Second</title>\r\n"
-                       "\t\t<link>http://example.org/1049331660-second.html</link>\r\n"),
+    EXPECT_NE(rdf.find("\t\t<rdf:li rdf:resource=\"http://example.org/1049331660-second.html\" />\r\n"),
               std::string::npos);
-    EXPECT_NE(rdf.find("<dc:creator>Bob</dc:creator>\r\n\t\t\t<dc:date>2003-04-03T01:01:00+01:00</dc:date>"), std::string::npos);
-    EXPECT_NE(out("full_rss.xml").find("&lt;img style=\"border: none\" src=\"http://example.org/img/t.jpg\""), std::string::npos);
+    EXPECT_NE(
+        rdf.find("\t\t<item rdf:about=\"http://example.org/1049331660-second.html\">\r\n\t\t\t<title>Second</title>\r\n"
+                 "\t\t<link>http://example.org/1049331660-second.html</link>\r\n"),
+        std::string::npos);
+    EXPECT_NE(rdf.find("<dc:creator>Bob</dc:creator>\r\n\t\t\t<dc:date>2003-04-03T01:01:00+01:00</dc:date>"),
+              std::string::npos);
+    EXPECT_NE(out("full_rss.xml").find("&lt;img style=\"border: none\" src=\"http://example.org/img/t.jpg\""),
+              std::string::npos);
     const std::string atom = out("atom.xml");
-    EXPECT_NE(atom.find("<entry>\r\n\t<title type=\"text/html\" mode=\"escaped\">Second</title>\r\n"
-                        "\t<link rel=\"alternate\" type=\"text/html\" href=\"http://example.org/1049331660-second.html\" />\r\n"
-                        "\t<author>\r\n\t\t<name>Bob</name>\r\n\t</author>\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        atom.find(
+            "<entry>\r\n\t<title type=\"text/html\" mode=\"escaped\">Second</title>\r\n"
+            "\t<link rel=\"alternate\" type=\"text/html\" href=\"http://example.org/1049331660-second.html\" />\r\n"
+            "\t<author>\r\n\t\t<name>Bob</name>\r\n\t</author>\r\n"),
+        std::string::npos)
         << atom;
     EXPECT_NE(atom.find("<img src=\"img/t.jpg\""), std::string::npos);
 
@@ -109,11 +120,13 @@ TEST_F(FeedsTest, atomNeedsTheRssTemplate) {
 }
 
 TEST_F(FeedsTest, textExportWithAndWithoutAccents) {
-    s.edtTXTTEMPLATE = conf("template.txt", "<meta charset=\"<!-- %CHARSET% -->\"><!-- %KEYWORDS% -->\n<!-- %CONTENT% -->");
+    s.edtTXTTEMPLATE =
+        conf("template.txt", "<meta charset=\"<!-- %CHARSET% -->\"><!-- %KEYWORDS% -->\n<!-- %CONTENT% -->");
     post("1049331660.txt", cp("Příliš žluťoučký kůň\tBob\t\t\t\r\nTwo"));
     generate();
     const std::string text = out("text.html");
-    EXPECT_NE(text.find("<h2>" + cp("Příliš žluťoučký kůň") + "</h2>\r\n<h3>03. 04. 2003 <a href=\"http://example.org/"
+    EXPECT_NE(text.find("<h2>" + cp("Příliš žluťoučký kůň") +
+                        "</h2>\r\n<h3>03. 04. 2003 <a href=\"http://example.org/"
                         "1049331660-prilis-zlutoucky-kun.html\">01:01</a></h3>\r\nTwo\r\n\r\n"),
               std::string::npos)
         << text;

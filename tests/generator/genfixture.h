@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/workspace.h"
-#include "generator/generation.h"
-#include "posts/postindex.h"
 #include "support/testsupport.h"
+
+#include "generator/generation.h"
+
+#include "posts/postindex.h"
+#include "posts/postsworkspace.h"
 
 #include <string>
 
@@ -13,8 +15,8 @@ namespace pm::test {
 // inside. The templates are the smallest that let a run go through; tests replace the ones they
 // look at.
 struct GenFixture {
-    TestWorkspace t;
-    Workspace& ws = t.ws;
+    TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
     ProjectSettings& s = t.ws.settings;
 
     GenFixture() {
@@ -29,16 +31,17 @@ struct GenFixture {
         s.fileincludes = t.dir.file("none.dat");
         s.edtLENGHTPOST = "200";
         t.dir.write("site/img/.keep", "");
-        s.fileTEMPLATE = conf("template.html",
-                              "<html><head><meta charset=\"<!-- %CHARSET% -->\"><title><!-- %KEYWORDS% --></title></head>\n"
-                              "<body>\n"
-                              "<!-- %CONTENT_START% count=\"3\" -->\n"
-                              "<h2><!-- %DATE% --></h2>\n"
-                              "<h3><!-- %TITLE% --></h3>\n"
-                              "<!-- %CONTENT% -->\n"
-                              "<p><!-- %TIME% --> <!-- %PERMALINK% --></p>\n"
-                              "<!-- %CONTENT_END% -->\n"
-                              "</body></html>\n");
+        s.fileTEMPLATE =
+            conf("template.html",
+                 "<html><head><meta charset=\"<!-- %CHARSET% -->\"><title><!-- %KEYWORDS% --></title></head>\n"
+                 "<body>\n"
+                 "<!-- %CONTENT_START% count=\"3\" -->\n"
+                 "<h2><!-- %DATE% --></h2>\n"
+                 "<h3><!-- %TITLE% --></h3>\n"
+                 "<!-- %CONTENT% -->\n"
+                 "<p><!-- %TIME% --> <!-- %PERMALINK% --></p>\n"
+                 "<!-- %CONTENT_END% -->\n"
+                 "</body></html>\n");
         s.archiveTEMPLATE = conf("archtemp.html",
                                  "<h1><!-- %ARCHIVE_NAME% --></h1>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n"
                                  "<h2><!-- %TITLE% --></h2>\r\n<!-- %CONTENT_END% -->\r\n");
@@ -49,7 +52,9 @@ struct GenFixture {
         s.postsTEMPLATE = conf("posts.html", "<h1><!-- %TITLE% --></h1>\r\n<!-- %CONTENT% -->\r\n");
     }
 
-    std::string conf(const std::string& name, const std::string& text) { return t.dir.write("site/conf/" + name, text); }
+    std::string conf(const std::string& name, const std::string& text) {
+        return t.dir.write("site/conf/" + name, text);
+    }
     void post(const std::string& name, const std::string& text) { t.dir.write("site/data/" + name, text); }
     std::string out(const std::string& relative) const { return t.dir.read("site/" + relative); }
     bool exists(const std::string& relative) const { return t.dir.exists("site/" + relative); }

@@ -1,9 +1,12 @@
 #include "generator/linksfile.h"
 
-#include "app/errors.h"
-#include "project/linksgrid.h"
-#include "project/session.h"
 #include "support/testsupport.h"
+
+#include "posts/postsworkspace.h"
+
+#include "project/linksgrid.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,8 @@ namespace {
 
 class LinksFileTest : public ::testing::Test {
 protected:
-    test::TestWorkspace t;
-    Workspace& ws = t.ws;
+    test::TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
 
     void SetUp() override {
         ws.settings.fileINCLUDELINKS = t.dir.file("site/links.inc");
@@ -47,13 +50,14 @@ TEST_F(LinksFileTest, generatesTheVisibleRowsWithTheirCommentLinks) {
         {"Also hidden", "", "", "x"},
     };
     generateLinksInclude(ws);
-    EXPECT_EQ(t.dir.read("site/links.inc"),
-              "<ul>\r\n"
-              "<li><a href=\"http://a.example/cats?x=1&y=2\" title=\"Blog; 1.2.2004\">Interesting article about cats</a> "
-              "{interesting-art|Interesting%20article%20about%20cats|http://a.example/cats?x=1&y=2}</li>\r\n"
-              "<li><a href=\"\" title=\"\"></a> {||}</li>\r\n"
-              "<li><a href=\"http://c.example/\" title=\"\">Cats</a> {cats|Cats|http://c.example/}</li>\r\n"
-              "</ul>\r\n");
+    EXPECT_EQ(
+        t.dir.read("site/links.inc"),
+        "<ul>\r\n"
+        "<li><a href=\"http://a.example/cats?x=1&y=2\" title=\"Blog; 1.2.2004\">Interesting article about cats</a> "
+        "{interesting-art|Interesting%20article%20about%20cats|http://a.example/cats?x=1&y=2}</li>\r\n"
+        "<li><a href=\"\" title=\"\"></a> {||}</li>\r\n"
+        "<li><a href=\"http://c.example/\" title=\"\">Cats</a> {cats|Cats|http://c.example/}</li>\r\n"
+        "</ul>\r\n");
     EXPECT_EQ(t.host.messages, std::vector<std::string>{"Completed."});
     // Hidden rows stay in the stored list.
     EXPECT_EQ(ws.settings.strholderLINKS,
@@ -106,22 +110,6 @@ TEST_F(LinksFileTest, addToListUsesTheClipboardOnlyForAnAddress) {
         EXPECT_EQ(ws.linksGrid[0][0], "first");
         EXPECT_EQ(ws.linksGrid[1], r.row) << r.clipboard;
     }
-}
-
-TEST_F(LinksFileTest, anEmptySourceKeepsTheUrlInItsColumnAfterSaveAndReopen) {
-    t.dir.write("site/data/.keep", "");
-    t.dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + t.dir.file("site") + "\r\npathDATA_Text=" +
-                                     t.dir.file("site/data") + "\r\n");
-    listProjects(ws);
-    ASSERT_TRUE(openProject(ws, 0));
-    ws.linksGrid = {{"Cats", "", "http://c.example/", ""}, {"", "", "http://only.example/", "x"}};
-    saveProject(ws);
-    ws.settings.strholderLINKS.clear();
-    ASSERT_TRUE(openProject(ws, 0));
-    const auto grid = listToGrid(ws.settings.strholderLINKS);
-    ASSERT_EQ(grid.size(), 2u);
-    EXPECT_EQ(grid[0], (LinkRow{"Cats", "", "http://c.example/", ""}));
-    EXPECT_EQ(grid[1], (LinkRow{"", "", "http://only.example/", "x"}));
 }
 
 }  // namespace

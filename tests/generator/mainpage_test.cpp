@@ -1,5 +1,6 @@
-#include "app/errors.h"
 #include "genfixture.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST_F(MainPageTest, paragraphModesAndTheMoreLink) {
 
     s.rgPARAGRAPH = 2;
     generate();
-    EXPECT_NE(out("index.html").find("Two <a href=\"archiv/1049328060-first.html\">Continue...</a>"), std::string::npos);
+    EXPECT_NE(out("index.html").find("Two <a href=\"archiv/1049328060-first.html\">Continue...</a>"),
+              std::string::npos);
 }
 
 TEST_F(MainPageTest, renderingOrderInsideABody) {
@@ -78,18 +80,20 @@ TEST_F(MainPageTest, countFallsBackToTheSettingAndIsHeldInEightBits) {
         bool secondShown;
     };
     const Row rows[] = {
-        {"<!-- %CONTENT_START% -->", "2", false},            // draft and Second
-        {"<!-- %CONTENT_START% count=\"0\" -->", "3", true},  // 0 falls back to the setting
-        {"<!-- %CONTENT_START% -->", "258", false},          // 258 is 2 in eight bits
+        {"<!-- %CONTENT_START% -->", "2", false},               // draft and Second
+        {"<!-- %CONTENT_START% count=\"0\" -->", "3", true},    // 0 falls back to the setting
+        {"<!-- %CONTENT_START% -->", "258", false},             // 258 is 2 in eight bits
         {"<!-- %CONTENT_START% count=\"300\" -->", "1", true},  // 300 is 44
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.marker) + " " + r.setting);
-        s.fileTEMPLATE = conf("t.html", std::string("<body>\r\n") + r.marker + "\r\n[<!-- %TITLE% -->]\r\n<!-- %CONTENT_END% -->\r\n");
+        s.fileTEMPLATE = conf(
+            "t.html", std::string("<body>\r\n") + r.marker + "\r\n[<!-- %TITLE% -->]\r\n<!-- %CONTENT_END% -->\r\n");
         const std::string marker = r.marker;
         const bool hasCount = marker.find("count") != std::string::npos && marker.find("\"0\"") == std::string::npos;
         const std::string count = hasCount ? marker.substr(marker.find("count")) : std::string();
-        const std::string archive = "<!-- %CONTENT_START%" + (hasCount ? " " + count.substr(0, count.size() - 4) : "") + " -->";
+        const std::string archive =
+            "<!-- %CONTENT_START%" + (hasCount ? " " + count.substr(0, count.size() - 4) : "") + " -->";
         s.archiveTEMPLATE = conf("a.html", archive + "\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
         s.categoryTEMPLATE = s.archiveTEMPLATE;
         s.edtCOUNT = r.setting;
@@ -102,7 +106,8 @@ TEST_F(MainPageTest, countFallsBackToTheSettingAndIsHeldInEightBits) {
 
 TEST_F(MainPageTest, charsetsConvertTheRenderedBlocksOnly) {
     post("1049328060.txt", cp("Příliš – žluťoučký\t\t\t\t\r\nkůň"));
-    s.fileTEMPLATE = conf("t.html", cp("<p>ž <!-- %CHARSET% --></p>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<!-- %TITLE% --> <!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n"));
+    s.fileTEMPLATE = conf("t.html", cp("<p>ž <!-- %CHARSET% --></p>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<!-- "
+                                       "%TITLE% --> <!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n"));
     struct Row {
         int charset;
         std::string head;
@@ -138,7 +143,8 @@ TEST_F(MainPageTest, queueAndSendList) {
                                         site + "text.html", site + "atom.xml"}));
     EXPECT_FALSE(exists("feed.xml"));  // no RSS template
     const std::string sendList = t.dir.read("site/conf/send_ftp.txt");
-    EXPECT_EQ(sendList.rfind("index.html\r\nfeed.xml\r\nfull_feed.xml\r\ntext.html\r\natom.xml\r\n2003-04.html\r\n", 0), 0u)
+    EXPECT_EQ(sendList.rfind("index.html\r\nfeed.xml\r\nfull_feed.xml\r\ntext.html\r\natom.xml\r\n2003-04.html\r\n", 0),
+              0u)
         << sendList;
     EXPECT_EQ(sendList.find("allarch.html"), std::string::npos);
 }
@@ -173,7 +179,8 @@ TEST_F(MainPageTest, aFailedRunKeepsThePreviousQueueAndTheFilesWritten) {
 TEST_F(MainPageTest, withoutAPublishedPostThePageHasNoPostsAndTheCalendarStays) {
     std::filesystem::remove(t.dir.file("site/data/1049328060.txt"));
     std::filesystem::remove(t.dir.file("site/data/1049331660.txt"));
-    s.fileTEMPLATE = conf("t.html", "<!-- %CALENDAR% -->\r\n<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
+    s.fileTEMPLATE =
+        conf("t.html", "<!-- %CALENDAR% -->\r\n<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
     s.archiveTEMPLATE = conf("a.html", "<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
     generate();
     EXPECT_EQ(out("index.html"), "<!-- %CALENDAR% -->\r\n<!-- %postmill_1.0.0.1_21.12.2026 10:00:00% -->\r\n");

@@ -1,6 +1,6 @@
 #include "generator/template.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -60,34 +60,46 @@ TEST(PageTextTest, givesWhatReplacingInThePlainTextGives) {
     const std::vector<Case> cases = {
         {"every occurrence", "a<!-- %X% -->b<!-- %X% -->c", {{"<!-- %X% -->", "1"}}},
         {"first occurrence only", "a<!-- %X% -->b<!-- %X% -->c", {{"<!-- %X% -->", "1", false}}},
-        {"a value holding a later placeholder", "<!-- %A% -->|<!-- %B% -->",
+        {"a value holding a later placeholder",
+         "<!-- %A% -->|<!-- %B% -->",
          {{"<!-- %A% -->", "x<!-- %B% -->y"}, {"<!-- %B% -->", "2"}}},
-        {"a value holding an earlier placeholder stays", "<!-- %A% -->|<!-- %B% -->",
+        {"a value holding an earlier placeholder stays",
+         "<!-- %A% -->|<!-- %B% -->",
          {{"<!-- %B% -->", "<!-- %A% -->"}, {"<!-- %A% -->", "1"}, {"<!-- %B% -->", "2"}}},
-        {"a placeholder formed across the join before a value", "<!-- %<!-- %X% -->% -->",
+        {"a placeholder formed across the join before a value",
+         "<!-- %<!-- %X% -->% -->",
          {{"<!-- %X% -->", "Y"}, {"<!-- %Y% -->", "found"}}},
-        {"a mark formed across the join after a value", "<!-- %X% -->- %Y% -->",
+        {"a mark formed across the join after a value",
+         "<!-- %X% -->- %Y% -->",
          {{"<!-- %X% -->", "<!-"}, {"<!-- %Y% -->", "found"}}},
-        {"a mark split over two values", "<!-- %A% --><!-- %B% -->Z% -->",
+        {"a mark split over two values",
+         "<!-- %A% --><!-- %B% -->Z% -->",
          {{"<!-- %A% -->", "<!-"}, {"<!-- %B% -->", "- %"}, {"<!-- %Z% -->", "found"}}},
-        {"an empty value joins its neighbours", "<!-- %<!-- %X% -->Q% -->",
+        {"an empty value joins its neighbours",
+         "<!-- %<!-- %X% -->Q% -->",
          {{"<!-- %X% -->", ""}, {"<!-- %Q% -->", "found"}}},
-        {"a search text that is no placeholder", "a CRLF\r\nb<!-- %X% -->",
+        {"a search text that is no placeholder",
+         "a CRLF\r\nb<!-- %X% -->",
          {{"\r\n", "<br />"}, {"<!-- %X% -->", "<!-- %Y% -->"}, {"<!-- %Y% -->", "y"}}},
-        {"a replacement list entry that makes a placeholder", "<!-- %PEREX -- >",
+        {"a replacement list entry that makes a placeholder",
+         "<!-- %PEREX -- >",
          {{" -- >", "% -->"}, {"<!-- %PEREX% -->", "p"}}},
         {"nothing to find", "plain text", {{"<!-- %X% -->", "1"}, {"<!-- %Y% -->", "2", false}}},
-        {"marks next to one another", "<!-- %<!-- %<!-- %X% -->",
-         {{"<!-- %X% -->", "x"}, {"<!-- %<!-- %x", "z"}}},
-        {"a first-only step after an every-step of the same text", "<!-- %X% --><!-- %X% -->",
+        {"marks next to one another", "<!-- %<!-- %<!-- %X% -->", {{"<!-- %X% -->", "x"}, {"<!-- %<!-- %x", "z"}}},
+        {"a first-only step after an every-step of the same text",
+         "<!-- %X% --><!-- %X% -->",
          {{"<!-- %X% -->", "a"}, {"<!-- %X% -->", "b", false}}},
-        {"an every-step after a first-only step of the same text", "<!-- %X% --><!-- %X% --><!-- %X% -->",
+        {"an every-step after a first-only step of the same text",
+         "<!-- %X% --><!-- %X% --><!-- %X% -->",
          {{"<!-- %X% -->", "a", false}, {"<!-- %X% -->", "b"}}},
-        {"two first-only steps of the same text", "<!-- %X% -->.<!-- %X% -->.<!-- %X% -->",
+        {"two first-only steps of the same text",
+         "<!-- %X% -->.<!-- %X% -->.<!-- %X% -->",
          {{"<!-- %X% -->", "a", false}, {"<!-- %X% -->", "b", false}, {"<!-- %Y% -->", "c"}}},
-        {"values that join into a placeholder", "<!-- %A% --><!-- %B% -->",
+        {"values that join into a placeholder",
+         "<!-- %A% --><!-- %B% -->",
          {{"<!-- %A% -->", "<!-- "}, {"<!-- %B% -->", "%C% -->"}, {"<!-- %C% -->", "c"}}},
-        {"the value is the text searched for", "<!-- %X% -->",
+        {"the value is the text searched for",
+         "<!-- %X% -->",
          {{"<!-- %X% -->", "<!-- %X% --><!-- %X% -->"}, {"<!-- %X% -->", "1", false}}},
     };
     for (const auto& c : cases) {
@@ -109,12 +121,12 @@ TEST(PageTextTest, containsTellsWhetherAReplacementWouldChangeTheText) {
 // Texts and values built from pieces of placeholders, so that marks form, split and join in
 // every way; each sequence of steps must give exactly what the plain replacements give.
 TEST(PageTextTest, randomStepsGiveWhatReplacingInThePlainTextGives) {
-    const std::vector<std::string> pieces = {"<!-- %",   "<!-",    "- %",  "<",         "% -->",
-                                             "A% -->",  "B% -->", "-->",  "<!-- %A% -->", "<!-- %B% -->",
-                                             "<!-- %C", "x",      "\r\n", "",          "AB"};
-    const std::vector<std::string> finds = {"<!-- %A% -->", "<!-- %B% -->", "<!-- %C% -->", "<!-- %AB% -->",
-                                            "<!-- %A% -->", "<!-- %B% -->", "<!-- %C% -->",
-                                            "<!-- %<!-- %", "\r\n", "x<"};
+    const std::vector<std::string> pieces = {
+        "<!-- %",       "<!-",          "- %",     "<", "% -->", "A% -->", "B% -->", "-->",
+        "<!-- %A% -->", "<!-- %B% -->", "<!-- %C", "x", "\r\n",  "",       "AB"};
+    const std::vector<std::string> finds = {
+        "<!-- %A% -->", "<!-- %B% -->", "<!-- %C% -->", "<!-- %AB% -->", "<!-- %A% -->",
+        "<!-- %B% -->", "<!-- %C% -->", "<!-- %<!-- %", "\r\n",          "x<"};
     std::mt19937 rng(20240501);
     auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
     auto text = [&](int n) {

@@ -1,5 +1,6 @@
-#include "app/errors.h"
 #include "genfixture.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,16 @@ protected:
     void SetUp() override {
         s.chkSEO = true;
         s.edtMAINURI = "http://example.org/";
-        s.postsTEMPLATE = conf("posts.html",
-                               "<title><!-- %POST_TITLE% --></title><!-- %KEYWORDS% -->\n"
-                               "<!-- %PREVIOUS_POST% -->|<!-- %NEXT_POST% -->\n"
-                               "<h1><!-- %TITLE% --></h1><p><!-- %DATE% --> <!-- %TIME% --> <!-- %SEOPERMALINK% --></p>\n"
-                               "<!-- %CONTENT% -->\n<a href=\"search?q=<!-- %FINDKEYWORDS% -->\">find</a>\n");
-        post("1049328060.txt", "Alpha\t\t\t\t\r\na");                                  // 2003-04-03 00:01
+        s.postsTEMPLATE =
+            conf("posts.html",
+                 "<title><!-- %POST_TITLE% --></title><!-- %KEYWORDS% -->\n"
+                 "<!-- %PREVIOUS_POST% -->|<!-- %NEXT_POST% -->\n"
+                 "<h1><!-- %TITLE% --></h1><p><!-- %DATE% --> <!-- %TIME% --> <!-- %SEOPERMALINK% --></p>\n"
+                 "<!-- %CONTENT% -->\n<a href=\"search?q=<!-- %FINDKEYWORDS% -->\">find</a>\n");
+        post("1049328060.txt", "Alpha\t\t\t\t\r\na");                                           // 2003-04-03 00:01
         post("1049331660.txt", "Beta\t\t\t\t\tbk\r\nb1\r\nb2\r\n<!-- FINDKEYWORDS [x y] -->");  // 01:01
-        post("1049335260.txt", "Gamma\t\t\t\tgamma-page.html\r\nc");                   // 02:01
-        post("-1049421600.txt", "Draft\t\t\t\t\r\nd");                                  // 2003-04-04
+        post("1049335260.txt", "Gamma\t\t\t\tgamma-page.html\r\nc");                            // 02:01
+        post("-1049421600.txt", "Draft\t\t\t\t\r\nd");                                          // 2003-04-04
     }
 };
 
@@ -30,7 +32,8 @@ TEST_F(PostPagesTest, aPageWithBothNeighbours) {
     generate();
     EXPECT_EQ(out("1049331660-beta.html"),
               "<title>Beta</title>bk\r\n"
-              "Previous: <a href=\"1049328060-alpha.html\">Alpha</a>|Next: <a href=\"1049335260-gamma-page.html\">Gamma</a>\r\n"
+              "Previous: <a href=\"1049328060-alpha.html\">Alpha</a>|Next: <a "
+              "href=\"1049335260-gamma-page.html\">Gamma</a>\r\n"
               "<h1>Beta</h1><p>03. 04. 2003 01:01 1049331660-beta.html</p>\r\n"
               "b1\r\n<br />b2\r\n<br /><!-- FINDKEYWORDS [x y] -->\r\n<br />\r\n"
               "<a href=\"search?q=x%20y\">find</a>\r\n");
@@ -40,9 +43,11 @@ TEST_F(PostPagesTest, theEndsOfTheIndex) {
     generate();
     // The oldest post has no previous entry; the newest is followed by a draft, so its next
     // placeholder stays.
-    EXPECT_NE(out("1049328060-alpha.html").find("<title>Alpha</title>kw\r\n|Next: <a href=\"1049331660-beta.html\">Beta</a>"),
-              std::string::npos);
-    EXPECT_NE(out("1049335260-gamma-page.html").find("Previous: <a href=\"1049331660-beta.html\">Beta</a>|<!-- %NEXT_POST% -->"),
+    EXPECT_NE(
+        out("1049328060-alpha.html").find("<title>Alpha</title>kw\r\n|Next: <a href=\"1049331660-beta.html\">Beta</a>"),
+        std::string::npos);
+    EXPECT_NE(out("1049335260-gamma-page.html")
+                  .find("Previous: <a href=\"1049331660-beta.html\">Beta</a>|<!-- %NEXT_POST% -->"),
               std::string::npos);
     EXPECT_FALSE(exists("1049421600-draft.html"));
 }
@@ -56,7 +61,8 @@ TEST_F(PostPagesTest, listsAndCompressorPage) {
     post("1049331660.txt", "Beta\t\t\tFood\t\r\nb");
     s.lstCATEGORY = {"Food"};
     generate();
-    EXPECT_EQ(out("list.html"), "<ul>\r\n<li><a href=\"http://example.org/1049335260-gamma-page.html\">Gamma</a></li>\r\n</ul>\r\n");
+    EXPECT_EQ(out("list.html"),
+              "<ul>\r\n<li><a href=\"http://example.org/1049335260-gamma-page.html\">Gamma</a></li>\r\n</ul>\r\n");
     EXPECT_EQ(out("list.inc"),
               "<ul>\r\n"
               "<li><a href=\"http://example.org/1049335260-gamma-page.html\">Gamma</a></li>\r\n"
@@ -64,7 +70,8 @@ TEST_F(PostPagesTest, listsAndCompressorPage) {
               "<li><a href=\"http://example.org/1049328060-alpha.html\">Alpha</a></li>\r\n"
               "</ul>\r\n");
     EXPECT_EQ(out("kompresor.html"),
-              "2:<div class=\"komp_post\">\r\n<div class=\"komp_title\"><a href=\"1049335260-gamma-page.html\">Gamma</a></div>"
+              "2:<div class=\"komp_post\">\r\n<div class=\"komp_title\"><a "
+              "href=\"1049335260-gamma-page.html\">Gamma</a></div>"
               "<div class=\"komp_date\">03. 04. 2003, 02:01 </div><div class=\"komp_perex\">c</div></div>\r\n"
               "<div class=\"komp_post\">\r\n<div class=\"komp_title\"><a href=\"1049331660-beta.html\">Beta</a></div>"
               "<div class=\"komp_date\">03. 04. 2003, 01:01 [Category: <a href=\"categ-food.html\">Food</a>]</div>"
@@ -91,7 +98,8 @@ TEST_F(PostPagesTest, logLinesOfThePass) {
     generate();
     const auto lines = ws.log.lines();
     const std::vector<std::string> tail(lines.end() - 7, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Generating archive links...", "1 - 1049328060.txt save as 1049328060-alpha.html...",
+    EXPECT_EQ(tail, (std::vector<std::string>{"Generating archive links...",
+                                              "1 - 1049328060.txt save as 1049328060-alpha.html...",
                                               "2 - 1049331660.txt save as 1049331660-beta.html...",
                                               "3 - 1049335260.txt save as 1049335260-gamma-page.html...", "Completed",
                                               "Read from list...", "Completed."}));

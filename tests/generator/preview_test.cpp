@@ -1,7 +1,12 @@
-#include "app/errors.h"
-#include "app/lifecycle.h"
 #include "generator/preview.h"
+
 #include "support/testsupport.h"
+
+#include "generator/preview.h"
+
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +17,7 @@ using test::messageOf;
 
 class PreviewTest : public ::testing::Test {
 protected:
-    test::TestWorkspace t;
+    test::TestWorkspaceOf<PostsWorkspace> t;
     ProjectSettings& s = t.ws.settings;
     const std::string previewName = "1954512641254871.html";
 
@@ -33,7 +38,7 @@ protected:
 
 TEST_F(PreviewTest, fillsOnlyTheEditorPlaceholdersAndOpensTheFile) {
     const std::string path = preview("Hi <img src=\"<!-- %IMG% -->a.jpg\"> <!-- %TITLE% -->\r\nbye");
-    EXPECT_EQ(path, previewFilePath(t.ws));
+    EXPECT_EQ(path, previewFilePath(t.ws.settings));
     EXPECT_EQ(t.dir.read("site/archiv/" + previewName),
               cp("<h1>Příliš <b></h1>3. 4. 2004<!-- %DATEX% --> 13:05:09\r\n") +
                   "Hi <img src=\"../img/a.jpg\"> <!-- %TITLE% -->\r\n<br />bye\r\n<br />\r\n"

@@ -1,8 +1,11 @@
 #include "posts/editor.h"
 
-#include "app/errors.h"
-#include "posts/postindex.h"
 #include "support/testsupport.h"
+
+#include "posts/postindex.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,8 @@ using test::cp;
 
 class EditorTest : public ::testing::Test {
 protected:
-    test::TestWorkspace t;
-    Workspace& ws = t.ws;
+    test::TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
     EditorSession& e = ws.editor;
 
     void SetUp() override {
@@ -79,7 +82,7 @@ TEST_F(EditorTest, editingOnlyTheTextRewritesTheSameFileWithoutRead) {
     ASSERT_TRUE(savePost(ws));
     EXPECT_EQ(t.dir.read("data/1049241600.txt"), "Older\tA\tE\t\told.html\r\nnew body");
     EXPECT_EQ(ws.log.lines().size(), logBefore);  // no Read
-    EXPECT_EQ(e.fields.body, "new body");          // the post stays shown
+    EXPECT_EQ(e.fields.body, "new body");         // the post stays shown
     EXPECT_EQ(ws.settings.lstCHANGED, (std::vector<std::string>{"1049241600.txt", "2003-04"}));
 }
 

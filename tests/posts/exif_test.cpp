@@ -1,6 +1,6 @@
 #include "posts/exif.h"
 
-#include "app/fileio.h"
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string fixture(const std::string& name) {
-    return std::string(POSTMILL_TEST_DATA) + "/exif/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(POSTMILL_TEST_DATA) + "/exif/" + name; }
 
 std::string fixtureBytes(const std::string& name) { return readFile(fixture(name)); }
 
@@ -77,8 +75,7 @@ TEST(ReadExifList, fixturesGiveTheirLinesAndResult) {
     Lines chain;
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int i = 0; i < 32; ++i) {
-        chain.push_back(std::string("Tag 90") + kHex[i >> 4] + kHex[i & 15] + "=" +
-                        std::to_string(i));
+        chain.push_back(std::string("Tag 90") + kHex[i >> 4] + kHex[i & 15] + "=" + std::to_string(i));
     }
 
     // clang-format off
@@ -131,7 +128,7 @@ TEST(ReadExifList, fixturesGiveTheirLinesAndResult) {
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const ExifResult r = ReadExifListFromFile(fixture(c.file));
+        const ExifResult r = readExifListFromFile(fixture(c.file));
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.lines, c.lines);
@@ -139,7 +136,7 @@ TEST(ReadExifList, fixturesGiveTheirLinesAndResult) {
 }
 
 TEST(ReadExifList, unreadableOrTinyInputFails) {
-    const ExifResult missing = ReadExifListFromFile(fixture("absent.jpg"));
+    const ExifResult missing = readExifListFromFile(fixture("absent.jpg"));
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.failure.find("absent.jpg"), std::string::npos);
 
@@ -157,7 +154,7 @@ TEST(ReadExifList, unreadableOrTinyInputFails) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.failure);
-        const ExifResult got = ReadExifList(r.bytes);
+        const ExifResult got = readExifList(r.bytes);
         EXPECT_FALSE(got.ok);
         EXPECT_EQ(got.failure, r.failure);
         EXPECT_TRUE(got.lines.empty());
@@ -167,9 +164,7 @@ TEST(ReadExifList, unreadableOrTinyInputFails) {
 // Where the APP1 segment holding the Exif data ends (an XMP segment may come before it).
 std::size_t exifSegmentEnd(const std::string& jpeg) {
     const std::size_t app1 = jpeg.find(std::string("Exif\0\0", 6)) - 4;
-    return app1 + 2 +
-           ((static_cast<unsigned char>(jpeg[app1 + 2]) << 8) |
-            static_cast<unsigned char>(jpeg[app1 + 3]));
+    return app1 + 2 + ((static_cast<unsigned char>(jpeg[app1 + 2]) << 8) | static_cast<unsigned char>(jpeg[app1 + 3]));
 }
 
 TEST(ReadExifList, everyCutOfARealFileFailsCleanly) {
@@ -177,7 +172,7 @@ TEST(ReadExifList, everyCutOfARealFileFailsCleanly) {
     const std::size_t end = exifSegmentEnd(full);
     for (std::size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
-        const ExifResult r = ReadExifList(std::string_view(full).substr(0, n));
+        const ExifResult r = readExifList(std::string_view(full).substr(0, n));
         if (n < end) {
             EXPECT_FALSE(r.ok);
             EXPECT_FALSE(r.failure.empty());
@@ -200,7 +195,7 @@ TEST(ReadExifList, damagedBytesGiveAResultAndNeverACrash) {
             for (const unsigned char v : {0x00, 0xFF, 0x01, 0x80}) {
                 std::string damaged = original;
                 damaged[i] = static_cast<char>(v);
-                const ExifResult r = ReadExifList(damaged);
+                const ExifResult r = readExifList(damaged);
                 ASSERT_EQ(r.ok, r.failure.empty()) << name << " byte " << i;
                 // A damaged byte can add at most the entries of one bogus directory.
                 ASSERT_LE(r.lines.size(), 8192u) << name << " byte " << i;
@@ -222,8 +217,7 @@ std::string jpegAround(const std::string& tiff) {
 }
 
 void putLe(std::string& s, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
 TEST(ReadExifList, boundsOnEntriesAndValueBytesStopCraftedData) {
@@ -241,7 +235,7 @@ TEST(ReadExifList, boundsOnEntriesAndValueBytesStopCraftedData) {
             putLe(tiff, e + 8, 5000u << 16, 4);
         }
         putLe(tiff, 10 + 12 * 5000, 20, 4);  // IFD0's next directory
-        const ExifResult r = ReadExifList(jpegAround(tiff));
+        const ExifResult r = readExifList(jpegAround(tiff));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure, "Too many Exif entries");
         EXPECT_EQ(r.lines.size(), 8192u);
@@ -259,7 +253,7 @@ TEST(ReadExifList, boundsOnEntriesAndValueBytesStopCraftedData) {
             putLe(tiff, e + 4, 1000, 4);
             putLe(tiff, e + 8, 8 + 2 + 12 * 300 + 4, 4);
         }
-        const ExifResult r = ReadExifList(jpegAround(tiff));
+        const ExifResult r = readExifList(jpegAround(tiff));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failure, "Exif data too large");
         EXPECT_EQ(r.lines.size(), 262u);
@@ -293,7 +287,7 @@ TEST(ExifTagName, eachDirectoryHasItsOwnTable) {
 }
 
 TEST(ShortExifList, cameraFileShowsTheSummary) {
-    const ExifResult r = ReadExifListFromFile(fixture("camera_le.jpg"));
+    const ExifResult r = readExifListFromFile(fixture("camera_le.jpg"));
     const Lines expected = {
         "ImageDescription^ Towerof \x8eilina",
         "Make^ PostmillCam",
@@ -318,9 +312,9 @@ TEST(ShortExifList, cameraFileShowsTheSummary) {
 
 TEST(ShortExifList, fifthsShowTheirDecimalValue) {
     // Regression: quotient "." remainder showed 14/5 as "2.4".
-    const ExifResult r = ReadExifListFromFile(fixture("fnumber_fifths_le.jpg"));
-    const Lines expected = {"Make^ FifthsCam", "DPI^ 0.3", "ExposureTime^ 10/1250 s",
-                            "FNumber^ 2.8", "FocalLength^ 57.67 mm"};
+    const ExifResult r = readExifListFromFile(fixture("fnumber_fifths_le.jpg"));
+    const Lines expected = {"Make^ FifthsCam", "DPI^ 0.3", "ExposureTime^ 10/1250 s", "FNumber^ 2.8",
+                            "FocalLength^ 57.67 mm"};
     EXPECT_EQ(shortExifList(r.lines), expected);
 }
 
@@ -376,8 +370,7 @@ TEST(ShortExifList, makerNoteIsBrokenInto48CharacterLines) {
     const std::string hundred = std::string(48, 'A') + std::string(48, 'B') + "CCCC";
     EXPECT_EQ(shortExifList({"MakerNote=" + hundred}),
               (Lines{"MakerNote^ ", std::string(48, 'A'), std::string(48, 'B'), "CCCC"}));
-    EXPECT_EQ(shortExifList({"MakerNote=" + std::string(48, 'A')}),
-              (Lines{"MakerNote^ " + std::string(48, 'A')}));
+    EXPECT_EQ(shortExifList({"MakerNote=" + std::string(48, 'A')}), (Lines{"MakerNote^ " + std::string(48, 'A')}));
 }
 
 TEST(ShortExifList, pixelDimensionsJoinIntoResolution) {
@@ -387,17 +380,13 @@ TEST(ShortExifList, pixelDimensionsJoinIntoResolution) {
         Lines shown;
     };
     const Row rows[] = {
-        {"x then y",
-         {"PixelXDimension=640", "Make=M", "PixelYDimension=480"},
-         {"Make^ M", "Resolution^ 640 x 480"}},
+        {"x then y", {"PixelXDimension=640", "Make=M", "PixelYDimension=480"}, {"Make^ M", "Resolution^ 640 x 480"}},
         {"y alone", {"PixelYDimension=480"}, {"Resolution^ 480"}},
         {"x alone", {"PixelXDimension=640"}, {}},
         {"y before x", {"PixelYDimension=480", "PixelXDimension=640"}, {"Resolution^ 480"}},
         {"empty x", {"PixelXDimension=", "PixelYDimension=480"}, {"Resolution^ 480"}},
         {"empty y", {"PixelXDimension=640", "PixelYDimension="}, {"Resolution^ [Unsupported]"}},
-        {"latest x",
-         {"PixelXDimension=1", "PixelXDimension=2", "PixelYDimension=3"},
-         {"Resolution^ 2 x 3"}},
+        {"latest x", {"PixelXDimension=1", "PixelXDimension=2", "PixelYDimension=3"}, {"Resolution^ 2 x 3"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

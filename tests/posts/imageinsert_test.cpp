@@ -2,9 +2,11 @@
 
 #include "support/testsupport.h"
 
-#include "app/errors.h"
-#include "app/fileio.h"
 #include "posts/exif.h"
+#include "posts/postsworkspace.h"
+
+#include "base/errors.h"
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +20,7 @@ namespace {
 using test::messageOf;
 using Lines = std::vector<std::string>;
 
-std::string fixture(const std::string& name) {
-    return std::string(POSTMILL_TEST_DATA) + "/exif/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(POSTMILL_TEST_DATA) + "/exif/" + name; }
 
 ImageInsertion picture(Lines exif = {}) {
     ImageInsertion in;
@@ -55,8 +55,7 @@ TEST(ImageMarkup, attributesAndExifForms) {
              in.edtCLASS = "left";
              in.edtALT = "A \"tower\"";
          },
-         img + " id=\"p1\" class=\"left\" alt=\"A \"tower\"\"" + size +
-             "\r\nMake: Cam\r\nFNumber: 2.8\r\n"},
+         img + " id=\"p1\" class=\"left\" alt=\"A \"tower\"\"" + size + "\r\nMake: Cam\r\nFNumber: 2.8\r\n"},
         {"EXIF in the alt text adds nothing after the element",
          [&](ImageInsertion& in) {
              in.insertToAlt = true;
@@ -89,8 +88,7 @@ TEST(ImageMarkup, attributesAndExifForms) {
 
 TEST(ImageMarkup, rawLinesAndNoExif) {
     ImageInsertion raw = picture({"Make=Cam", "ISOSpeedRatings=100"});
-    EXPECT_EQ(imageMarkup(raw).substr(imageMarkup(raw).find("\r\n")),
-              "\r\nMake=Cam\r\nISOSpeedRatings=100\r\n");
+    EXPECT_EQ(imageMarkup(raw).substr(imageMarkup(raw).find("\r\n")), "\r\nMake=Cam\r\nISOSpeedRatings=100\r\n");
     raw.exifTable = true;
     raw.edtCLASS_EXIFTR.clear();
     raw.edtCLASS_EXIFTD1.clear();
@@ -107,14 +105,14 @@ TEST(ImageMarkup, rawLinesAndNoExif) {
 TEST(ImageMarkup, aMakerNoteContinuationLineFillsTheFirstCell) {
     ImageInsertion in = picture({"MakerNote^ ", "10 11 12"});
     in.exifTable = true;
-    EXPECT_TRUE(imageMarkup(in).ends_with(
-        "<td class=\"exif_td1\">10 11 12</td><td class=\"exif_td2\"></td></tr></table>"));
+    EXPECT_TRUE(
+        imageMarkup(in).ends_with("<td class=\"exif_td1\">10 11 12</td><td class=\"exif_td2\"></td></tr></table>"));
 }
 
 class InsertImageTest : public ::testing::Test {
 protected:
-    test::TestWorkspace t;
-    Workspace& ws = t.ws;
+    test::TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
     void SetUp() override {
         ws.project.name = "blog";
         ws.settings.pathIMG = t.dir.file("img");
@@ -123,8 +121,7 @@ protected:
 };
 
 TEST_F(InsertImageTest, aCameraJpegIsCopiedUnchangedAndQueued) {
-    ImageInsertion in =
-        picture(shortExifList(ReadExifListFromFile(fixture("camera_le.jpg")).lines));
+    ImageInsertion in = picture(shortExifList(readExifListFromFile(fixture("camera_le.jpg")).lines));
     in.fileSRC = fixture("camera_le.jpg");
     ws.uploads.lstIMAGES = {"older.gif"};
     const std::string markup = insertImage(ws, in);
@@ -133,8 +130,8 @@ TEST_F(InsertImageTest, aCameraJpegIsCopiedUnchangedAndQueued) {
     EXPECT_NE(markup.find("\r\nMake: PostmillCam\r\nModel: PM-1 Mark II\r\n"), std::string::npos);
     EXPECT_NE(markup.find("\r\nFNumber: 2.8\r\n"), std::string::npos);
     // The copy keeps the Exif data.
-    EXPECT_EQ(ReadExifListFromFile(t.dir.file("img/camera_le.jpg")).lines,
-              ReadExifListFromFile(fixture("camera_le.jpg")).lines);
+    EXPECT_EQ(readExifListFromFile(t.dir.file("img/camera_le.jpg")).lines,
+              readExifListFromFile(fixture("camera_le.jpg")).lines);
 }
 
 TEST_F(InsertImageTest, aFileOfTheSameNameIsReplaced) {

@@ -1,8 +1,10 @@
+#include "support/testsupport.h"
+
 #include "posts/postindex.h"
 #include "posts/postrecord.h"
+#include "posts/postsworkspace.h"
 
-#include "app/errors.h"
-#include "support/testsupport.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +94,10 @@ TEST(PostFile, oddContentReadsWithoutFailing) {
 }
 
 TEST(PostFile, writtenTextRoundTrips) {
-    const std::string text = makePostFileText(
-        PostFileFields{"Title", "Me", "me@x", "Travel", "title.html", "", "Body\r\nline", "find me"});
+    const std::string text =
+        makePostFileText(PostFileFields{"Title", "Me", "me@x", "Travel", "title.html", "", "Body\r\nline", "find me"});
     EXPECT_EQ(text, "Title\tMe\tme@x\tTravel\ttitle.html\r\nBody\r\nline\r\n<!-- FINDKEYWORDS [find me] -->");
-    const std::string withKeywords =
-        makePostFileText(PostFileFields{"T", "", "", "", "t.html", "k w", "B", ""});
+    const std::string withKeywords = makePostFileText(PostFileFields{"T", "", "", "", "t.html", "k w", "B", ""});
     EXPECT_EQ(withKeywords, "T\t\t\t\tt.html\tk w\r\nB");
     const PostRecord r = parsePost("1.txt", text, kDefaults);
     EXPECT_EQ(r.editorBody, "Body\r\nline");
@@ -116,7 +117,8 @@ TEST(PostIndex, keyOrderAndConsecutiveEntriesOfAMonthShareANode) {
     index.rebuild({"1049414400.txt", "-1049500800.txt", "1049328060.txt", "999907200.txt"});
     std::vector<std::string> order;
     for (const auto& e : index.entries()) order.push_back(e.fileName);
-    EXPECT_EQ(order, (std::vector<std::string>{"999907200.txt", "1049328060.txt", "1049414400.txt", "-1049500800.txt"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"999907200.txt", "1049328060.txt", "1049414400.txt", "-1049500800.txt"}));
     ASSERT_EQ(index.tree().size(), 2u);
     EXPECT_EQ(index.tree()[0].monthKey, "2003-04");
     EXPECT_EQ(index.tree()[0].posts, (std::vector<std::string>{"-1049500800.txt", "1049414400.txt", "1049328060.txt"}));
@@ -146,7 +148,7 @@ TEST(PostIndex, aBadNameStopsTheWalkButKeepsEarlierNodes) {
 }
 
 TEST(PostIndex, readListsTheDataFolderWithLogAndStatus) {
-    test::TestWorkspace t;
+    test::TestWorkspaceOf<PostsWorkspace> t;
     t.ws.project.name = "blog";
     t.ws.settings.pathDATA = t.dir.file("data");
     t.dir.write("data/1049328060.txt", "a\r\nb");
@@ -160,7 +162,7 @@ TEST(PostIndex, readListsTheDataFolderWithLogAndStatus) {
 }
 
 TEST(PostIndex, readWithoutProjectReportsIt) {
-    test::TestWorkspace t;
+    test::TestWorkspaceOf<PostsWorkspace> t;
     EXPECT_THROW(readPostIndex(t.ws), UserError);
 }
 

@@ -1,7 +1,8 @@
 #include "posts/textops.h"
 
 #include "posts/tags.h"
-#include "project/inifile.h"
+
+#include "base/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ struct Case {
     const char* after;
 };
 
-void runCases(const std::vector<Case>& cases,
-              const std::function<TextChange(const EditorText&)>& op) {
+void runCases(const std::vector<Case>& cases, const std::function<TextChange(const EditorText&)>& op) {
     for (const Case& c : cases) EXPECT_EQ(after(c.before, op), c.after) << c.name;
 }
 
@@ -61,21 +61,18 @@ TEST(InsertTag, caretFollowsTheAnchor) {
               {"selected towards the end: before the wrapped text", "a{bc}d", "a<b>}bc</b>d"},
               {"selected towards the start: anchor plus start length", "a}bc{d", "a<b>bc}</b>d"},
               {"whole text", "{xy}", "<b>}xy</b>"}},
-             [](const EditorText& e) { return InsertTag(e, "<b>", "</b>"); });
+             [](const EditorText& e) { return insertTag(e, "<b>", "</b>"); });
 }
 
 TEST(InsertTag, emptyTextsInsertNothingAroundTheSelection) {
-    EXPECT_EQ(after("a{b}c", [](const EditorText& e) { return InsertTag(e, "", ""); }), "a}bc");
-    EXPECT_EQ(after("a}c", [](const EditorText& e) { return InsertTag(e, "<hr />", ""); }),
-              "a<hr />}c");
+    EXPECT_EQ(after("a{b}c", [](const EditorText& e) { return insertTag(e, "", ""); }), "a}bc");
+    EXPECT_EQ(after("a}c", [](const EditorText& e) { return insertTag(e, "<hr />", ""); }), "a<hr />}c");
 }
 
 TEST(InsertCommands, paragraphLineBreakAndMore) {
-    runCases({{"paragraph around the selection", "a{bc}d", "a<p>bc</p>}d"},
-              {"empty paragraph", "}", "<p></p>}"}},
+    runCases({{"paragraph around the selection", "a{bc}d", "a<p>bc</p>}d"}, {"empty paragraph", "}", "<p></p>}"}},
              insertParagraph);
-    runCases({{"line break replaces the selection", "a{bc}d", "a<br />}d"},
-              {"at the caret", "a}", "a<br />}"}},
+    runCases({{"line break replaces the selection", "a{bc}d", "a<br />}d"}, {"at the caret", "a}", "a<br />}"}},
              insertLineBreak);
     runCases({{"more marker", "one\r\n}two", "one\r\n<!--more-->}two"}}, insertMore);
 }
@@ -85,11 +82,10 @@ TEST(InsertDiv, threeForms) {
     runCases({{"plain around the selection", "a{b}c", "a<div>}b</div>c"},
               {"plain never removes a bar elsewhere", "|a}|", "|a<div>}</div>|"}},
              div(DivKind::Plain));
-    runCases(
-        {{"id with nothing selected: caret inside the quotes", "x}y", "x<div id=\"}\"></div>y"},
-         {"id around a selection", "{ab}", "<div id=\"}\">ab</div>"},
-         {"bars before and inside the selection stay", "|{a|b}|", "|<div id=\"}\">a|b</div>|"}},
-        div(DivKind::Id));
+    runCases({{"id with nothing selected: caret inside the quotes", "x}y", "x<div id=\"}\"></div>y"},
+              {"id around a selection", "{ab}", "<div id=\"}\">ab</div>"},
+              {"bars before and inside the selection stay", "|{a|b}|", "|<div id=\"}\">a|b</div>|"}},
+             div(DivKind::Id));
     runCases({{"class", "a{b}c", "a<div class=\"}\">b</div>c"}}, div(DivKind::Class));
 }
 
@@ -98,8 +94,7 @@ TEST(InsertLink, ampersandsAndDescription) {
     EXPECT_EQ(linkAddress("http://x.cz/%_%"), "http://x.cz/&amp;");
     EXPECT_EQ(linkAddress("http://x.cz/"), "http://x.cz/");
     EXPECT_EQ(
-        after("see {here}.",
-              [](const EditorText& e) { return insertLink(e, "http://a.cz/?p=1&q=2", "R&D <i>"); }),
+        after("see {here}.", [](const EditorText& e) { return insertLink(e, "http://a.cz/?p=1&q=2", "R&D <i>"); }),
         "see <a href=\"http://a.cz/?p=1&amp;q=2\">R&D <i></a>}.");
 }
 
@@ -150,8 +145,7 @@ TEST(DeleteHtmlTag, searchRules) {
 TEST(TagList, addDeleteAndEditKeepTheListsInStep) {
     TagList t;
     for (int i = 0; i < 3; ++i) addTag(t);
-    EXPECT_EQ(t.descriptions,
-              (std::vector<std::string>{"[Description]", "[Description]", "[Description]"}));
+    EXPECT_EQ(t.descriptions, (std::vector<std::string>{"[Description]", "[Description]", "[Description]"}));
     EXPECT_EQ(t.hotKeys, (std::vector<std::string>{"", "", ""}));
     const char* names[] = {"bold", "italic", "code"};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -196,9 +190,8 @@ TEST(TagList, aTwoLineStartWithALeadingSpaceIsStoredEncodedAndInsertedAsTyped) {
     const TagTexts texts = readTagTexts(back, 0);
     EXPECT_EQ(texts.start, start);
     EXPECT_EQ(readTagTexts(back, 1).start, "");
-    EXPECT_EQ(
-        after("x}y", [&](const EditorText& e) { return InsertTag(e, texts.start, texts.end); }),
-        "x <div>\r\n <b>}</b> </div>y");
+    EXPECT_EQ(after("x}y", [&](const EditorText& e) { return insertTag(e, texts.start, texts.end); }),
+              "x <div>\r\n <b>}</b> </div>y");
 }
 
 TEST(HotKeyField, aKeyAloneOrWithShiftAloneGetsAlt) {

@@ -1,7 +1,8 @@
 #include "project/projectsettings.h"
 
-#include "project/inifile.h"
 #include "support/testsupport.h"
+
+#include "base/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ProjectSettings, readingRulesForEachKind) {
     EXPECT_EQ(s.rgCHARSET, 0);  // not a number reads as 0
     EXPECT_EQ(s.pnlLEVY, -5);
     EXPECT_FALSE(s.chkSEO);
-    EXPECT_TRUE(s.chkSEOANO);  // not a flag leaves the value
+    EXPECT_TRUE(s.chkSEOANO);         // not a flag leaves the value
     EXPECT_EQ(s.memoOBSAH.size, 14);  // the size wins over the height
     EXPECT_EQ(s.memoOBSAH.height, -19);
     EXPECT_EQ(s.memoOBSAH.style, FontSpec::Italic | FontSpec::Underline);

@@ -1,6 +1,6 @@
 #include "project/scramble.h"
 
-#include "app/appsettings.h"
+#include "project/appsettings.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ TEST(ScramblePassword, lowerCaseDigitsAndBadForms) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(unscramblePassword(lower, kSettings), "secret");
     EXPECT_EQ(unscramblePassword("", kSettings), "");
-    EXPECT_EQ(unscramblePassword("5A", kSettings), "");   // fewer than three characters
-    EXPECT_EQ(unscramblePassword("5AZZ", kSettings), "");  // not hexadecimal
+    EXPECT_EQ(unscramblePassword("5A", kSettings), "");                // fewer than three characters
+    EXPECT_EQ(unscramblePassword("5AZZ", kSettings), "");              // not hexadecimal
     EXPECT_EQ(unscramblePassword(stored + "7", kSettings), "secret");  // a lone digit at the end is ignored
 }
 

@@ -22,8 +22,7 @@ void PrintTo(const Found& f, std::ostream* os) {
 
 std::vector<Found> found(const std::string& text) {
     std::vector<Found> out;
-    for (const auto& s : findAddresses(text))
-        out.push_back({text.substr(s.begin, s.length), s.kind, s.target});
+    for (const auto& s : findAddresses(text)) out.push_back({text.substr(s.begin, s.length), s.kind, s.target});
     return out;
 }
 
@@ -38,12 +37,8 @@ TEST(Addresses, eachKindWithWhatItOpens) {
         {"web",
          "see http://example.org/a?b=1&c=2#x now",
          {{"http://example.org/a?b=1&c=2#x", K::Web, "http://example.org/a?b=1&c=2#x"}}},
-        {"https in capitals",
-         "HTTPS://Example.org",
-         {{"HTTPS://Example.org", K::Web, "HTTPS://Example.org"}}},
-        {"www without scheme",
-         "na www.seznam.cz.",
-         {{"www.seznam.cz", K::Web, "http://www.seznam.cz"}}},
+        {"https in capitals", "HTTPS://Example.org", {{"HTTPS://Example.org", K::Web, "HTTPS://Example.org"}}},
+        {"www without scheme", "na www.seznam.cz.", {{"www.seznam.cz", K::Web, "http://www.seznam.cz"}}},
         {"e-mail",
          "psi na jan.novak@mail.example.cz, díky",
          {{"jan.novak@mail.example.cz", K::Email, "mailto:jan.novak@mail.example.cz"}}},
@@ -52,19 +47,14 @@ TEST(Addresses, eachKindWithWhatItOpens) {
          "news:cz.comp.lang and nntp://news.example.org/cz.test",
          {{"news:cz.comp.lang", K::News, "news:cz.comp.lang"},
           {"nntp://news.example.org/cz.test", K::News, "nntp://news.example.org/cz.test"}}},
-        {"file",
-         "file:///home/a/b.txt",
-         {{"file:///home/a/b.txt", K::File, "file:///home/a/b.txt"}}},
+        {"file", "file:///home/a/b.txt", {{"file:///home/a/b.txt", K::File, "file:///home/a/b.txt"}}},
         {"other scheme",
          "ftp://ftp.example.org/pub",
          {{"ftp://ftp.example.org/pub", K::Other, "ftp://ftp.example.org/pub"}}},
         {"sentence punctuation is not part of it",
          "(viz http://a.cz/x_(y)), http://b.cz/!",
-         {{"http://a.cz/x_(y)", K::Web, "http://a.cz/x_(y)"},
-          {"http://b.cz/", K::Web, "http://b.cz/"}}},
-        {"ends at markup and quotes",
-         "<a href=\"http://a.cz\">x</a>",
-         {{"http://a.cz", K::Web, "http://a.cz"}}},
+         {{"http://a.cz/x_(y)", K::Web, "http://a.cz/x_(y)"}, {"http://b.cz/", K::Web, "http://b.cz/"}}},
+        {"ends at markup and quotes", "<a href=\"http://a.cz\">x</a>", {{"http://a.cz", K::Web, "http://a.cz"}}},
         {"Czech letters around", cp("čhttp://a.cz žwww.b.cz"), {}},
         {"not addresses", "note: http:// www. a@b @b.cz a@b.c x@-y.cz", {}},
         {"several on lines",

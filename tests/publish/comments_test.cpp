@@ -2,9 +2,9 @@
 
 #include "publishfixture.h"
 
-#include "app/errors.h"
-#include "generator/codepage.h"
-#include "project/inifile.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/inifile.h"
 
 namespace pm {
 namespace {
@@ -16,8 +16,7 @@ using test::PyFtpServer;
 
 class CommentsTest : public PublishTest {
 protected:
-    explicit CommentsTest(PyFtpServer::Listing listing = PyFtpServer::Listing::Plain)
-        : PublishTest(listing) {
+    explicit CommentsTest(PyFtpServer::Listing listing = PyFtpServer::Listing::Plain) : PublishTest(listing) {
         request.editorText = "post body";
         request.selectedNode = "1049328060.txt";
         request.postTitle = cp("Čaj");
@@ -33,8 +32,7 @@ protected:
 
     std::optional<CommentsView> download(CommentsMode mode) {
         t.host.answers = {Answer::Yes};
-        return downloadComments(ws, client, mode, request,
-                                [this](int p) { progress.push_back(p); });
+        return downloadComments(ws, client, mode, request, [this](int p) { progress.push_back(p); });
     }
     bool connected() const { return logged("Connected"); }
 
@@ -47,10 +45,9 @@ TEST_F(CommentsTest, newComments_fetchesOnlyWhatIsNotHeldAndShowsThePostsComment
     const auto view = download(CommentsMode::New);
     ASSERT_TRUE(view);
     EXPECT_EQ(t.host.asked,
-              std::vector<std::string>{
-                  cp("Chcete stáhnout novější komentáře k tomuto příspěvku z \r\nFTP?")});
-    EXPECT_EQ(view->names, (std::vector<std::string>{"10.1049328060", "2.1049328060",
-                                                     "aa.1049328060", "Ab.1049328060"}));
+              std::vector<std::string>{cp("Chcete stáhnout novější komentáře k tomuto příspěvku z \r\nFTP?")});
+    EXPECT_EQ(view->names,
+              (std::vector<std::string>{"10.1049328060", "2.1049328060", "aa.1049328060", "Ab.1049328060"}));
     EXPECT_EQ(view->text,
               "ten\r\n----------------\r\n"
               "two, as kept here\r\n----------------\r\n"
@@ -74,9 +71,8 @@ TEST_F(CommentsTest, allComments_fetchesEveryFileAgain) {
     const auto view = download(CommentsMode::All);
     ASSERT_TRUE(view);
     EXPECT_EQ(t.host.asked,
-              std::vector<std::string>{
-                  cp("Chcete skutečně stáhnout VŠECHNY komentáře k celému weblogu z \r\nFTP?\r\n"
-                     "Tato akce může trvat delší dobu.")});
+              std::vector<std::string>{cp("Chcete skutečně stáhnout VŠECHNY komentáře k celému weblogu z \r\nFTP?\r\n"
+                                          "Tato akce může trvat delší dobu.")});
     EXPECT_EQ(view->names.size(), 6u);
     EXPECT_EQ(view->names.front(), "10.1049328060");
     EXPECT_EQ(readLocal("comments/2.1049328060"), "two\r\n");
@@ -102,16 +98,13 @@ TEST_F(CommentsTest, casesWhereNothingHappens) {
         bool asks;
     };
     const std::vector<Row> rows = {
-        {"no post open", CommentsMode::New, [](CommentsRequest& r) { r.editorText.clear(); },
-         Answer::Yes, false},
-        {"nothing selected", CommentsMode::New, [](CommentsRequest& r) { r.selectedNode.reset(); },
-         Answer::Yes, false},
+        {"no post open", CommentsMode::New, [](CommentsRequest& r) { r.editorText.clear(); }, Answer::Yes, false},
+        {"nothing selected", CommentsMode::New, [](CommentsRequest& r) { r.selectedNode.reset(); }, Answer::Yes, false},
         {"answered No", CommentsMode::New, [](CommentsRequest&) {}, Answer::No, true},
         {"answered No, all", CommentsMode::All, [](CommentsRequest&) {}, Answer::No, true},
-        {"a month entry", CommentsMode::New, [](CommentsRequest& r) { r.selectedNode = "2003-04"; },
+        {"a month entry", CommentsMode::New, [](CommentsRequest& r) { r.selectedNode = "2003-04"; }, Answer::Yes, true},
+        {"an unpublished post", CommentsMode::New, [](CommentsRequest& r) { r.selectedNode = "-1049328060.txt"; },
          Answer::Yes, true},
-        {"an unpublished post", CommentsMode::New,
-         [](CommentsRequest& r) { r.selectedNode = "-1049328060.txt"; }, Answer::Yes, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,8 +133,7 @@ TEST_F(CommentsTest, missingSettingsStopWithTheirMessages) {
          cp("Není vyplněn vzdálený adresář ke komentářům")},
         {"no password", [this] { s.edtPASSWORD.clear(); }, std::string(kSetupFtpMessage)},
         {"no remote data folder", [this] { s.rDATAPATH.clear(); }, std::string(kSetupFtpMessage)},
-        {"no local comments folder", [this] { s.dirLOCALCOMMENTS.clear(); },
-         "The local comments folder is not set."},
+        {"no local comments folder", [this] { s.dirLOCALCOMMENTS.clear(); }, "The local comments folder is not set."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -188,10 +180,8 @@ TEST_F(CommentsTest, localViewShowsTheFilesEndingInThePostNumber) {
     writeLocal("comments/a.1052352000", "other post\r\n");
     const auto view = showLocalComments(ws, request, [this](int p) { progress.push_back(p); });
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->names,
-              (std::vector<std::string>{"a.1049328060", "B.1049328060", "x.y.1049328060"}));
-    EXPECT_EQ(view->text,
-              "a\r\n----------------\r\nb\r\n----------------\r\ndotted\r\n----------------\r\n");
+    EXPECT_EQ(view->names, (std::vector<std::string>{"a.1049328060", "B.1049328060", "x.y.1049328060"}));
+    EXPECT_EQ(view->text, "a\r\n----------------\r\nb\r\n----------------\r\ndotted\r\n----------------\r\n");
     EXPECT_EQ(view->title, cp("Čaj [3 komentářů]"));
     EXPECT_EQ(log(), std::vector<std::string>{cp("Staženo 3 komentářů k příspěvku")});
     EXPECT_EQ(progress, (std::vector<int>{0, 33, 66, 100}));

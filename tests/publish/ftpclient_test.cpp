@@ -1,7 +1,8 @@
+#include "publishfixture.h"
+
 #include "publish/curlftpclient.h"
 
-#include "app/fileio.h"
-#include "publishfixture.h"
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ using test::TempDir;
 
 // Whether a line starts with prefix.
 bool anyStartsWith(const std::vector<std::string>& lines, std::string_view prefix) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
@@ -46,8 +46,7 @@ FtpError expectFtpError(FtpOperation op, F&& f) {
 class FtpClientTest : public ::testing::Test {
 protected:
     FtpClientTest() {
-        client.setEvents([this] { events.push_back("Connected"); },
-                         [this] { events.push_back("Disconnected"); });
+        client.setEvents([this] { events.push_back("Connected"); }, [this] { events.push_back("Disconnected"); });
         client.setTrace([this](const std::string& line) { trace.push_back(line); });
     }
 
@@ -89,8 +88,7 @@ TEST_F(FtpClientTest, refusedLogin_isAConnectionFailureWithTheReply) {
     EXPECT_FALSE(client.isConnected());
     EXPECT_TRUE(events.empty());
     // Nothing works on a connection that never came up.
-    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(),
-                 "Not connected");
+    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(), "Not connected");
 }
 
 TEST_F(FtpClientTest, passwordNeverAppearsInTraceMessagesOrStderr) {
@@ -146,8 +144,7 @@ TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
     EXPECT_EQ(client.currentDir(), "a/b");
     EXPECT_EQ(client.listNames(), std::vector<std::string>{"in-b.txt"});
 
-    const FtpError e =
-        expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("no such folder"); });
+    const FtpError e = expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("no such folder"); });
     EXPECT_EQ(e.statusText(), "ChangeDir failure");
     EXPECT_EQ(e.replyCode(), 550);
     EXPECT_EQ(std::string(e.what()).substr(0, 4), "550 ") << e.what();
@@ -160,14 +157,13 @@ TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
     client.changeDir("/");
     EXPECT_EQ(client.listNames(), std::vector<std::string>{"a"});
 
-    EXPECT_EQ(expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir(""); }).statusText(),
-              "ChangeDir failure");
+    EXPECT_EQ(expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir(""); }).statusText(), "ChangeDir failure");
 }
 
 TEST_F(FtpClientTest, listNames_reportsEachNameOfTheFolder) {
-    const std::vector<std::string> names = {"1049328060.txt", "index.html", "with space.css",
-                                            "hash#and%25.txt", "\xC4\x8D\xC3\xA1st.txt",
-                                            " padded ", "sub"};
+    const std::vector<std::string> names = {
+        "1049328060.txt", "index.html", "with space.css", "hash#and%25.txt", "\xC4\x8D\xC3\xA1st.txt",
+        " padded ",       "sub"};
     for (const auto& n : names) server.write("data/" + n, "x");
     std::filesystem::create_directories(server.file("empty"));
     connect();
@@ -240,8 +236,7 @@ TEST_F(FtpClientTest, asciiMode_sendsOneCrLfPerLineAndKeepsLocalCrLf) {
     client.upload(local.file("page.html"), "page.html");
     client.upload(local.file("big.txt"), "big.txt");
     client.upload(local.file("unix.css"), "unix.css");
-    EXPECT_EQ(server.read("page.html"),
-              "<html>\n<body>\n\n<p>P\xF8\xEDli\xB9</p>\n</body>\n</html>");
+    EXPECT_EQ(server.read("page.html"), "<html>\n<body>\n\n<p>P\xF8\xEDli\xB9</p>\n</body>\n</html>");
     EXPECT_EQ(server.read("big.txt"), bigStored);
     EXPECT_EQ(server.read("unix.css"), "a {}\nb {}\n");
 
@@ -261,8 +256,7 @@ TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
     const std::string target = local.write("keep.txt", "old");
     connect();
 
-    const FtpError e =
-        expectFtpError(FtpOperation::Download, [&] { client.download("missing.txt", target); });
+    const FtpError e = expectFtpError(FtpOperation::Download, [&] { client.download("missing.txt", target); });
     EXPECT_EQ(e.statusText(), "Download failure");
     EXPECT_EQ(std::string(e.what()).substr(0, 4), "550 ") << e.what();
     EXPECT_EQ(local.read("keep.txt"), "old");
@@ -274,8 +268,7 @@ TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
 
     client.download("new.txt", target);
     EXPECT_EQ(local.read("keep.txt"), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local.path()),
-                            std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local.path()), std::filesystem::directory_iterator()),
               1);  // no partial file left beside it
 
     // A local file that cannot be written or read is a file error, not an FTP failure.
@@ -287,8 +280,7 @@ TEST_F(FtpClientTest, download_replacesTheLocalFileOnlyWhenComplete) {
 TEST_F(FtpClientTest, upload_intoAMissingFolderFails) {
     local.write("a.txt", "a");
     connect();
-    const FtpError e = expectFtpError(FtpOperation::Upload,
-                                      [&] { client.upload(local.file("a.txt"), "nope/a.txt"); });
+    const FtpError e = expectFtpError(FtpOperation::Upload, [&] { client.upload(local.file("a.txt"), "nope/a.txt"); });
     EXPECT_EQ(e.statusText(), "Upload failure");
     EXPECT_EQ(e.replyCode(), 550) << e.what();
 }
@@ -335,10 +327,8 @@ TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
 
     expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir("x\r\nDELE victim.txt"); });
     expectFtpError(FtpOperation::Delete, [&] { client.deleteFile("x\nDELE victim.txt"); });
-    expectFtpError(FtpOperation::Upload,
-                   [&] { client.upload(local.file("a.txt"), "a\rDELE victim.txt"); });
-    expectFtpError(FtpOperation::Download,
-                   [&] { client.download("a\nDELE victim.txt", local.file("b.txt")); });
+    expectFtpError(FtpOperation::Upload, [&] { client.upload(local.file("a.txt"), "a\rDELE victim.txt"); });
+    expectFtpError(FtpOperation::Download, [&] { client.download("a\nDELE victim.txt", local.file("b.txt")); });
     expectFtpError(FtpOperation::Command, [&] { client.command("NOOP\r\nDELE victim.txt"); });
     expectFtpError(FtpOperation::Command, [&] { client.command(std::string("NOOP\0x", 6)); });
     const FtpError e = expectFtpError(FtpOperation::Delete, [&] { client.deleteFile("a\nb"); });
@@ -381,8 +371,8 @@ TEST_F(FtpClientTest, awkwardNamesTravelUnchanged) {
     local.write("local.txt", "bytes");
     connect();
     client.setTransferType(TransferType::Image);
-    for (const std::string name : {"a b.txt", "50%.txt", "%41.txt", "#top.html", "q?x=1.txt",
-                                   "\xC5\xBElu\xC5\xA5.txt", "semi;colon.txt", "plus+and&.txt"}) {
+    for (const std::string name : {"a b.txt", "50%.txt", "%41.txt", "#top.html", "q?x=1.txt", "\xC5\xBElu\xC5\xA5.txt",
+                                   "semi;colon.txt", "plus+and&.txt"}) {
         SCOPED_TRACE(name);
         client.upload(local.file("local.txt"), name);
         EXPECT_EQ(server.read(name), "bytes");
@@ -426,9 +416,8 @@ TEST_F(FtpClientTest, badConnectionSettingsGiveAMessage) {
         int port;
         const char* proxy;
     };
-    for (const Row& r : {Row{"", 21, ""}, Row{"host/../x", 21, ""}, Row{"a b", 21, ""},
-                         Row{"user@host", 21, ""}, Row{"127.0.0.1", 0, ""},
-                         Row{"127.0.0.1", 70000, ""}, Row{"127.0.0.1", 21, "proxy#x"}}) {
+    for (const Row& r : {Row{"", 21, ""}, Row{"host/../x", 21, ""}, Row{"a b", 21, ""}, Row{"user@host", 21, ""},
+                         Row{"127.0.0.1", 0, ""}, Row{"127.0.0.1", 70000, ""}, Row{"127.0.0.1", 21, "proxy#x"}}) {
         SCOPED_TRACE(r.server);
         FtpAccount a = account();
         a.server = r.server;
@@ -512,18 +501,16 @@ TEST_F(FtpClientTest, abortFromAnotherThreadStopsTheRunningTransfer) {
     EXPECT_STREQ(e.what(), "Aborted");
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
-    EXPECT_STREQ(expectFtpError(FtpOperation::Download,
-                                [&] { client.download("big.bin", local.file("big.bin")); })
-                     .what(),
-                 "Not connected");
+    EXPECT_STREQ(
+        expectFtpError(FtpOperation::Download, [&] { client.download("big.bin", local.file("big.bin")); }).what(),
+        "Not connected");
     EXPECT_FALSE(local.exists("big.bin"));
 }
 
 TEST_F(FtpClientTest, abortBetweenOperationsMakesTheNextOneFail) {
     connect();
     client.abort();
-    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(),
-                 "Not connected");
+    EXPECT_STREQ(expectFtpError(FtpOperation::NameList, [&] { client.listNames(); }).what(), "Not connected");
     EXPECT_EQ(events, (std::vector<std::string>{"Connected", "Disconnected"}));
     connect();  // a new connection starts afresh
     EXPECT_TRUE(client.listNames().empty());
@@ -598,8 +585,7 @@ TEST_F(FtpTlsTest, uploadListAndDownloadOverTls) {
 }
 
 TEST_F(FtpTlsTest, anUntrustedCertificateRefusesTheConnection) {
-    const FtpError e =
-        expectFtpError(FtpOperation::Connect, [&] { client.connect(account(), options(false)); });
+    const FtpError e = expectFtpError(FtpOperation::Connect, [&] { client.connect(account(), options(false)); });
     EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
     EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(traced("> USER"));
@@ -623,9 +609,11 @@ TEST(NameListReader, splitsOddListingsIntoNames) {
         {"CR CR LF keeps one CR", "a\r\r\n", {"a\r"}},
         {"a trailing lone CR", "a\r", {"a"}},
         {"blanks are kept", "  two  blanks \r\n", {"  two  blanks "}},
-        {"NUL and high bytes pass through", std::string("n\0l\r\n\xE8\xB9\r\n", 8),
+        {"NUL and high bytes pass through",
+         std::string("n\0l\r\n\xE8\xB9\r\n", 8),
          {std::string("n\0l", 3), "\xE8\xB9"}},
-        {"long but allowed", std::string(NameListReader::kMaxLine, 'x') + "\r\n",
+        {"long but allowed",
+         std::string(NameListReader::kMaxLine, 'x') + "\r\n",
          {std::string(NameListReader::kMaxLine, 'x')}},
     };
     for (const auto& row : rows) {

@@ -3,9 +3,11 @@
 #include "support/ftpserver.h"
 #include "support/testsupport.h"
 
-#include "app/fileio.h"
-#include "app/workspace.h"
 #include "publish/curlftpclient.h"
+
+#include "posts/postsworkspace.h"
+
+#include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +37,12 @@ inline std::string binaryBytes(std::size_t size) {
 // whose remote folders are /www/, /www/data/, /www/conf/, /www/img/ and /comments/.
 class PublishTest : public ::testing::Test {
 protected:
-    explicit PublishTest(PyFtpServer::Listing listing = PyFtpServer::Listing::Plain)
-        : server(listing) {
+    explicit PublishTest(PyFtpServer::Listing listing = PyFtpServer::Listing::Plain) : server(listing) {
         ws.project.name = "Blog";
         for (const char* f : {"site/conf", "site/data", "site/img", "site/comments"}) {
             std::filesystem::create_directories(t.dir.file(f));
         }
-        projectFile = t.dir.write("conf/Blog.pmp",
-                                  "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
+        projectFile = t.dir.write("conf/Blog.pmp", "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
         resetSettings();
         for (const char* f : {"www/data", "www/conf", "www/img", "comments"}) {
             std::filesystem::create_directories(server.file(f));
@@ -80,8 +80,7 @@ protected:
     static std::vector<std::string> filesBelow(const std::string& folder) {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!e.is_directory())
-                names.push_back(std::filesystem::relative(e.path(), folder).string());
+            if (!e.is_directory()) names.push_back(std::filesystem::relative(e.path(), folder).string());
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -94,17 +93,15 @@ protected:
     }
     // No log line, status text or host message holds the clear password.
     void expectPasswordNowhere() const {
-        for (const auto& line : log())
-            EXPECT_EQ(line.find(PyFtpServer::kPassword), std::string::npos) << line;
-        for (const auto& m : t.host.messages)
-            EXPECT_EQ(m.find(PyFtpServer::kPassword), std::string::npos) << m;
+        for (const auto& line : log()) EXPECT_EQ(line.find(PyFtpServer::kPassword), std::string::npos) << line;
+        for (const auto& m : t.host.messages) EXPECT_EQ(m.find(PyFtpServer::kPassword), std::string::npos) << m;
         EXPECT_EQ(ws.status.text().find(PyFtpServer::kPassword), std::string::npos);
     }
 
     // Declared first: the server outlives the client that talks to it.
     PyFtpServer server;
-    TestWorkspace t;
-    Workspace& ws = t.ws;
+    TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
     ProjectSettings& s = t.ws.settings;
     CurlFtpClient client;
     std::string projectFile;

@@ -2,9 +2,10 @@
 
 #include "publishfixture.h"
 
-#include "app/errors.h"
 #include "publish/dataarchive.h"
 #include "publish/send.h"
+
+#include "base/errors.h"
 
 namespace pm {
 namespace {
@@ -25,8 +26,7 @@ TEST_F(ReadBackTest, readListsTheRemoteDataAndConfFolders) {
     ws.uploads.lstFROMFTP = {"stale"};
     ws.uploads.lstTEMPFROMFTP = {"stale"};
     read();
-    EXPECT_EQ(ws.uploads.lstFROMFTP,
-              (std::vector<std::string>{"1049328060.txt", "1052352000.txt"}));
+    EXPECT_EQ(ws.uploads.lstFROMFTP, (std::vector<std::string>{"1049328060.txt", "1052352000.txt"}));
     EXPECT_EQ(ws.uploads.lstTEMPFROMFTP, std::vector<std::string>{"style.css"});
     EXPECT_EQ(log(), (std::vector<std::string>{"Connected", "Disconnected"}));
 }
@@ -90,9 +90,7 @@ TEST_F(ReadBackTest, dataListDownloadsNameByNameInAscii) {
         if (deleteLocal) expected.push_back("Deleting file local-only.txt...");
         expected.push_back("Disconnected");
         const std::vector<std::string> lines = log();
-        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                           lines.end()),
-                  expected);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()), expected);
         EXPECT_TRUE(t.host.asked.empty());
     }
 }
@@ -100,8 +98,7 @@ TEST_F(ReadBackTest, dataListDownloadsNameByNameInAscii) {
 TEST_F(ReadBackTest, aDataArchiveAloneIsFetchedAndUnpackedOnYes) {
     test::TempDir src;
     const std::string zip = src.file("data.zip");
-    writeDataArchive({src.write("1049328060.txt", "A\r\n"), src.write("1052352000.txt", "B\r\n")},
-                     zip, ws.log);
+    writeDataArchive({src.write("1049328060.txt", "A\r\n"), src.write("1052352000.txt", "B\r\n")}, zip, ws.log);
     server.write("www/data/data.zip", readFile(zip));
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");

@@ -2,13 +2,16 @@
 
 #include "publishfixture.h"
 
-#include "app/errors.h"
-#include "app/paths.h"
-#include "generator/generation.h"
-#include "posts/editor.h"
-#include "posts/postindex.h"
 #include "publish/readback.h"
 #include "publish/uploadops.h"
+
+#include "generator/generation.h"
+
+#include "posts/editor.h"
+#include "posts/postindex.h"
+
+#include "base/errors.h"
+#include "base/paths.h"
 
 #include <future>
 #include <thread>
@@ -56,18 +59,15 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
 
     send();
 
-    EXPECT_EQ(server.names("www"),
-              (std::vector<std::string>{"2003-04.html", "conf", "data", "img", "index.html"}));
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"2003-04.html", "conf", "data", "img", "index.html"}));
     EXPECT_EQ(server.read("www/index.html"),
               "<p>a</p>\n<p>b</p>\n");  // ASCII: the server's own line ends
     EXPECT_EQ(server.read("www/2003-04.html"), "month\n");
     EXPECT_EQ(server.read("www/data/data.zip"), zipBytes);
-    EXPECT_EQ(server.names("www/conf"),
-              (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
+    EXPECT_EQ(server.names("www/conf"), (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
     EXPECT_EQ(server.read("www/conf/style.css"), "a {}\n");
     EXPECT_EQ(server.read("www/conf/Logo.GiF"), gif);
-    EXPECT_EQ(server.read("www/conf/Blog.pmp"),
-              "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
     EXPECT_EQ(server.read("www/img/p.jpg"), jpg);
 
     // What went is cleared; the images and the conf files stay listed for the next send.
@@ -80,16 +80,15 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
     EXPECT_FALSE(hasLocal("data/data.zip"));
     EXPECT_TRUE(ws.uploads.chkALLFILES);
 
-    std::vector<std::string> expected = {"Connected",   "Starting transfer of index.html",
-                                         "Transfer OK", "Starting transfer of 2003-04.html",
-                                         "Transfer OK", "Starting transfer of data.zip",
-                                         "Transfer OK"};
+    std::vector<std::string> expected = {
+        "Connected",   "Starting transfer of index.html", "Transfer OK", "Starting transfer of 2003-04.html",
+        "Transfer OK", "Starting transfer of data.zip",   "Transfer OK"};
     for (const auto& f : confFiles) {
         expected.push_back("Starting transfer of " + std::string(baseName(f)));
         expected.push_back("Transfer OK");
     }
-    for (const char* line : {"Starting transfer of Blog.pmp", "Transfer OK",
-                             "Starting transfer of p.jpg", "Transfer OK", "Disconnected"}) {
+    for (const char* line : {"Starting transfer of Blog.pmp", "Transfer OK", "Starting transfer of p.jpg",
+                             "Transfer OK", "Disconnected"}) {
         expected.push_back(line);
     }
     EXPECT_EQ(sessionLog(), expected);
@@ -100,8 +99,8 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
 TEST_F(SendTest, withEveryListEmptyOnlyTheProjectFileGoes) {
     send();
     EXPECT_EQ(filesBelow(server.file("www")), std::vector<std::string>{"conf/Blog.pmp"});
-    EXPECT_EQ(sessionLog(), (std::vector<std::string>{"Connected", "Starting transfer of Blog.pmp",
-                                                      "Transfer OK", "Disconnected"}));
+    EXPECT_EQ(sessionLog(),
+              (std::vector<std::string>{"Connected", "Starting transfer of Blog.pmp", "Transfer OK", "Disconnected"}));
     EXPECT_TRUE(ws.uploads.lstOTHERFILES.empty());
     EXPECT_FALSE(hasLocal("conf/Blog.pmp"));
     EXPECT_EQ(t.dir.read("conf/Blog.pmp").substr(0, 8), "[Tform1]");  // the original stays
@@ -150,25 +149,21 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
     };
     const std::vector<Row> rows = {
         {"refused login", [this] { s.edtPASSWORD = "wrong"; }, "530 ", ""},
-        {"port not a whole number", [this] { s.edtPORT = "21x"; },
-         "'21x' is not a valid integer value", ""},
+        {"port not a whole number", [this] { s.edtPORT = "21x"; }, "'21x' is not a valid integer value", ""},
         {"missing remote data folder",
          [this] {
              s.rDATAPATH = "/nowhere/";
              ws.uploads.chkDELDATAREMOTE = true;
          },
          "550 ", "ChangeDir failure"},
-        {"missing remote main folder", [this] { s.rPATHMAIN = "/nowhere/"; }, "550 ",
-         "Upload failure"},
+        {"missing remote main folder", [this] { s.rPATHMAIN = "/nowhere/"; }, "550 ", "Upload failure"},
         {"upload refused in the middle of the queue",
-         [this] { std::filesystem::create_directories(server.file("www/b.html")); }, "550 ",
-         "Upload failure"},
+         [this] { std::filesystem::create_directories(server.file("www/b.html")); }, "550 ", "Upload failure"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(server.file("www"));
-        for (const char* f : {"www/data", "www/conf", "www/img"})
-            std::filesystem::create_directories(server.file(f));
+        for (const char* f : {"www/data", "www/conf", "www/img"}) std::filesystem::create_directories(server.file(f));
         resetSettings();
         ws.uploads = UploadList{};
         ws.status.set("");
@@ -216,8 +211,7 @@ TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
 }
 
 TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
-    for (const char* page : {"a.html", "b.html", "c.html"})
-        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    for (const char* page : {"a.html", "b.html", "c.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
     s.lstCHANGED = {"2003-04"};
     std::filesystem::create_directories(server.file("www/b.html"));
     EXPECT_THROW(send(), FtpError);
@@ -229,10 +223,8 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
 
     std::filesystem::remove(server.file("www/b.html"));
     send();
-    EXPECT_EQ(server.names("www"),
-              (std::vector<std::string>{"a.html", "b.html", "c.html", "conf", "data", "img"}));
-    EXPECT_EQ(server.read("www/conf/Blog.pmp"),
-              "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"a.html", "b.html", "c.html", "conf", "data", "img"}));
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
     EXPECT_EQ(copyBefore, "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
     EXPECT_TRUE(s.lstCHANGED.empty());
@@ -241,8 +233,7 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
 }
 
 TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
-    for (const char* page : {"a.html", "b.html"})
-        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
     struct Row {
         const char* name;
         void (test::ServerProcess::*act)();
@@ -273,8 +264,7 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
 }
 
 TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
-    for (const char* page : {"a.html", "b.html"})
-        ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
     std::promise<void> stalled;
     auto result = std::async(std::launch::async, [&] {
         try {
@@ -295,7 +285,7 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
     ASSERT_EQ(stalled.get_future().wait_for(30s), std::future_status::ready);
 
     // A second command cannot share the busy client.
-    test::TestWorkspace other;
+    test::TestWorkspaceOf<PostsWorkspace> other;
     other.ws.project.name = "Other";
     other.ws.settings = s;
     EXPECT_THROW(readFromFtp(other.ws, client), UserError);
@@ -345,19 +335,15 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     s.edtKEYWORDS = "kw";
     s.fileDATUM = t.dir.file("none.dat");
     s.fileincludes = t.dir.file("none.dat");
-    s.fileTEMPLATE =
-        writeLocal("conf/template.html",
-                   "<body>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<h3><!-- %TITLE% --></h3>\r\n"
-                   "<!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n</body>\r\n");
-    s.archiveTEMPLATE =
-        writeLocal("conf/archtemp.html",
-                   "<!-- %CONTENT_START% count=\"3\" -->\r\n<h2><!-- %TITLE% --></h2>\r\n"
-                   "<!-- %CONTENT_END% -->\r\n");
-    s.categoryTEMPLATE =
-        writeLocal("conf/categtemp.html", "<!-- %CONTENT_START% -->\r\n<!-- %CONTENT_END% -->\r\n");
+    s.fileTEMPLATE = writeLocal("conf/template.html",
+                                "<body>\r\n<!-- %CONTENT_START% count=\"3\" -->\r\n<h3><!-- %TITLE% --></h3>\r\n"
+                                "<!-- %CONTENT% -->\r\n<!-- %CONTENT_END% -->\r\n</body>\r\n");
+    s.archiveTEMPLATE = writeLocal("conf/archtemp.html",
+                                   "<!-- %CONTENT_START% count=\"3\" -->\r\n<h2><!-- %TITLE% --></h2>\r\n"
+                                   "<!-- %CONTENT_END% -->\r\n");
+    s.categoryTEMPLATE = writeLocal("conf/categtemp.html", "<!-- %CONTENT_START% -->\r\n<!-- %CONTENT_END% -->\r\n");
     s.allarchiveTEMPLATE = writeLocal("conf/allarch.html", "<!-- %ALL_ARCHIVES% -->");
-    s.postsTEMPLATE =
-        writeLocal("conf/posts.html", "<h1><!-- %TITLE% --></h1>\r\n<!-- %CONTENT% -->\r\n");
+    s.postsTEMPLATE = writeLocal("conf/posts.html", "<h1><!-- %TITLE% --></h1>\r\n<!-- %CONTENT% -->\r\n");
     // The main page's run always queues the feeds and the text export.
     s.edtRSSTEMPLATE = writeLocal("conf/template.rss", "<rss><!-- %ITEMS% --></rss>\r\n");
     s.edtATOMTEMPLATE = writeLocal("conf/template.atom", "<feed><!-- %ATOM_ITEMS% --></feed>\r\n");
@@ -399,8 +385,8 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
 TEST(SendTls, aSendOverExplicitTlsWithTheProjectsCaFile) {
     test::VsftpdTlsServer server;
     if (!server.started()) GTEST_SKIP() << server.skipReason();
-    test::TestWorkspace t;
-    Workspace& ws = t.ws;
+    test::TestWorkspaceOf<PostsWorkspace> t;
+    PostsWorkspace& ws = t.ws;
     ProjectSettings& s = ws.settings;
     ws.project.name = "Blog";
     t.dir.write("conf/Blog.pmp", "[Tform1]\r\n");

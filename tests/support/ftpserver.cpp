@@ -1,6 +1,8 @@
 #include "support/ftpserver.h"
 
-#include "app/fileio.h"
+#include "base/fileio.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -11,7 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -82,8 +83,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, logPath.c_str(), O_RDWR | O_CREAT | O_APPEND,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 0, logPath.c_str(), O_RDWR | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 0, 1);
     posix_spawn_file_actions_adddup2(&actions, 0, 2);
     posix_spawnattr_t attr;
@@ -115,8 +115,7 @@ bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
 }
 
 // Runs a short tool to its end; false with the tool's output in error when it fails.
-bool runTool(const std::vector<std::string>& argv, const std::string& logPath,
-             std::string& error) {
+bool runTool(const std::vector<std::string>& argv, const std::string& logPath, std::string& error) {
     const pid_t pid = spawn(argv, logPath);
     int status = 0;
     if (!waitExit(pid, std::chrono::seconds(60), &status)) {
@@ -144,8 +143,8 @@ std::string ServerProcess::output() const {
     return out;
 }
 
-bool ServerProcess::start(std::vector<std::string> argv, const std::string& logPath,
-                          const std::string& configPath, const std::string& config) {
+bool ServerProcess::start(std::vector<std::string> argv, const std::string& logPath, const std::string& configPath,
+                          const std::string& config) {
     logPath_ = logPath;
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = freePort();
@@ -300,10 +299,9 @@ VsftpdTlsServer::VsftpdTlsServer() : root_(dir_.file("root")), caFile_(dir_.file
         startError_ = std::string("cannot hand the upload folder to \"ftp\": ") + std::strerror(errno);
         return;
     }
-    if (!runTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                  "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                  "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir_.file("key.pem"),
-                  "-out", caFile_},
+    if (!runTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                  "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                  dir_.file("key.pem"), "-out", caFile_},
                  dir_.file("openssl.log"), startError_)) {
         return;
     }
@@ -319,7 +317,9 @@ VsftpdTlsServer::VsftpdTlsServer() : root_(dir_.file("root")), caFile_(dir_.file
         "anonymous_enable=YES\n"
         "local_enable=NO\n"
         "no_anon_password=YES\n"
-        "anon_root=" + root_ + "\n"
+        "anon_root=" +
+        root_ +
+        "\n"
         "write_enable=YES\n"
         "anon_upload_enable=YES\n"
         "anon_other_write_enable=YES\n"
@@ -332,8 +332,11 @@ VsftpdTlsServer::VsftpdTlsServer() : root_(dir_.file("root")), caFile_(dir_.file
         "force_anon_logins_ssl=YES\n"
         "force_anon_data_ssl=YES\n"
         "require_ssl_reuse=NO\n"
-        "rsa_cert_file=" + caFile_ + "\n"
-        "rsa_private_key_file=" + dir_.file("key.pem") + "\n";
+        "rsa_cert_file=" +
+        caFile_ +
+        "\n"
+        "rsa_private_key_file=" +
+        dir_.file("key.pem") + "\n";
     const std::string configPath = dir_.file("vsftpd.conf");
     started_ = start({"/usr/sbin/vsftpd", configPath}, dir_.file("server.log"), configPath, config);
 }

@@ -32,8 +32,8 @@ protected:
     // time for the port to accept connections. {PORT} in an argument or in config (written to
     // configPath first when not empty) becomes the port. Retries with another port when the
     // program exits early. Returns false with the reason in startError_.
-    bool start(std::vector<std::string> argv, const std::string& logPath,
-               const std::string& configPath = {}, const std::string& config = {});
+    bool start(std::vector<std::string> argv, const std::string& logPath, const std::string& configPath = {},
+               const std::string& config = {});
 
     std::string startError_;
 

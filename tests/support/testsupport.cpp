@@ -1,7 +1,7 @@
 #include "support/testsupport.h"
 
-#include "app/fileio.h"
-#include "generator/codepage.h"
+#include "base/codepage.h"
+#include "base/fileio.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -65,7 +65,7 @@ void FakeHost::openInTextEditor(const std::string& program, const std::string& f
     started.push_back(program + " " + file);
 }
 
-TestWorkspace::TestWorkspace() {
+void prepareTestWorkspace(BaseWorkspace& ws, const TempDir& dir, FakeHost& host) {
     ws.host = &host;
     ws.home.home = dir.path();
     ws.home.exePath = dir.file("postmill");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/host.h"
-#include "app/workspace.h"
+#include "base/baseworkspace.h"
+#include "base/host.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +47,17 @@ public:
     void openInTextEditor(const std::string& program, const std::string& file) override;
 };
 
-// A workspace whose home is a temporary folder, with fixed version texts.
-struct TestWorkspace {
+// Points a workspace's home at a temporary folder and gives it the host and fixed version texts.
+void prepareTestWorkspace(BaseWorkspace& ws, const TempDir& dir, FakeHost& host);
+
+// A workspace of one floor whose home is a temporary folder: each test program uses the floor of
+// the library it tests.
+template <class W>
+struct TestWorkspaceOf {
     TempDir dir;
     FakeHost host;
-    Workspace ws;
-    TestWorkspace();
+    W ws;
+    TestWorkspaceOf() { prepareTestWorkspace(ws, dir, host); }
 };
 
 // Runs f, expecting it to throw E; returns the message. Nothing thrown is a test failure.

@@ -1,7 +1,9 @@
-#include "app/workspace.h"
 #include "blogpage.h"
-#include "support/testsupport.h"
+
+#include "support/testworkspace.h"
 #include "uisupport.h"
+
+#include "session/workspace.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,8 +89,10 @@ private slots:
         QVERIFY(window->actSAVE->isEnabled());
         window->actSAVE->trigger();
         QVERIFY(!ws->editor.editing());
-        QCOMPARE(dir->read("site/data/1049328060.txt"),
-                 test::cp("Žluťoučký kůň\tAuthor\tauthor@example.com\t\tzlutoucky-kun.html\r\nPrvní řádek\r\nDruhý &#9731;"));
+        QCOMPARE(
+            dir->read("site/data/1049328060.txt"),
+            test::cp(
+                "Žluťoučký kůň\tAuthor\tauthor@example.com\t\tzlutoucky-kun.html\r\nPrvní řádek\r\nDruhý &#9731;"));
         QVERIFY(b->tvPOSTS->isEnabled());
         QVERIFY(window->pgMAIN->isTabVisible(1));
 

@@ -1,10 +1,12 @@
 #include "commentsdialog.h"
 
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
 #include "publish/comments.h"
+
+#include "base/inifile.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
@@ -64,9 +66,8 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral(u"Čaj [2 komentářů]"));
         QVERIFY(d.text()->isReadOnly());
         QCOMPARE(d.text()->font().family(), font.family());
-        QCOMPARE(d.text()->toPlainText(),
-                 QStringLiteral("see http://example.org/x now\nmail a@b.cz\n----------------\n"
-                                "news:cz.test file:///tmp/a.txt plain\n----------------"));
+        QCOMPARE(d.text()->toPlainText(), QStringLiteral("see http://example.org/x now\nmail a@b.cz\n----------------\n"
+                                                         "news:cz.test file:///tmp/a.txt plain\n----------------"));
         QVERIFY(d.statusBar()->currentMessage().isEmpty());
 
         const QTextCharFormat web = formatAt(d.text(), 0, 4);
@@ -89,8 +90,7 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(d.text(), 0, 10));
         QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(d.text(), 1, 6));
         QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(d.text(), 0, 1));  // plain text
-        QCOMPARE(opened, (QStringList{QStringLiteral("http://example.org/x"),
-                                      QStringLiteral("mailto:a@b.cz")}));
+        QCOMPARE(opened, (QStringList{QStringLiteral("http://example.org/x"), QStringLiteral("mailto:a@b.cz")}));
     }
 
     void itsPlaceIsKeptInTheApplicationSettings() {

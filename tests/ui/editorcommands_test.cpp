@@ -2,12 +2,13 @@
 
 #include "blogpage.h"
 #include "linkdialog.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "tagsdialog.h"
 #include "uisupport.h"
 
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
+#include "base/inifile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,9 +35,8 @@ class EditorCommandsTest : public QObject {
     void start(const std::string& settings = "[Tform1]\r\n") {
         dir = std::make_unique<test::TempDir>();
         dir->write("postmill.ini", settings);
-        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") +
-                                        "\r\npathDATA_Text=" + dir->file("site/data") +
-                                        "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
+        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") + "\r\npathDATA_Text=" +
+                                        dir->file("site/data") + "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
         session = std::make_unique<test::WindowSession>(dir->path());
         ws = &session->ws;
         session->open();
@@ -53,8 +53,7 @@ class EditorCommandsTest : public QObject {
         window->actNEW->trigger();
         QVERIFY(ws->editor.editing());
         // The window may still hold back the commands it has not wired.
-        for (QAction* a :
-             {window->RepeatLine1, window->DelLine1, window->DelHTMLtag1, window->actINS_LINK}) {
+        for (QAction* a : {window->RepeatLine1, window->DelLine1, window->DelHTMLtag1, window->actINS_LINK}) {
             a->setEnabled(true);
         }
         QApplication::setActiveWindow(window);
@@ -89,21 +88,20 @@ private slots:
 
     void aTagMadeInTheDialogIsInTheMenuWithItsHotKeyAndInsertsItsTexts() {
         start();
-        test::inModal<ui::TfrmZKRATKY>([&] { trigger(window->N7Setup1); },
-                                       [](ui::TfrmZKRATKY* d) {
-                                           QCOMPARE(d->windowTitle(), QStringLiteral("Tags"));
-                                           QVERIFY(!d->Edit1->isEnabled());
-                                           QTest::mouseClick(d->RxSpeedButton1, Qt::LeftButton);
-                                           QCOMPARE(d->lstZNACKY->item(0)->text(),
-                                                    QStringLiteral("[Description]"));
-                                           d->lstZNACKY->setCurrentRow(0);
-                                           d->Edit1->selectAll();
-                                           QTest::keyClicks(d->Edit1, QStringLiteral("Bold"));
-                                           QTest::keyClick(d->HotKey2, Qt::Key_B);
-                                           QTest::keyClicks(d->memoSTART, QStringLiteral("<b>"));
-                                           QTest::keyClicks(d->memoEND, QStringLiteral("</b>"));
-                                           QTest::mouseClick(d->Button1, Qt::LeftButton);
-                                       });
+        test::inModal<ui::TagsDialog>([&] { trigger(window->N7Setup1); },
+                                      [](ui::TagsDialog* d) {
+                                          QCOMPARE(d->windowTitle(), QStringLiteral("Tags"));
+                                          QVERIFY(!d->Edit1->isEnabled());
+                                          QTest::mouseClick(d->RxSpeedButton1, Qt::LeftButton);
+                                          QCOMPARE(d->lstZNACKY->item(0)->text(), QStringLiteral("[Description]"));
+                                          d->lstZNACKY->setCurrentRow(0);
+                                          d->Edit1->selectAll();
+                                          QTest::keyClicks(d->Edit1, QStringLiteral("Bold"));
+                                          QTest::keyClick(d->HotKey2, Qt::Key_B);
+                                          QTest::keyClicks(d->memoSTART, QStringLiteral("<b>"));
+                                          QTest::keyClicks(d->memoEND, QStringLiteral("</b>"));
+                                          QTest::mouseClick(d->Button1, Qt::LeftButton);
+                                      });
         const QList<QAction*> items = window->Tags1->actions();
         QCOMPARE(items.size(), 4);
         QCOMPARE(items[0], window->N7Setup1);
@@ -152,10 +150,8 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("<p>one</p><br /><div id=\"|\"></div>\ntwo"));
         QTest::keyClicks(editor, QStringLiteral("x|y"));
         pop->actions()[0]->trigger();
-        QCOMPARE(shown(),
-                 QStringLiteral("<p>one</p><br /><div id=\"x|y<div>|</div>\"></div>\ntwo"));
-        QCOMPARE(ws->editor.fields.body,
-                 std::string("<p>one</p><br /><div id=\"x|y<div></div>\"></div>\r\ntwo"));
+        QCOMPARE(shown(), QStringLiteral("<p>one</p><br /><div id=\"x|y<div>|</div>\"></div>\ntwo"));
+        QCOMPARE(ws->editor.fields.body, std::string("<p>one</p><br /><div id=\"x|y<div></div>\"></div>\r\ntwo"));
     }
 
     void lineAndTagKeysInTheEditor() {
@@ -172,8 +168,7 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n|last"));
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->toPlainText(), QStringLiteral("&#8594; <i>it</i>\n→ it</i>\nlast"));
-        QCOMPARE(ws->editor.fields.body,
-                 std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
+        QCOMPARE(ws->editor.fields.body, std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
     }
 
     void cutAndPasteAlsoOnAShownPost() {
@@ -195,27 +190,22 @@ private slots:
         start();
         newPost();
         setText(QStringLiteral("see here."), 4, 8);
-        test::inModal<ui::frmLINK>(
-            [&] { QTest::mouseClick(window->blog->btnLINK, Qt::LeftButton); },
-            [](ui::frmLINK* d) {
-                QCOMPARE(d->windowTitle(), QStringLiteral("Insert link"));
-                QCOMPARE(d->eURL->text(), QStringLiteral("http://"));
-                QCOMPARE(d->eDESC->text(), QStringLiteral("here"));
-                d->eURL->end(false);
-                QTest::keyClicks(d->eURL, QStringLiteral("a.cz/?a=1&amp;b=2&c=3"));
-                QTest::keyClicks(d->eDESC, QStringLiteral(" & there"));
-                QVERIFY(d->btnINSERT->isDefault());
-                QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
-            });
-        QCOMPARE(
-            shown(),
-            QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>|."));
-        test::inModal<ui::frmLINK>(
-            [&] { trigger(window->actINS_LINK); },
-            [](ui::frmLINK* d) { QTest::mouseClick(d->btnCANCEL, Qt::LeftButton); });
-        QCOMPARE(
-            editor->toPlainText(),
-            QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>."));
+        test::inModal<ui::LinkDialog>([&] { QTest::mouseClick(window->blog->btnLINK, Qt::LeftButton); },
+                                      [](ui::LinkDialog* d) {
+                                          QCOMPARE(d->windowTitle(), QStringLiteral("Insert link"));
+                                          QCOMPARE(d->eURL->text(), QStringLiteral("http://"));
+                                          QCOMPARE(d->eDESC->text(), QStringLiteral("here"));
+                                          d->eURL->end(false);
+                                          QTest::keyClicks(d->eURL, QStringLiteral("a.cz/?a=1&amp;b=2&c=3"));
+                                          QTest::keyClicks(d->eDESC, QStringLiteral(" & there"));
+                                          QVERIFY(d->btnINSERT->isDefault());
+                                          QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+                                      });
+        QCOMPARE(shown(), QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>|."));
+        test::inModal<ui::LinkDialog>([&] { trigger(window->actINS_LINK); },
+                                      [](ui::LinkDialog* d) { QTest::mouseClick(d->btnCANCEL, Qt::LeftButton); });
+        QCOMPARE(editor->toPlainText(),
+                 QStringLiteral("see <a href=\"http://a.cz/?a=1&amp;b=2&amp;c=3\">here & there</a>."));
     }
 
     void fontChoiceGoesToTheSettings() {
@@ -246,8 +236,7 @@ private slots:
         newPost();
         QStringList items;
         for (QAction* a : commands->PopupMenu1->actions()) items << a->text();
-        QCOMPARE(items.join(QLatin1Char(',')),
-                 QStringLiteral("Close post without saving\tEsc,&Preview post\tF11"));
+        QCOMPARE(items.join(QLatin1Char(',')), QStringLiteral("Close post without saving\tEsc,&Preview post\tF11"));
         emit commands->PopupMenu1->aboutToShow();
         commands->PopupMenu1->actions()[0]->trigger();
         QVERIFY(!ws->editor.editing());

@@ -3,13 +3,14 @@
 #include "blogpage.h"
 #include "editorcommands.h"
 #include "guard.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "textconv.h"
 #include "uisupport.h"
 
-#include "app/fileio.h"
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
+#include "base/fileio.h"
+#include "base/inifile.h"
 
 #include <QFileDialog>
 #include <QLocale>
@@ -30,23 +31,20 @@ class ImageDialogTest : public QObject {
     QStringList errors;
 
     static QString fixture(const char* name) {
-        return QString::fromUtf8(POSTMILL_TEST_DATA) + QStringLiteral("/exif/") +
-               QString::fromLatin1(name);
+        return QString::fromUtf8(POSTMILL_TEST_DATA) + QStringLiteral("/exif/") + QString::fromLatin1(name);
     }
 
     void start() {
         dir = std::make_unique<test::TempDir>();
         dir->write("postmill.ini", "[Tform1]\r\n");
-        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") +
-                                        "\r\npathDATA_Text=" + dir->file("site/data") +
-                                        "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
+        dir->write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir->file("site") + "\r\npathDATA_Text=" +
+                                        dir->file("site/data") + "\r\npathIMG_Text=" + dir->file("site/img") + "\r\n");
         createFolder(dir->file("site/img"));
         session = std::make_unique<test::WindowSession>(dir->path());
         ws = &session->ws;
         session->open();
         window = session->window.get();
-        if (window->findChild<ui::EditorCommands*>() == nullptr)
-            new ui::EditorCommands(*ws, window->blog, window);
+        if (window->findChild<ui::EditorCommands*>() == nullptr) new ui::EditorCommands(*ws, window->blog, window);
         QVERIFY(session->show());
         QCOMPARE(ws->project.name, std::string("blog"));
     }
@@ -72,21 +70,19 @@ private slots:
         QTextCursor c = editor->textCursor();
         c.setPosition(7);
         editor->setTextCursor(c);
-        test::inModal<ui::TfrmIMG>(
+        test::inModal<ui::ImageDialog>(
             [&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
-            [&](ui::TfrmIMG* d) {
+            [&](ui::ImageDialog* d) {
                 QCOMPARE(d->windowTitle(), QStringLiteral("Insert image"));
                 QVERIFY(!d->btnINSERT->isEnabled());
                 QVERIFY(!d->edtCLASS_EXIFTD1->isVisibleTo(d));
                 test::inModal<QFileDialog>(
                     [&] { QTest::mouseClick(d->Button1, Qt::LeftButton); },
                     [](QFileDialog* f) {
-                        QCOMPARE(
-                            f->nameFilters(),
-                            (QStringList{
-                                QStringLiteral("All picture (*.jpeg, *.gif) (*.jpeg *.jpg *.gif)"),
-                                QStringLiteral("*.jpeg, *.jpg (*.jpeg *.jpg)"),
-                                QStringLiteral("*.gif (*.gif)"), QStringLiteral("All files (*)")}));
+                        QCOMPARE(f->nameFilters(),
+                                 (QStringList{QStringLiteral("All picture (*.jpeg, *.gif) (*.jpeg *.jpg *.gif)"),
+                                              QStringLiteral("*.jpeg, *.jpg (*.jpeg *.jpg)"),
+                                              QStringLiteral("*.gif (*.gif)"), QStringLiteral("All files (*)")}));
                         f->selectFile(fixture("camera_le.jpg"));
                         static_cast<QDialog*>(f)->accept();  // QFileDialog hides its own
                     });
@@ -104,8 +100,7 @@ private slots:
                 d->edtCLASS_EXIFTR->clear();
                 QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
             });
-        QCOMPARE(readFile(dir->file("site/img/camera_le.jpg")),
-                 readFile(ui::fromQ(fixture("camera_le.jpg"))));
+        QCOMPARE(readFile(dir->file("site/img/camera_le.jpg")), readFile(ui::fromQ(fixture("camera_le.jpg"))));
         QCOMPARE(ws->uploads.lstIMAGES, std::vector<std::string>{"camera_le.jpg"});
         const std::string& body = ws->editor.fields.body;
         const std::string element =
@@ -125,7 +120,7 @@ private slots:
         const IniFile ini = IniFile::load(ws->home.settingsFile());
         QCOMPARE(ini.readString("TfrmIMG", "edtID_Text"), std::string("p1"));
         QCOMPARE(ini.readString("TfrmIMG", "edtCLASS_EXIFTR_Text"), std::string());
-        ui::TfrmIMG next(*ws);
+        ui::ImageDialog next(*ws);
         QCOMPARE(next.edtID->text(), QStringLiteral("p1"));
         QCOMPARE(next.edtCLASS_EXIFTD2->text(), QStringLiteral("exif_td2"));
         QVERIFY(next.edtALT->text().isEmpty() && !next.chkTABLE->isChecked());
@@ -134,7 +129,7 @@ private slots:
     void exifOptionsAndTheUsersDecimalSeparator() {
         start();
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-        ui::TfrmIMG d(*ws);
+        ui::ImageDialog d(*ws);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.PageControl1->setCurrentIndex(1);
@@ -144,8 +139,7 @@ private slots:
         QVERIFY(d.Memo1->toPlainText().startsWith(QStringLiteral("BitsPerSample=8,8,8\n")));
         d.CheckBox1->click();
         d.CheckBox2->click();
-        QVERIFY(d.edtALT->text().startsWith(
-            QStringLiteral("ImageDescription: Towerof Žilina, Make: PostmillCam, ")));
+        QVERIFY(d.edtALT->text().startsWith(QStringLiteral("ImageDescription: Towerof Žilina, Make: PostmillCam, ")));
         QVERIFY(d.edtALT->text().endsWith(QStringLiteral("Resolution: 640 x 480, ")));
         const QString alt = d.edtALT->text();
         d.chkTABLE->click();
@@ -162,7 +156,7 @@ private slots:
     void aPictureThatCannotBeLoadedShowsItsErrorAndKeepsThePrevious() {
         start();
         dir->write("broken.jpg", "not a picture");
-        ui::TfrmIMG d(*ws);
+        ui::ImageDialog d(*ws);
         d.chooseFile(fixture("camera_le.jpg"));
         const QString exif = d.Memo1->toPlainText();
         d.chooseFile(QString::fromStdString(dir->file("broken.jpg")));
@@ -183,7 +177,7 @@ private slots:
     void anUnwritableImageFolderKeepsTheDialogOpenAndQueuesNothing() {
         start();
         ws->settings.pathIMG = dir->file("missing/img");
-        ui::TfrmIMG d(*ws);
+        ui::ImageDialog d(*ws);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.chooseFile(fixture("camera_le.jpg"));

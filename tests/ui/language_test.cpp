@@ -6,19 +6,22 @@
 #include "linkdialog.h"
 #include "mainwindow.h"
 #include "projectpage.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "tagsdialog.h"
 #include "templateeditor.h"
 #include "textconv.h"
 #include "uisupport.h"
 #include "widgets.h"
 
-#include "app/appsettings.h"
-#include "app/text.h"
-#include "app/version.h"
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
 #include "publish/comments.h"
+
+#include "project/appsettings.h"
+
+#include "base/inifile.h"
+#include "base/text.h"
+#include "base/version.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,9 +96,8 @@ struct SmallWindow {
         edtA->setObjectName(QStringLiteral("edtA"));
         memoA = new QPlainTextEdit(QStringLiteral("one\ntwo\nthree\nfour"));
         memoA->setObjectName(QStringLiteral("memoA"));
-        rgA = new ui::RadioGroup(
-            QStringLiteral("rgA"), QStringLiteral("Paragraphs"),
-            {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+        rgA = new ui::RadioGroup(QStringLiteral("rgA"), QStringLiteral("Paragraphs"),
+                                 {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
         cmbA = new QComboBox;
         cmbA->setObjectName(QStringLiteral("cmbA"));
         cmbA->addItems({QStringLiteral("left"), QStringLiteral("right")});
@@ -104,8 +106,7 @@ struct SmallWindow {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("tabA"));
         pgA->addTab(page, QStringLiteral("Main"));
-        for (QWidget* w : std::initializer_list<QWidget*>{lblA, chkA, edtA, memoA, rgA, cmbA, pgA})
-            v->addWidget(w);
+        for (QWidget* w : std::initializer_list<QWidget*>{lblA, chkA, edtA, memoA, rgA, cmbA, pgA}) v->addWidget(w);
         window.setCentralWidget(central);
 
         auto* child = new QDialog(&window);
@@ -119,9 +120,7 @@ struct SmallWindow {
         for (QTextBlock b = memoA->document()->begin(); b.isValid(); b = b.next()) out << b.text();
         return out;
     }
-    QString toolbarText() const {
-        return qobject_cast<QToolButton*>(tbMAIN->widgetForAction(actREAD))->text();
-    }
+    QString toolbarText() const { return qobject_cast<QToolButton*>(tbMAIN->widgetForAction(actREAD))->text(); }
 };
 
 // A language file written to disk and loaded back, as the program reads it.
@@ -144,8 +143,7 @@ struct Session : test::WindowSession {
     }
     QStringList gridTitles() const {
         QStringList out;
-        for (int i = 0; i < 3; ++i)
-            out << window->project->gridLINKS->horizontalHeaderItem(i)->text();
+        for (int i = 0; i < 3; ++i) out << window->project->gridLINKS->horizontalHeaderItem(i)->text();
         return out;
     }
 };
@@ -200,15 +198,15 @@ class LanguageTest : public QObject {
             visit(&box);
         }
         {
-            ui::TfrmZKRATKY tags(ws);
+            ui::TagsDialog tags(ws);
             visit(&tags);
         }
         {
-            ui::frmLINK link(QString{});
+            ui::LinkDialog link(QString{});
             visit(&link);
         }
         {
-            ui::TfrmIMG image(ws);
+            ui::ImageDialog image(ws);
             QCOMPARE(image.objectName(), QStringLiteral("frmIMG"));
             visit(&image);
         }
@@ -231,8 +229,7 @@ private slots:
 
         // One key for an action: its menu item and its toolbar button change, nothing else.
         const auto before = textsOf(&w.window);
-        ui::ApplyLanguage(&w.window,
-                          fileOf(dir, "[FRMTEST]\r\nfrmtest.ACTREAD.caption=&Na\xE8\xEDst\r\n"));
+        ui::ApplyLanguage(&w.window, fileOf(dir, "[FRMTEST]\r\nfrmtest.ACTREAD.caption=&Na\xE8\xEDst\r\n"));
         QCOMPARE(w.mnuBLOG->actions().front()->text(), QStringLiteral("&Načíst"));
         QCOMPARE(w.toolbarText(), QStringLiteral("Načíst"));
         auto after = textsOf(&w.window);
@@ -240,28 +237,26 @@ private slots:
         after["frmTEST.actREAD.Caption"] = before.at("frmTEST.actREAD.Caption");
         QVERIFY(after == before);
 
-        ui::ApplyLanguage(
-            &w.window,
-            fileOf(dir,
-                   "[frmTEST]\r\n"
-                   "frmTEST.Caption=Zkou\x9Aka\r\n"
-                   "frmTEST.actREAD.Hint=Na\xE8te seznam\r\n"
-                   "frmTEST.actCLOSE.Caption=Zav\xF8\xEDt\r\n"
-                   "frmTEST.mnuBLOG.Caption=&Blog CZ\r\n"
-                   "frmTEST.tbMAIN.Caption=P\xF8\xEDkazy\r\n"
-                   "frmTEST.lblA.Caption=\x8At\xEDtek\r\n"
-                   "frmTEST.lblA.Hint=N\xE1pov\xEC"
-                   "da\r\n"
-                   "frmTEST.chkA.Caption=\r\n"               // empty: kept
-                   "frmTEST.edtA.Caption=not a caption\r\n"  // a line edit has no caption
-                   "frmTEST.rgA.Caption=Odstavce\r\n"
-                   "frmTEST.rgA.items[0]=\r\n"  // empty: kept
-                   "frmTEST.rgA.items[2]=t\xF8\x65t\xED\r\n"
-                   "frmTEST.rgA.items[3]=no such item\r\n"
-                   "frmTEST.cmbA.items[1]=vpravo\r\n"
-                   "frmTEST.tabA.Caption=Hlavn\xED\r\n"
-                   "frmTEST.lblMISSING.Caption=nobody\r\n"
-                   "frmCHILD.lblA.Caption=not this window's\r\n"));
+        ui::ApplyLanguage(&w.window, fileOf(dir,
+                                            "[frmTEST]\r\n"
+                                            "frmTEST.Caption=Zkou\x9Aka\r\n"
+                                            "frmTEST.actREAD.Hint=Na\xE8te seznam\r\n"
+                                            "frmTEST.actCLOSE.Caption=Zav\xF8\xEDt\r\n"
+                                            "frmTEST.mnuBLOG.Caption=&Blog CZ\r\n"
+                                            "frmTEST.tbMAIN.Caption=P\xF8\xEDkazy\r\n"
+                                            "frmTEST.lblA.Caption=\x8At\xEDtek\r\n"
+                                            "frmTEST.lblA.Hint=N\xE1pov\xEC"
+                                            "da\r\n"
+                                            "frmTEST.chkA.Caption=\r\n"               // empty: kept
+                                            "frmTEST.edtA.Caption=not a caption\r\n"  // a line edit has no caption
+                                            "frmTEST.rgA.Caption=Odstavce\r\n"
+                                            "frmTEST.rgA.items[0]=\r\n"  // empty: kept
+                                            "frmTEST.rgA.items[2]=t\xF8\x65t\xED\r\n"
+                                            "frmTEST.rgA.items[3]=no such item\r\n"
+                                            "frmTEST.cmbA.items[1]=vpravo\r\n"
+                                            "frmTEST.tabA.Caption=Hlavn\xED\r\n"
+                                            "frmTEST.lblMISSING.Caption=nobody\r\n"
+                                            "frmCHILD.lblA.Caption=not this window's\r\n"));
         QCOMPARE(w.window.windowTitle(), QStringLiteral("Zkouška"));
         QCOMPARE(w.actREAD->toolTip(), QStringLiteral("Načte seznam"));
         QCOMPARE(w.actREAD->statusTip(), QStringLiteral("Načte seznam"));
@@ -292,8 +287,8 @@ private slots:
                                             "frmTEST.memoA.lines[1]=fsdef\r\n"
                                             "frmTEST.memoA.lines[3]=  \xE8tvrt\xFD  \r\n"
                                             "frmTEST.memoA.lines[4]=no such line\r\n"));
-        QCOMPARE(w.memoLines(), (QStringList{QString(), QStringLiteral("two"),
-                                             QStringLiteral("three"), QStringLiteral("čtvrtý")}));
+        QCOMPARE(w.memoLines(),
+                 (QStringList{QString(), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("čtvrtý")}));
     }
 
     void damagedFile_appliesWhatCanBeReadAndNeverCrashes() {
@@ -347,10 +342,9 @@ private slots:
         QCOMPARE(qobject_cast<QToolButton*>(w.ToolBar1->widgetForAction(w.actREAD))->text(),
                  QString(czechRead).remove(QLatin1Char('&')));
         QCOMPARE(s.gridTitles(),
-                 (QStringList{QStringLiteral("Nadpis"), QStringLiteral("Zdroj; datum"),
-                              QStringLiteral("URL")}));
+                 (QStringList{QStringLiteral("Nadpis"), QStringLiteral("Zdroj; datum"), QStringLiteral("URL")}));
         {
-            ui::frmLINK link(QString{}, &w);
+            ui::LinkDialog link(QString{}, &w);
             ui::applyActiveLanguage(&link, s.ws);
             QCOMPARE(link.windowTitle(), fromFile("czech.ini", "frmLINK", "frmLINK.Caption"));
         }
@@ -361,9 +355,8 @@ private slots:
         QCOMPARE(s.ws.app.lblLANGUAGE, std::string());
         QVERIFY(textsOf(&w) == czech);
         QCOMPARE(s.gridTitles(),
-                 (QStringList{QStringLiteral("Title"), QStringLiteral("Source; Date"),
-                              QStringLiteral("URL")}));
-        ui::frmLINK link(QString{}, &w);
+                 (QStringList{QStringLiteral("Title"), QStringLiteral("Source; Date"), QStringLiteral("URL")}));
+        ui::LinkDialog link(QString{}, &w);
         ui::applyActiveLanguage(&link, s.ws);
         QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
 
@@ -386,7 +379,7 @@ private slots:
         QCOMPARE(s.ws.app.lblLANGUAGE, std::string("slovak.ini"));
         QVERIFY(textsOf(s.window.get()) == before);
         QCOMPARE(s.gridTitles().at(1), QStringLiteral("Zdroj; dátum"));
-        ui::frmLINK link(QString{});
+        ui::LinkDialog link(QString{});
         ui::applyActiveLanguage(&link, s.ws);
         QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
     }
@@ -406,15 +399,14 @@ private slots:
         const bool slovak = stored == QStringLiteral("slovak.ini");
         dir.write("postmill.ini", "[Tform1]\r\nlblLANGUAGE_Caption=" + stored.toStdString() +
                                       "\r\nslovak1_Checked=" + (slovak ? "True" : "False") +
-                                      "\r\nEnglish1_Checked=" + (slovak ? "False" : "True") +
-                                      "\r\n");
+                                      "\r\nEnglish1_Checked=" + (slovak ? "False" : "True") + "\r\n");
         Session s(dir.path(), {kData});
         QVERIFY(s.show());
         readAppSettings(IniFile::load(dir.file("postmill.ini")), s.ws.app);
         ui::restoreLanguage(*s.window, s.ws);
-        const QString read = expectedFile.isEmpty() ? QStringLiteral("&Read")
-                                                    : fromFile(expectedFile.toStdString(), "form1",
-                                                               "form1.actREAD.Caption");
+        const QString read = expectedFile.isEmpty()
+                                 ? QStringLiteral("&Read")
+                                 : fromFile(expectedFile.toStdString(), "form1", "form1.actREAD.Caption");
         QCOMPARE(s.window->actREAD->text(), read);
         QCOMPARE(s.window->slovak1->isChecked(), slovak);
         QCOMPARE(s.window->English1->isChecked(), !slovak && expectedFile.isEmpty());
@@ -436,8 +428,7 @@ private slots:
                 }
             });
             QCOMPARE(windows, 7);
-            if (!missing.isEmpty())
-                qInfo().noquote() << name << "lacks:\n" + missing.join(QLatin1Char('\n'));
+            if (!missing.isEmpty()) qInfo().noquote() << name << "lacks:\n" + missing.join(QLatin1Char('\n'));
             QVERIFY2(missing.isEmpty(), name);
         }
     }
@@ -460,8 +451,8 @@ private slots:
                     }
                 }
             }
-            QVERIFY2(stray.isEmpty(), qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") +
-                                                 stray.join(QStringLiteral(", "))));
+            QVERIFY2(stray.isEmpty(),
+                     qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + stray.join(QStringLiteral(", "))));
         }
     }
 

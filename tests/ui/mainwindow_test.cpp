@@ -1,17 +1,20 @@
-#include "app/apphome.h"
-#include "app/workspace.h"
+#include "mainwindow.h"
+
 #include "blogpage.h"
 #include "guard.h"
-#include "mainwindow.h"
-#include "project/inifile.h"
-#include "project/projectsettings.h"
 #include "projectpage.h"
 #include "support/ftpserver.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "uisupport.h"
 
+#include "session/workspace.h"
+
+#include "project/projectsettings.h"
+
+#include "base/apphome.h"
+#include "base/inifile.h"
+
 #include <QLineEdit>
-#include <QListWidget>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -74,7 +77,8 @@ private slots:
         test::TempDir dir;
         Session s(dir.path(), {QStringLiteral("/tornby")});
         QStringList names;
-        for (QAction* a : s.window->ToolBar1->actions()) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        for (QAction* a : s.window->ToolBar1->actions())
+            names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
         QCOMPARE(names.join(QLatin1Char(' ')),
                  QStringLiteral("actREAD actREADFROMFTP | actNEW actEDIT actSAVE actDEL | actGENERATE | actEXIT"));
         QStringList menus;
@@ -85,7 +89,8 @@ private slots:
 
     void settingsAreFoundAgainAfterARestart() {
         test::TempDir dir;
-        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathDATA_Text=" + dir.file("site/data") +
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") +
+                                       "\r\npathDATA_Text=" + dir.file("site/data") +
                                        "\r\npathIMG_Text=" + dir.file("site/img") + "\r\nedtCOUNT_Text=7\r\n");
         dir.write("postmill.ini", "[Tform1]\r\n");
         dir.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nbody");
@@ -113,7 +118,8 @@ private slots:
             QTest::mouseClick(s.window->project->btnSAVEPROJECT, Qt::LeftButton);
             s.close();
         }
-        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtKEYWORDS_Text"), test::cp("žluťoučký kůň"));
+        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtKEYWORDS_Text"),
+                 test::cp("žluťoučký kůň"));
         {
             // A change after the explicit save survives Exit too.
             Session s(dir.path());
@@ -124,9 +130,11 @@ private slots:
             QTest::keyClicks(note, QStringLiteral("after save"));
             s.window->actEXIT->trigger();
         }
-        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtNOTE_Text"), std::string("after save"));
+        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtNOTE_Text"),
+                 std::string("after save"));
         Session again(dir.path());
-        QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"))->text(), QStringLiteral("12"));
+        QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"))->text(),
+                 QStringLiteral("12"));
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"))->text(),
                  QStringLiteral("žluťoučký kůň"));
     }
@@ -143,7 +151,8 @@ private slots:
         }
         for (const char* unstored : {"edtSEPARATOR", "edtZAV1", "edtZAV2", "fileGENCAL", "edtNEWCATEGORY", "edtREPL1",
                                      "edtREPL2", "edtPASSWORD", "chkPROXY", "gridLINKS"}) {
-            if (s.window->findChild<QWidget*>(QString::fromLatin1(unstored)) == nullptr) missing << QString::fromLatin1(unstored);
+            if (s.window->findChild<QWidget*>(QString::fromLatin1(unstored)) == nullptr)
+                missing << QString::fromLatin1(unstored);
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     }
@@ -153,11 +162,12 @@ private slots:
         dir.write("postmill.ini", "[Tform1]\r\n");
         dir.write("site/conf/t.html", "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
         dir.write("site/conf/all.html", "<!-- %ALL_ARCHIVES% -->");
-        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
-                                       "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
-                                       "\r\nfileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
-                                       dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") +
-                                       "\r\nchkSEO_Checked=False\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\nfileTEMPLATE_Text=" + dir.file("site/conf/t.html") +
+                      "\r\narchiveTEMPLATE_Text=" + dir.file("site/conf/t.html") +
+                      "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") + "\r\nchkSEO_Checked=False\r\n");
         dir.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nbody");
         Session s(dir.path());
         s.window->actGENERATE->trigger();
@@ -177,11 +187,13 @@ private slots:
         std::filesystem::create_directories(server.file("www"));
         test::TempDir dir;
         dir.write("postmill.ini", "[Tform1]\r\n");
-        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
-                                       "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
-                                       "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
-                                       "\r\nedtUSER_Text=" + test::PyFtpServer::kUser + "\r\nrPATHMAIN_Text=/www/\r\n"
-                                       "rCONFPATH_Text=/www/\r\nrDATAPATH_Text=/www/\r\nrIMGPATH_Text=/www/\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
+                      "\r\nedtUSER_Text=" + test::PyFtpServer::kUser +
+                      "\r\nrPATHMAIN_Text=/www/\r\n"
+                      "rCONFPATH_Text=/www/\r\nrDATAPATH_Text=/www/\r\nrIMGPATH_Text=/www/\r\n");
         dir.write("site/index.html", "<p>hi</p>");
         dir.write("site/conf/default.css", "p {}");
         Session s(dir.path());

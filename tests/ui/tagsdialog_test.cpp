@@ -1,11 +1,12 @@
 #include "tagsdialog.h"
 
 #include "editorcommands.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "uisupport.h"
 
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
+#include "base/inifile.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -49,16 +50,16 @@ class TagsDialogTest : public QObject {
         commands = new ui::EditorCommands(*ws, t, window.get());
     }
 
-    void inDialog(const std::function<void(ui::TfrmZKRATKY*)>& drive) {
-        test::inModal<ui::TfrmZKRATKY>([this] { setup->trigger(); }, drive);
+    void inDialog(const std::function<void(ui::TagsDialog*)>& drive) {
+        test::inModal<ui::TagsDialog>([this] { setup->trigger(); }, drive);
     }
 
     QStringList menuItems() const {
         QStringList items;
         for (QAction* a : tags->actions()) {
             items << (a->isSeparator() ? QStringLiteral("|")
-                                       : a->text() + QLatin1Char(' ') + a->shortcut().toString() +
-                                             QLatin1Char(' ') + a->data().toString());
+                                       : a->text() + QLatin1Char(' ') + a->shortcut().toString() + QLatin1Char(' ') +
+                                             a->data().toString());
         }
         return items;
     }
@@ -89,7 +90,7 @@ private slots:
 
     void hotKeyFieldAddsAltToAKeyAloneOrWithShift() {
         start("");
-        ui::TfrmZKRATKY d(*ws);
+        ui::TagsDialog d(*ws);
         QCOMPARE(d.objectName(), QStringLiteral("frmZKRATKY"));
         QCOMPARE(d.HotKey2->text(), QStringLiteral("Alt+A"));
         struct Row {
@@ -100,14 +101,12 @@ private slots:
         };
         const Row rows[] = {
             {Qt::Key_Q, Qt::NoModifier, "Alt+Q", QKeySequence(QStringLiteral("Alt+Q"))},
-            {Qt::Key_Q, Qt::ShiftModifier, "Shift+Alt+Q",
-             QKeySequence(QStringLiteral("Shift+Alt+Q"))},
+            {Qt::Key_Q, Qt::ShiftModifier, "Shift+Alt+Q", QKeySequence(QStringLiteral("Shift+Alt+Q"))},
             {Qt::Key_F5, Qt::ControlModifier, "Ctrl+F5", QKeySequence(QStringLiteral("Ctrl+F5"))},
             {Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier, "Shift+Ctrl+PgDn",
              QKeySequence(QStringLiteral("Ctrl+Shift+PgDown"))},
             {Qt::Key_7, Qt::AltModifier, "Alt+7", QKeySequence(QStringLiteral("Alt+7"))},
-            {Qt::Key_Backspace, Qt::NoModifier, "Alt+BkSp",
-             QKeySequence(QStringLiteral("Alt+Backspace"))},
+            {Qt::Key_Backspace, Qt::NoModifier, "Alt+BkSp", QKeySequence(QStringLiteral("Alt+Backspace"))},
         };
         d.HotKey2->setEnabled(true);
         for (const Row& r : rows) {
@@ -123,7 +122,7 @@ private slots:
 
     void theHotKeyFieldTakesTheButtonsLetters() {
         start("");
-        ui::TfrmZKRATKY d(*ws);
+        ui::TagsDialog d(*ws);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QApplication::setActiveWindow(&d);
@@ -144,9 +143,8 @@ private slots:
             "[ShortCuts.lstZNACKY_Items]\r\nCount=1\r\nItem0=Bold\r\n[ShortCuts.StrSTART_Strings]"
             "\r\nCount=1\r\n"
             "Item0=<b>\r\n[ShortCuts.StrEND_Strings]\r\nCount=1\r\nItem0=</b>\r\n");
-        QCOMPARE(menuItems().join(QLatin1Char(',')),
-                 QStringLiteral("&Setup...  ,|,More  ,Bold  0"));
-        inDialog([](ui::TfrmZKRATKY* d) {
+        QCOMPARE(menuItems().join(QLatin1Char(',')), QStringLiteral("&Setup...  ,|,More  ,Bold  0"));
+        inDialog([](ui::TagsDialog* d) {
             d->lstZNACKY->setCurrentRow(0);
             QCOMPARE(d->memoSTART->toPlainText(), QStringLiteral("<b>"));
             QVERIFY(d->HotKey2->text().isEmpty());
@@ -158,18 +156,16 @@ private slots:
             QTest::mouseClick(d->Button2, Qt::LeftButton);
         });
         // The menu keeps its items until "O&K"; the texts take effect at once.
-        QCOMPARE(menuItems().join(QLatin1Char(',')),
-                 QStringLiteral("&Setup...  ,|,More  ,Bold  0"));
+        QCOMPARE(menuItems().join(QLatin1Char(',')), QStringLiteral("&Setup...  ,|,More  ,Bold  0"));
         const IniFile ini = IniFile::load(ws->home.settingsFile());
-        QCOMPARE(ini.readString(kTagStartsSection, "Item0"),
-                 std::string("<strong#13#10#32class=x>"));
+        QCOMPARE(ini.readString(kTagStartsSection, "Item0"), std::string("<strong#13#10#32class=x>"));
         QCOMPARE(ini.readString(kTagDescriptionsSection, "Item0"), std::string("Strong"));
         QCOMPARE(insertWith(3, QStringLiteral("x")), QStringLiteral("<strong\n class=x>x</b>"));
     }
 
     void deletingTheSecondOfThreeTagsRenumbersTheMenu() {
         start(threeTags());
-        inDialog([](ui::TfrmZKRATKY* d) {
+        inDialog([](ui::TagsDialog* d) {
             QCOMPARE(d->lstZNACKY->count(), 3);
             d->lstZNACKY->setCurrentRow(1);
             QCOMPARE(d->HotKey2->text(), QStringLiteral("Alt+2"));
@@ -179,8 +175,7 @@ private slots:
             QVERIFY(!d->Edit1->isEnabled());
             QTest::mouseClick(d->Button1, Qt::LeftButton);
         });
-        QCOMPARE(menuItems().join(QLatin1Char(',')),
-                 QStringLiteral("&Setup...  ,|,More  ,A Alt+1 0,C Ctrl+F3 1"));
+        QCOMPARE(menuItems().join(QLatin1Char(',')), QStringLiteral("&Setup...  ,|,More  ,A Alt+1 0,C Ctrl+F3 1"));
         QCOMPARE(insertWith(4, QStringLiteral("y")), QStringLiteral("<c x>y</c>"));
     }
 
@@ -188,7 +183,7 @@ private slots:
         start("");
         QRect where;
         {
-            ui::TfrmZKRATKY d(*ws);
+            ui::TagsDialog d(*ws);
             d.show();
             QVERIFY(QTest::qWaitForWindowExposed(&d));
             d.setGeometry(110, 120, 480, 330);
@@ -202,7 +197,7 @@ private slots:
         QCOMPARE(ini.readString(kTagDescriptionsSection, "Item0"), std::string("[Description]"));
         QCOMPARE(ini.readString(kTagHotKeysSection, "Item0"), std::string("Ctrl+G"));
         QVERIFY(ini.hasKey("ShortCuts", "NormPos"));
-        ui::TfrmZKRATKY again(*ws);
+        ui::TagsDialog again(*ws);
         QCOMPARE(again.geometry(), where);
         QCOMPARE(again.lstZNACKY->count(), 1);
     }

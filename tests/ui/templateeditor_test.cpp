@@ -1,8 +1,11 @@
-#include "app/workspace.h"
-#include "guard.h"
-#include "project/inifile.h"
-#include "support/testsupport.h"
 #include "templateeditor.h"
+
+#include "guard.h"
+#include "support/testworkspace.h"
+
+#include "session/workspace.h"
+
+#include "base/inifile.h"
 
 #include <QApplication>
 #include <QTest>
@@ -36,7 +39,8 @@ private slots:
     void unchangedTextIsSavedBackByteForByte_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("CR LF, trailing break") << QByteArray("<html>\r\n<!-- %TITLE% -->\r\n</html>\r\n");
-        QTest::newRow("Windows-1250 letters, no-break space") << QByteArray("P\xF8\xEDli\xB9\xA0\x9Elu\x9Dou\xE8k\xFD\r\n\r\n");
+        QTest::newRow("Windows-1250 letters, no-break space")
+            << QByteArray("P\xF8\xEDli\xB9\xA0\x9Elu\x9Dou\xE8k\xFD\r\n\r\n");
         QTest::newRow("LF, no trailing break") << QByteArray("a\nb");
         QTest::newRow("mixed breaks, lone CR") << QByteArray("a\r\nb\nc\rd\r\n");
     }

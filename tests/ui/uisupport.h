@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 #include "qthost.h"
 
-#include "app/workspace.h"
+#include "session/workspace.h"
 
 #include <QApplication>
 #include <QObject>
@@ -56,9 +56,7 @@ struct WindowSession {
     }
 
     // The main window as the program builds it at its start, args being its command line.
-    void open(const QStringList& args = {}) {
-        window = std::make_unique<ui::MainWindow>(ws, *host, args);
-    }
+    void open(const QStringList& args = {}) { window = std::make_unique<ui::MainWindow>(ws, *host, args); }
 
     // Shows the window; false when it was not exposed in time.
     bool show() {

@@ -1,17 +1,19 @@
 #include "guard.h"
-#include "support/testsupport.h"
+#include "support/testworkspace.h"
 #include "widgets.h"
 #include "wizarddialog.h"
 
-#include "app/workspace.h"
-#include "project/inifile.h"
+#include "session/workspace.h"
+
 #include "project/scramble.h"
+
+#include "base/inifile.h"
 
 #include <QImage>
 #include <QTest>
 
 using namespace pm;
-using ui::TfrmWIZARD;
+using ui::SetupWizard;
 
 // The setup wizard driven through its widgets, on a home whose starter files come from the
 // repository's data folder.
@@ -21,11 +23,11 @@ class WizardDialogTest : public QObject {
     struct Session {
         test::TestWorkspace t;
         Workspace& ws = t.ws;
-        std::unique_ptr<TfrmWIZARD> dialog;
+        std::unique_ptr<SetupWizard> dialog;
 
         Session() { ws.home.dataDirs = {POSTMILL_SOURCE_DATA}; }
-        TfrmWIZARD& open() {
-            dialog = std::make_unique<TfrmWIZARD>(ws);
+        SetupWizard& open() {
+            dialog = std::make_unique<SetupWizard>(ws);
             dialog->show();
             QApplication::setActiveWindow(dialog.get());
             if (!QTest::qWaitForWindowExposed(dialog.get())) qFatal("the wizard was not shown");
@@ -48,7 +50,7 @@ private slots:
 
     void pagesInOrderWithBackAndNextStates() {
         Session s;
-        TfrmWIZARD& w = s.open();
+        SetupWizard& w = s.open();
         QCOMPARE(w.objectName(), QStringLiteral("frmWIZARD"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Průvodce vytvořením weblogu"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -88,7 +90,7 @@ private slots:
 
     void aProjectMadeThroughThePagesIsOpenedWhenTheWizardCloses() {
         Session s;
-        TfrmWIZARD& w = s.open();
+        SetupWizard& w = s.open();
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
         Session::type(w.edtNAMEPROJECT, QStringLiteral("Muj blog"));
         Session::type(w.edtURL, QStringLiteral("https://blog.example.org/"));
@@ -112,10 +114,8 @@ private slots:
 
         const IniFile file = IniFile::load(s.t.dir.file("conf/Muj_blog.pmp"));
         QCOMPARE(file.readString("Tform1", "edtFTPADDRESS_Text"), std::string("ftp.example.org"));
-        QCOMPARE(file.readString("Tform1", "lblPASS_Caption"),
-                 scramblePassword("tajne", s.ws.app.scramble));
-        QCOMPARE(file.readString("Tform1", "edtMAINURI_Text"),
-                 std::string("https://blog.example.org/"));
+        QCOMPARE(file.readString("Tform1", "lblPASS_Caption"), scramblePassword("tajne", s.ws.app.scramble));
+        QCOMPARE(file.readString("Tform1", "edtMAINURI_Text"), std::string("https://blog.example.org/"));
 
         QTest::mouseClick(w.btnFINISH, Qt::LeftButton);
         QVERIFY(!w.isVisible());
@@ -130,7 +130,7 @@ private slots:
     // and the "ftp" page shows the file as it now is.
     void goingBackAndForthRefillsTheFtpPageFromTheRewrittenFile() {
         Session s;
-        TfrmWIZARD& w = s.open();
+        SetupWizard& w = s.open();
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
         Session::type(w.dirPATHPROJECT->edit(), QString::fromStdString(s.t.dir.file("site")));
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
@@ -138,9 +138,8 @@ private slots:
         Session::type(w.edtPORT, QStringLiteral("2121"));
         QTest::mouseClick(w.btnPREV, Qt::LeftButton);
         QCOMPARE(s.page(), QStringLiteral("main"));
-        QCOMPARE(
-            IniFile::load(s.t.dir.file("conf/Weblog.pmp")).readString("Tform1", "edtPORT_Text"),
-            std::string("2121"));
+        QCOMPARE(IniFile::load(s.t.dir.file("conf/Weblog.pmp")).readString("Tform1", "edtPORT_Text"),
+                 std::string("2121"));
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
         QCOMPARE(w.edtPORT->text(), QStringLiteral("21"));
         QVERIFY(w.edtPASSWORD->text().isEmpty());
@@ -150,7 +149,7 @@ private slots:
     void escClosesAnyPageAndThePlacementIsKept() {
         Session s;
         {
-            TfrmWIZARD& w = s.open();
+            SetupWizard& w = s.open();
             QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
             Session::type(w.dirPATHPROJECT->edit(), QString::fromStdString(s.t.dir.file("site")));
             w.setGeometry(QRect(QPoint(120, 90), w.size()));
@@ -165,7 +164,7 @@ private slots:
         QVERIFY(ini.hasKey("Wizard", "NormPos"));
         QVERIFY(ini.readString("Wizard", "NormPos").rfind("120,90,", 0) == 0);
 
-        TfrmWIZARD& again = s.open();
+        SetupWizard& again = s.open();
         QCOMPARE(again.geometry().topLeft(), QPoint(120, 90));
     }
 
@@ -173,7 +172,7 @@ private slots:
         Session s;
         s.t.dir.write("conf/Weblog.pmp", "[Tform1]\r\nedtCOUNT_Text=3\r\n");
         s.t.host.answers = {Answer::No};
-        TfrmWIZARD& w = s.open();
+        SetupWizard& w = s.open();
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
         Session::type(w.dirPATHPROJECT->edit(), QString::fromStdString(s.t.dir.file("site")));
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);

@@ -1,0 +1,241 @@
+#include "base/fileio.h"
+
+#include "base/errors.h"
+#include "base/paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pm {
+
+namespace {
+
+std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+std::string reason(int err) { return std::string(std::strerror(err)); }
+
+std::atomic<unsigned> tempCounter{0};
+
+// Whether the file at fd holds exactly these bytes, read in pieces rather than all at once.
+bool sameContent(int fd, std::string_view bytes) {
+    char buf[65536];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return at == bytes.size();
+        const auto got = static_cast<std::size_t>(n);
+        if (got > bytes.size() - at || std::memcmp(buf, bytes.data() + at, got) != 0) return false;
+        at += got;
+    }
+}
+
+// Writes everything; false with errno set on failure.
+bool writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool tryReadFile(std::string_view path, std::string& out) {
+    out.clear();
+    if (path.empty()) return false;
+    const int fd = ::open(toFsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    // Read straight into the text; asking for one byte more than the size tells the end of the
+    // file without another call, and a file that has grown meanwhile is read on.
+    bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
+    std::size_t want = sized ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    for (;;) {
+        const std::size_t have = out.size();
+        out.resize(have + want);
+        const ssize_t n = ::read(fd, out.data() + have, want);
+        if (n < 0) {
+            if (errno == EINTR) {
+                out.resize(have);
+                continue;
+            }
+            const int err = errno;
+            ::close(fd);
+            out.clear();
+            errno = err;
+            return false;
+        }
+        out.resize(have + static_cast<std::size_t>(n));
+        if (n == 0 || (sized && out.size() == static_cast<std::size_t>(st.st_size))) break;
+        sized = false;
+        want = 65536;
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string readFile(std::string_view path) {
+    std::string out;
+    errno = 0;
+    if (!tryReadFile(path, out)) {
+        const int err = errno != 0 ? errno : ENOENT;
+        throw FileError("Cannot open file " + quoted(path) + ". " + reason(err));
+    }
+    return out;
+}
+
+namespace {
+
+// Writes the file name inside the folder dirFd (AT_FDCWD: name is a whole path); shown is the
+// file's name as the user knows it, for messages.
+bool writeAt(int dirFd, const std::string& name, std::string_view shown, std::string_view bytes, WriteOptions options) {
+    if (options.skipIfUnchanged && !options.durable) {
+        // A generated page that is not there yet is made in place: there is no old file to keep,
+        // and creating it once instead of creating and renaming halves what a folder of many new
+        // pages waits for. O_EXCL never touches a file that exists; a failed write removes the
+        // file again, and a page left short by a crash differs from the next run's bytes.
+        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            const bool wrote = writeAll(fd, bytes);
+            int err = errno;
+            const bool closed = ::close(fd) == 0;
+            if (wrote && !closed) err = errno;
+            if (!wrote || !closed) {
+                ::unlinkat(dirFd, name.c_str(), 0);
+                throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
+            }
+            return true;
+        }
+    }
+    struct stat st {};
+    const bool exists = ::fstatat(dirFd, name.c_str(), &st, 0) == 0;
+    if (exists && options.skipIfUnchanged && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) == bytes.size()) {
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool same = sameContent(fd, bytes);
+            ::close(fd);
+            if (same) return false;
+        }
+    }
+    const std::string temp = name + ".~pm" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+    const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw FileError("Cannot create file " + quoted(shown) + ". " + reason(errno));
+    }
+    if (!writeAll(fd, bytes) || (options.durable && ::fsync(fd) != 0)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
+    }
+    // A file that exists keeps its permissions across the replacement.
+    if (exists) ::fchmodat(dirFd, temp.c_str(), st.st_mode & 07777, 0);
+    if (::renameat(dirFd, temp.c_str(), dirFd, name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        throw FileError("Cannot create file " + quoted(shown) + ". " + reason(err));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options) {
+    if (path.empty()) throw FileError("Cannot create file \"\". " + reason(ENOENT));
+    return writeAt(AT_FDCWD, toFsPath(path).native(), path, bytes, options);
+}
+
+FileWriter::~FileWriter() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptions options) {
+    const std::size_t slash = path.rfind(kPathSep);
+    if (path.empty() || slash == std::string_view::npos || slash + 1 == path.size()) {
+        return writeFile(path, bytes, options);
+    }
+    const std::string_view folder = path.substr(0, slash + 1);
+    if (folderFd_ < 0 || folder != folder_) {
+        if (folderFd_ >= 0) ::close(folderFd_);
+        folder_.assign(folder);
+        folderFd_ = ::open(toFsPath(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // A folder that cannot be opened gets the message of writing by the whole path.
+        if (folderFd_ < 0) return writeFile(path, bytes, options);
+    }
+    return writeAt(folderFd_, toFsPath(path.substr(slash + 1)).native(), path, bytes, options);
+}
+
+bool fileHolds(std::string_view path, std::string_view bytes) {
+    if (path.empty()) return false;
+    const std::string native = toFsPath(path).native();
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) != bytes.size()) {
+        return false;
+    }
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool same = sameContent(fd, bytes);
+    ::close(fd);
+    return same;
+}
+
+bool fileExists(std::string_view path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(toFsPath(path), ec);
+}
+
+bool folderExists(std::string_view path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(toFsPath(path), ec);
+}
+
+bool createFolder(std::string_view path) noexcept {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const auto p = toFsPath(path);
+    std::filesystem::create_directories(p, ec);
+    return std::filesystem::is_directory(p, ec);
+}
+
+bool deleteFile(std::string_view path) noexcept {
+    if (path.empty()) return false;
+    return ::unlink(toFsPath(path).c_str()) == 0;
+}
+
+void copyFile(std::string_view from, std::string_view to) {
+    writeFile(to, readFile(from), WriteOptions{.skipIfUnchanged = false, .durable = true});
+}
+
+}  // namespace pm

@@ -1,0 +1,74 @@
+#include "base/paths.h"
+
+#include "base/codepage.h"
+#include "base/text.h"
+
+namespace pm {
+
+std::string addBackslash(std::string_view path) {
+    std::string out(path);
+    if (!out.empty() && out.back() != kPathSep) out.push_back(kPathSep);
+    return out;
+}
+
+std::string toNativeSeparators(std::string_view path) {
+    std::string out(path);
+    for (char& c : out) {
+        if (c == '/' || c == '\\') c = kPathSep;
+    }
+    return out;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out = addBackslash(folder);
+    while (!name.empty() && (name.front() == '/' || name.front() == kPathSep)) name.remove_prefix(1);
+    out.append(name);
+    return out;
+}
+
+std::string_view baseName(std::string_view path) noexcept {
+    const auto pos = path.find_last_of("\\/:");
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
+std::filesystem::path toFsPath(std::string_view cp1250Path) {
+#ifdef _WIN32
+    const std::string utf8 = codepage::toUtf8(cp1250Path);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return std::filesystem::path(codepage::toUtf8(cp1250Path));
+#endif
+}
+
+std::string fromFsPath(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    return codepage::fromUtf8(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+}
+
+bool isPlainFile(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec)) return false;
+    const std::string name = entry.path().filename().string();
+    return !name.empty() && name.front() != '.';
+}
+
+std::vector<std::string> listPlainFiles(std::string_view folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    // An empty folder setting names no folder; listing the working folder instead would treat
+    // unrelated files as the project's.
+    if (folder.empty()) return names;
+    std::error_code ec;
+    const std::filesystem::path dir = toFsPath(folder);
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return names;
+    for (const auto& entry : it) {
+        if (!isPlainFile(entry)) continue;
+        std::string name = fromFsPath(entry.path().filename());
+        if (!suffix.empty() && !iendsWith(name, suffix)) continue;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+}  // namespace pm

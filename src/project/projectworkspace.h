@@ -1,0 +1,54 @@
+#pragma once
+
+#include "project/appsettings.h"
+#include "project/linksgrid.h"
+#include "project/projectsettings.h"
+#include "project/uploadlist.h"
+
+#include "base/baseworkspace.h"
+#include "base/placement.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm {
+
+inline constexpr std::string_view kNoProjectMessage =
+    "Project was not selected.\r\nPlease select project on tab OPTIONS.";
+
+// Which project is open and where its settings go.
+struct OpenProjectState {
+    std::string name;           // empty until a project is opened
+    std::string storageTarget;  // the project file every settings write goes to
+    bool armed = false;         // the settings are written by themselves when the program closes
+    std::optional<int> pendingIndex;
+};
+
+// The project floor of the session's state: the application settings, the project list, the open project with its
+// settings, what waits for upload and the links grid.
+struct ProjectWorkspace : BaseWorkspace {
+    AppSettings app;
+
+    std::vector<std::string> projects;  // names, sorted without regard to case
+    OpenProjectState project;
+    ProjectSettings settings;
+    WindowPlacement mainPlacement;  // the main window's, written by every project save
+
+    UploadList uploads;
+    std::vector<LinkRow> linksGrid{LinkRow{}};
+
+    bool hasProject() const noexcept { return !project.name.empty(); }
+    // Throws UserError with the "Project was not selected." message when no project is open.
+    void requireProject() const;
+
+    // conf/<name>.pmp in the application home.
+    std::string projectFile(std::string_view name) const;
+};
+
+// Every stored setting to the storage target, the replacement list encoded; nothing without a
+// target.
+void writeProjectStorage(ProjectWorkspace& ws);
+
+}  // namespace pm

@@ -1,0 +1,127 @@
+#include "base/fileio.h"
+
+#include "support/testsupport.h"
+
+#include "base/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace pm {
+namespace {
+
+using test::messageOf;
+using test::TempDir;
+
+// Names in the folder other than the one given: a write must leave no temporary file behind.
+int othersIn(const std::string& folder, const std::string& name) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename() != name) ++n;
+    }
+    return n;
+}
+
+TEST(WriteFileTest, aNewGeneratedPageIsMadeWithItsBytes) {
+    TempDir dir;
+    const std::string path = dir.file("page.html");
+    EXPECT_TRUE(writeFile(path, "<p>one</p>\r\n", WriteOptions{.skipIfUnchanged = true}));
+    EXPECT_EQ(dir.read("page.html"), "<p>one</p>\r\n");
+    EXPECT_EQ(othersIn(dir.path(), "page.html"), 0);
+}
+
+TEST(WriteFileTest, anUnchangedPageIsLeftAlone) {
+    TempDir dir;
+    const std::string path = dir.write("page.html", "same");
+    ::chmod(path.c_str(), 0600);
+    EXPECT_FALSE(writeFile(path, "same", WriteOptions{.skipIfUnchanged = true}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(WriteFileTest, aChangedPageIsReplacedAndKeepsItsPermissions) {
+    TempDir dir;
+    const std::string path = dir.write("page.html", "old bytes");
+    ::chmod(path.c_str(), 0640);
+    EXPECT_TRUE(writeFile(path, "new bytes", WriteOptions{.skipIfUnchanged = true}));
+    EXPECT_EQ(dir.read("page.html"), "new bytes");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(othersIn(dir.path(), "page.html"), 0);
+    // Same length, other bytes.
+    EXPECT_TRUE(writeFile(path, "NEW BYTES", WriteOptions{.skipIfUnchanged = true}));
+    EXPECT_EQ(dir.read("page.html"), "NEW BYTES");
+}
+
+TEST(WriteFileTest, anEmptyPageIsWrittenAndThenLeftAlone) {
+    TempDir dir;
+    const std::string path = dir.file("empty.html");
+    EXPECT_TRUE(writeFile(path, "", WriteOptions{.skipIfUnchanged = true}));
+    EXPECT_TRUE(dir.exists("empty.html"));
+    EXPECT_FALSE(writeFile(path, "", WriteOptions{.skipIfUnchanged = true}));
+}
+
+TEST(WriteFileTest, aMissingFolderIsReportedWithTheFileName) {
+    TempDir dir;
+    const std::string path = dir.file("no/such/folder/page.html");
+    const std::string message =
+        messageOf<FileError>([&] { writeFile(path, "x", WriteOptions{.skipIfUnchanged = true}); });
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+TEST(WriteFileTest, aFolderInTheWayIsNotReplaced) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("page.html"));
+    EXPECT_THROW(writeFile(dir.file("page.html"), "x", WriteOptions{.skipIfUnchanged = true}), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("page.html")));
+}
+
+TEST(FileWriterTest, writesIntoFoldersInTurnAsWriteFileDoes) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    const std::string old = dir.write("a/old.html", "old bytes");
+    FileWriter w;
+    const WriteOptions pages{.skipIfUnchanged = true};
+    EXPECT_TRUE(w.write(dir.file("a/one.html"), "1", pages));
+    EXPECT_TRUE(w.write(dir.file("b/two.html"), "2", pages));
+    EXPECT_TRUE(w.write(old, "new bytes", pages));
+    EXPECT_FALSE(w.write(old, "new bytes", pages));
+    EXPECT_TRUE(w.write(dir.file("top.html"), "3", WriteOptions{.durable = true}));
+    EXPECT_EQ(dir.read("a/one.html"), "1");
+    EXPECT_EQ(dir.read("b/two.html"), "2");
+    EXPECT_EQ(dir.read("a/old.html"), "new bytes");
+    EXPECT_EQ(dir.read("top.html"), "3");
+    EXPECT_EQ(othersIn(dir.file("a"), "one.html"), 1);  // old.html, and no temporary file
+    // A folder that is not there is reported with the file's name, and a later file still goes
+    // where it belongs.
+    const std::string missing = dir.file("no/such/page.html");
+    const std::string message = messageOf<FileError>([&] { w.write(missing, "x", pages); });
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+    EXPECT_TRUE(w.write(dir.file("b/three.html"), "4", pages));
+    EXPECT_EQ(dir.read("b/three.html"), "4");
+}
+
+TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {
+    TempDir dir;
+    std::string large(300000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>('a' + i % 26);
+    for (const std::string& bytes : {std::string(), std::string("one line\r\n"), large}) {
+        const std::string path = dir.write("f.txt", bytes);
+        std::string got;
+        ASSERT_TRUE(tryReadFile(path, got));
+        EXPECT_EQ(got, bytes);
+        EXPECT_EQ(readFile(path), bytes);
+    }
+    std::string got = "stale";
+    EXPECT_FALSE(tryReadFile(dir.file("missing.txt"), got));
+    EXPECT_TRUE(got.empty());
+}
+
+}  // namespace
+}  // namespace pm

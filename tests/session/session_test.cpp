@@ -1,0 +1,297 @@
+#include "session/session.h"
+
+#include "support/testworkspace.h"
+
+#include "session/lifecycle.h"
+
+#include "project/linksgrid.h"
+#include "project/scramble.h"
+
+#include "base/errors.h"
+#include "base/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace pm {
+namespace {
+
+using test::cp;
+using test::messageOf;
+using test::TestWorkspace;
+
+// A home with two projects; "blog" has its folders under the home.
+class SessionTest : public ::testing::Test {
+protected:
+    TestWorkspace t;
+    Workspace& ws = t.ws;
+
+    std::string projectText(const std::string& extra = {}) const {
+        return "[Tform1]\r\n"
+               "pathMAIN_Text=" +
+               t.dir.file("site") +
+               "\r\n"
+               "pathCONF_Text=" +
+               t.dir.file("site/conf") +
+               "\r\n"
+               "pathDATA_Text=" +
+               t.dir.file("site/data") +
+               "\r\n"
+               "pathIMG_Text=" +
+               t.dir.file("site/img") +
+               "\r\n"
+               "edtMAINURI_Text=http://example.org\r\n"
+               "edtCOUNT_Text=5\r\n" +
+               extra;
+    }
+    void SetUp() override {
+        t.dir.write("conf/blog.pmp", projectText());
+        t.dir.write("conf/Another.pmp", "[Tform1]\r\nedtCOUNT_Text=3\r\n");
+        t.dir.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nbody");
+        listProjects(ws);
+    }
+    int indexOf(const std::string& name) const {
+        for (std::size_t i = 0; i < ws.projects.size(); ++i) {
+            if (ws.projects[i] == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+TEST_F(SessionTest, projectListIsSortedWithoutRegardToCase) {
+    t.dir.write("conf/.hidden.pmp", "");
+    t.dir.write("conf/notes.txt", "");
+    t.dir.write("conf/Upper.PMP", "");
+    listProjects(ws);
+    EXPECT_EQ(ws.projects, (std::vector<std::string>{"Another", "blog", "Upper.PMP"}));
+}
+
+TEST_F(SessionTest, openReadsSettingsRebuildsIndexAndArmsStorage) {
+    ASSERT_TRUE(openProject(ws, indexOf("blog")));
+    EXPECT_EQ(ws.project.name, "blog");
+    EXPECT_EQ(ws.project.storageTarget, t.dir.file("conf/blog.pmp"));
+    EXPECT_TRUE(ws.project.armed);
+    EXPECT_EQ(ws.settings.edtCOUNT, "5");
+    EXPECT_EQ(ws.index.files().size(), 1u);
+    EXPECT_EQ(ws.status.text(), "Count of notes: 1");
+    EXPECT_TRUE(t.host.asked.empty());
+}
+
+TEST_F(SessionTest, upperCaseExtensionOpensAMissingFileAndKeepsSettings) {
+    t.dir.write("conf/Upper.PMP", "[Tform1]\r\nedtCOUNT_Text=99\r\n");
+    listProjects(ws);
+    ws.settings.pathDATA = t.dir.file("site/data");
+    ws.settings.pathIMG = "";
+    ws.settings.edtCOUNT = "4";
+    ASSERT_TRUE(openProject(ws, indexOf("Upper.PMP")));
+    EXPECT_EQ(ws.project.storageTarget, t.dir.file("conf/Upper.PMP.pmp"));
+    EXPECT_EQ(ws.settings.edtCOUNT, "4");
+}
+
+TEST_F(SessionTest, changeKeysOfTheLastRunAreOfferedAndDroppedOnNo) {
+    t.dir.write("conf/blog.pmp", projectText() + "[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n");
+    t.host.answers = {Answer::No};
+    openProject(ws, indexOf("blog"));
+    ASSERT_EQ(t.host.asked.size(), 1u);
+    EXPECT_EQ(t.host.asked[0].rfind(cp("V seznamu změněných"), 0), 0u);
+    EXPECT_TRUE(ws.settings.lstCHANGED.empty());
+    saveProject(ws);
+    EXPECT_FALSE(IniFile::load(t.dir.file("conf/blog.pmp")).hasSection("Tform1.lstCHANGED_Items"));
+}
+
+TEST_F(SessionTest, changeKeysAreKeptOnYesAndWrittenIntoTheProjectBeingLeft) {
+    t.dir.write("conf/blog.pmp", projectText() + "[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n");
+    t.host.answers = {Answer::Yes};
+    openProject(ws, indexOf("blog"));
+    ws.settings.lstCHANGED.push_back("1049328060.txt");
+    openProject(ws, indexOf("Another"));
+    const IniFile blog = IniFile::load(t.dir.file("conf/blog.pmp"));
+    EXPECT_EQ(blog.readString("Tform1.lstCHANGED_Items", "Count"), "2");
+    EXPECT_EQ(blog.readString("Tform1.lstCHANGED_Items", "Item1"), "1049328060.txt");
+    EXPECT_TRUE(ws.settings.lstCHANGED.empty());
+}
+
+TEST_F(SessionTest, saveAddsTrailingSlashesAndDisarms) {
+    openProject(ws, indexOf("blog"));
+    ws.settings.rPATHMAIN = "/www";
+    ws.settings.edtCOMMENTS = "";
+    saveProject(ws);
+    EXPECT_FALSE(ws.project.armed);
+    EXPECT_EQ(ws.settings.edtMAINURI, "http://example.org/");
+    EXPECT_EQ(ws.settings.rPATHMAIN, "/www/");
+    EXPECT_EQ(ws.settings.edtCOMMENTS, "");
+    const IniFile f = IniFile::load(t.dir.file("conf/blog.pmp"));
+    EXPECT_EQ(f.readString("Tform1", "edtMAINURI_Text"), "http://example.org/");
+    EXPECT_TRUE(f.hasKey("Tform1", "NormPos"));
+}
+
+TEST_F(SessionTest, replacementWithLeadingBlankIsStoredWithBacktickAndReadBack) {
+    openProject(ws, indexOf("blog"));
+    ws.settings.lstREPLACE = {" a^b", "`c^d"};
+    saveProject(ws);
+    EXPECT_EQ(ws.settings.lstREPLACE[0], " a^b");  // memory keeps the blank
+    EXPECT_EQ(IniFile::load(t.dir.file("conf/blog.pmp")).readString("Tform1.lstREPLACE_Items", "Item0"), "`a^b");
+    openProject(ws, indexOf("blog"));
+    EXPECT_EQ(ws.settings.lstREPLACE, (std::vector<std::string>{" a^b", " c^d"}));
+}
+
+TEST_F(SessionTest, passwordIsRestoredFromItsStoredFormAndNeverWritten) {
+    const std::string stored = scramblePassword("s3cret", ws.app.scramble);
+    t.dir.write("conf/blog.pmp", projectText("lblPASS_Caption=" + stored + "\r\nedtPASSWORD_Text=clear\r\n"));
+    openProject(ws, indexOf("blog"));
+    EXPECT_EQ(ws.settings.edtPASSWORD, "s3cret");
+    EXPECT_EQ(ws.settings.lblPASS, stored);
+    saveProject(ws);
+    const std::string file = t.dir.read("conf/blog.pmp");
+    EXPECT_EQ(file.find("s3cret"), std::string::npos);
+    EXPECT_EQ(file.find("edtPASSWORD"), std::string::npos);
+}
+
+TEST_F(SessionTest, missingImageFolderIsSetCreatedAndSaved) {
+    t.dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + t.dir.file("site") +
+                                     "\r\npathDATA_Text=" + t.dir.file("site/data") + "\r\n");
+    openProject(ws, indexOf("blog"));
+    EXPECT_EQ(ws.settings.pathIMG, t.dir.file("site/img"));
+    EXPECT_TRUE(t.dir.exists("site/img"));
+    EXPECT_FALSE(ws.project.armed);
+    EXPECT_EQ(IniFile::load(t.dir.file("conf/blog.pmp")).readString("Tform1", "pathIMG_Text"), t.dir.file("site/img"));
+}
+
+TEST_F(SessionTest, closeTimeSavesDependOnSaveAndOnExit) {
+    struct Row {
+        const char* name;
+        bool savedBefore;
+        bool fromExit;
+        bool written;
+    };
+    const Row rows[] = {
+        {"opened, exit", false, true, true},
+        {"opened, window closed", false, false, true},
+        {"saved, exit", true, true, false},
+        {"saved, window closed", true, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        openProject(ws, indexOf("blog"));
+        if (r.savedBefore) saveProject(ws);
+        ws.settings.edtNOTE = r.name;
+        closeTimeSaves(ws, r.fromExit);
+        const bool written = IniFile::load(t.dir.file("conf/blog.pmp")).readString("Tform1", "edtNOTE_Text") == r.name;
+        EXPECT_EQ(written, r.written);
+        EXPECT_FALSE(ws.project.armed && !r.fromExit);
+    }
+}
+
+TEST_F(SessionTest, closeTimeSavesDoNotAddSlashes) {
+    openProject(ws, indexOf("blog"));
+    closeTimeSaves(ws, true);
+    EXPECT_EQ(IniFile::load(t.dir.file("conf/blog.pmp")).readString("Tform1", "edtMAINURI_Text"), "http://example.org");
+}
+
+TEST_F(SessionTest, defaultProjectRules) {
+    // Two projects, no default: none opens, nothing is reported.
+    openDefaultProject(ws);
+    EXPECT_FALSE(ws.hasProject());
+    ws.app.cmbDEFPROJ = "BLOG";
+    openDefaultProject(ws);
+    EXPECT_EQ(ws.project.name, "blog");
+    EXPECT_FALSE(ws.project.pendingIndex.has_value());
+}
+
+TEST_F(SessionTest, singleProjectBecomesTheDefault) {
+    std::filesystem::remove(t.dir.file("conf/Another.pmp"));
+    listProjects(ws);
+    openDefaultProject(ws);
+    EXPECT_EQ(ws.app.cmbDEFPROJ, "blog");
+    EXPECT_EQ(ws.project.name, "blog");
+}
+
+TEST_F(SessionTest, unwritableProjectFileReportsItsPath) {
+    openProject(ws, indexOf("blog"));
+    ws.project.storageTarget = t.dir.file("no/such/folder/x.pmp");
+    EXPECT_EQ(messageOf<UserError>([&] { saveProject(ws); }),
+              "Unable to write to " + t.dir.file("no/such/folder/x.pmp"));
+}
+
+TEST(Lifecycle, firstStartOnAnEmptyHome) {
+    TestWorkspace t;
+    startSession(t.ws, {"/tornby"});
+    EXPECT_TRUE(t.ws.firstRun);
+    EXPECT_TRUE(t.dir.exists("conf"));
+    EXPECT_TRUE(t.dir.exists("data"));
+    EXPECT_EQ(t.ws.settings.pathMAIN, t.dir.path());
+    EXPECT_EQ(t.ws.settings.pathCONF, t.dir.file("conf"));
+    EXPECT_EQ(t.ws.settings.pathDATA, t.dir.file("data"));
+    EXPECT_TRUE(t.ws.showCalendarPanel);
+    showSession(t.ws);
+    EXPECT_FALSE(t.ws.hasProject());
+    endSession(t.ws, true);
+    EXPECT_TRUE(t.dir.exists("postmill.ini"));
+
+    TestWorkspace second;
+    second.ws.home = t.ws.home;
+    startSession(second.ws, {"/TORNBY"});
+    EXPECT_FALSE(second.ws.firstRun);
+    EXPECT_FALSE(second.ws.showCalendarPanel);
+}
+
+TEST(Lifecycle, shutdownDeletesTheTemporaryFiles) {
+    TestWorkspace t;
+    t.ws.settings.pathDATA = t.dir.file("data");
+    t.ws.settings.pathMAIN = t.dir.file("site");
+    t.ws.settings.dirPATHARCHIVES = "arch/";
+    t.ws.settings.pathCONF = t.dir.file("conf");
+    t.dir.write("data/_backup.sav", "x");
+    t.dir.write("site/arch/1954512641254871.html", "x");
+    t.dir.write("conf/tmp.tmp", "x");
+    t.dir.write("data/1049328060.txt", "keep");
+    endSession(t.ws, false);
+    EXPECT_FALSE(t.dir.exists("data/_backup.sav"));
+    EXPECT_FALSE(t.dir.exists("site/arch/1954512641254871.html"));
+    EXPECT_FALSE(t.dir.exists("conf/tmp.tmp"));
+    EXPECT_TRUE(t.dir.exists("data/1049328060.txt"));
+}
+
+TEST(Lifecycle, appSettingsSurviveARestartWithOtherSectionsKept) {
+    TestWorkspace t;
+    t.dir.write("postmill.ini", "[ShortCuts.lstZNACKY_Items]\r\nCount=1\r\nItem0=Bold\r\n");
+    startSession(t.ws, {});
+    showSession(t.ws);
+    t.ws.app.chkAUTOSAVE = true;
+    t.ws.app.edtAUTOSAVE = "5";
+    t.ws.app.lblLANGUAGE = "czech.ini";
+    t.ws.settings.memoOBSAH.name = "DejaVu Sans";
+    endSession(t.ws, true);
+
+    TestWorkspace again;
+    again.ws.home = t.ws.home;
+    startSession(again.ws, {});
+    showSession(again.ws);
+    EXPECT_TRUE(again.ws.app.chkAUTOSAVE);
+    EXPECT_EQ(again.ws.app.edtAUTOSAVE, "5");
+    EXPECT_EQ(again.ws.app.lblLANGUAGE, "czech.ini");
+    EXPECT_EQ(again.ws.settings.memoOBSAH.name, "DejaVu Sans");
+    EXPECT_EQ(IniFile::load(t.dir.file("postmill.ini")).readString("ShortCuts.lstZNACKY_Items", "Item0"), "Bold");
+}
+
+TEST(SessionLinksGrid, anEmptySourceKeepsTheUrlInItsColumnAfterSaveAndReopen) {
+    test::TestWorkspace t;
+    Workspace& ws = t.ws;
+    t.dir.write("site/data/.keep", "");
+    t.dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + t.dir.file("site") +
+                                     "\r\npathDATA_Text=" + t.dir.file("site/data") + "\r\n");
+    listProjects(ws);
+    ASSERT_TRUE(openProject(ws, 0));
+    ws.linksGrid = {{"Cats", "", "http://c.example/", ""}, {"", "", "http://only.example/", "x"}};
+    saveProject(ws);
+    ws.settings.strholderLINKS.clear();
+    ASSERT_TRUE(openProject(ws, 0));
+    const auto grid = listToGrid(ws.settings.strholderLINKS);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[0], (LinkRow{"Cats", "", "http://c.example/", ""}));
+    EXPECT_EQ(grid[1], (LinkRow{"", "", "http://only.example/", "x"}));
+}
+
+}  // namespace
+}  // namespace pm
