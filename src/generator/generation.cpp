@@ -1,6 +1,7 @@
 #include "generator/generation.h"
 
 #include "generator/parallel.h"
+#include "generator/runstamp.h"
 
 #include "posts/changekeys.h"
 #include "posts/postindex.h"
@@ -183,6 +184,7 @@ void GenerationRun::run(bool all) {
     if (s.chkSEO) genPostPages();
     progress(98);
     readPostIndex(ws);
+    stampGenerationRun(ws.home, s.pathMAIN);  // an open preview of the site reloads
     progress(100);
 }
 
