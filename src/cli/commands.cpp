@@ -13,6 +13,7 @@ int cmdReadFtp(Context& c);
 int cmdDownloadData(Context& c);
 int cmdDownloadConf(Context& c);
 int cmdComments(Context& c);
+int cmdServe(Context& c);
 
 const std::vector<CommandEntry>& commands() {
     static const std::vector<CommandEntry> table = {
@@ -31,6 +32,7 @@ const std::vector<CommandEntry>& commands() {
          "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR]"},
         {"download-conf", cmdDownloadConf, "download-conf PROJECT [--delete-local] [--password-env VAR]"},
         {"comments", cmdComments, "comments PROJECT (--post NAME [--local] | --all) [--password-env VAR]"},
+        {"serve", cmdServe, "serve PROJECT [--port N] [--no-open]"},
     };
     return table;
 }

@@ -195,6 +195,19 @@ void ServerProcess::kill() {
     pid_ = -1;
 }
 
+int ServerProcess::interrupt() {
+    if (pid_ <= 0) return -1;
+    ::kill(-pid_, SIGINT);
+    int status = 0;
+    if (!waitExit(pid_, kStopWait, &status)) {
+        stop();
+        return -1;
+    }
+    ::kill(-pid_, SIGKILL);  // anything the program left in its group
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void ServerProcess::pause() {
     if (pid_ > 0) ::kill(-pid_, SIGSTOP);
 }

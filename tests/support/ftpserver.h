@@ -23,6 +23,9 @@ public:
 
     // SIGKILL now: every connection drops without a goodbye.
     void kill();
+    // SIGINT to the program's process group, as Ctrl+C in its terminal sends it. Returns the exit
+    // status once it ended by itself, or -1 when it did not end in time (it is killed then).
+    int interrupt();
     // SIGSTOP / SIGCONT: the server stops answering but keeps its connections.
     void pause();
     void resume();
