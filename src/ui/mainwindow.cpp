@@ -10,6 +10,7 @@
 #include "projectpage.h"
 #include "qthost.h"
 #include "settingsbinder.h"
+#include "sitepreview.h"
 #include "templateeditor.h"
 #include "textconv.h"
 #include "wizarddialog.h"
@@ -140,6 +141,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     buildActions();
     buildMenus();
     buildToolbar();
+    new SitePreview(ws_, host_, Blog1, actGENERATE, this);
     connectLanguageCommands(*this, ws_);
 
     ftp_ = std::make_unique<CurlFtpClient>();
