@@ -43,11 +43,13 @@ std::string AppHome::confFolder() const { return exeFolder() + "conf"; }
 
 std::optional<std::string> AppHome::findResource(std::string_view relative) const {
     const std::string rel = toNativeSeparators(relative);
+    // The first file that is there wins, readable or not: one in the home that cannot be read is
+    // reported when it is read, not passed over for the installed one without a word.
     std::string candidate = exeFolder() + rel;
-    if (fileExists(candidate)) return candidate;
+    if (!pathMissing(candidate)) return candidate;
     for (const auto& dir : dataDirs) {
         candidate = joinPath(dir, rel);
-        if (fileExists(candidate)) return candidate;
+        if (!pathMissing(candidate)) return candidate;
     }
     return std::nullopt;
 }

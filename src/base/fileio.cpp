@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -58,53 +59,106 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool tryReadFile(std::string_view path, std::string& out) {
+namespace {
+
+// Failures of readWhole that have no errno value of their own.
+constexpr int kNotRegularFile = -1;
+constexpr int kTooLarge = -2;
+
+// Reads the whole file into out. Returns 0, an errno value, or one of the codes above.
+int readWhole(std::string_view path, std::uint64_t limit, std::string& out) {
     out.clear();
-    if (path.empty()) return false;
-    const int fd = ::open(toFsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (path.empty()) return ENOENT;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below all the same);
+    // reads of a regular file do not heed it.
+    const int fd = ::open(toFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    auto fail = [&](int err) {
         ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
+        out.clear();
+        return err;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    // A device or a pipe has no size to check and may never end (/dev/zero).
+    if (!S_ISREG(st.st_mode)) return fail(kNotRegularFile);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > limit) return fail(kTooLarge);
     // Read straight into the text; asking for one byte more than the size tells the end of the
-    // file without another call, and a file that has grown meanwhile is read on.
-    bool sized = S_ISREG(st.st_mode) && st.st_size > 0;
-    std::size_t want = sized ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    // file without another call. A file that has grown meanwhile is read on, up to the limit.
+    bool sized = size > 0;
+    std::uint64_t want = sized ? size + 1 : 65536;
     for (;;) {
-        const std::size_t have = out.size();
-        out.resize(have + want);
-        const ssize_t n = ::read(fd, out.data() + have, want);
+        const std::uint64_t have = out.size();
+        const std::uint64_t room = limit - have;  // have never exceeds limit here
+        want = std::min(want, room == UINT64_MAX ? room : room + 1);
+        out.resize(static_cast<std::size_t>(have + want));
+        const ssize_t n = ::read(fd, out.data() + have, static_cast<std::size_t>(want));
         if (n < 0) {
             if (errno == EINTR) {
-                out.resize(have);
+                out.resize(static_cast<std::size_t>(have));
                 continue;
             }
-            const int err = errno;
-            ::close(fd);
-            out.clear();
-            errno = err;
-            return false;
+            return fail(errno);
         }
-        out.resize(have + static_cast<std::size_t>(n));
-        if (n == 0 || (sized && out.size() == static_cast<std::size_t>(st.st_size))) break;
+        out.resize(static_cast<std::size_t>(have) + static_cast<std::size_t>(n));
+        if (out.size() > limit) return fail(kTooLarge);
+        if (n == 0 || (sized && out.size() == size)) break;
         sized = false;
         want = 65536;
     }
     ::close(fd);
-    return true;
+    return 0;
 }
 
-std::string readFile(std::string_view path) {
-    std::string out;
-    errno = 0;
-    if (!tryReadFile(path, out)) {
-        const int err = errno != 0 ? errno : ENOENT;
-        throw FileError("Cannot open file " + quoted(path) + ". " + reason(err));
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void throwReadError(std::string_view path, int err, std::uint64_t limit) {
+    if (err == ENOENT) throw FileError("Cannot open file " + quoted(path) + ". " + reason(err));
+    std::string why;
+    if (err == kNotRegularFile) {
+        why = "It is not a regular file";
+    } else if (err == kTooLarge) {
+        why = "It is larger than " + sizeText(limit);
+    } else {
+        why = reason(err);
     }
+    throw FileError("Cannot read file " + quoted(path) + ". " + why);
+}
+
+}  // namespace
+
+std::string readFile(std::string_view path, std::uint64_t limit) {
+    std::string out;
+    if (const int err = readWhole(path, limit, out); err != 0) throwReadError(path, err, limit);
     return out;
+}
+
+std::string readTextFile(std::string_view path) { return readFile(path, kTextFileLimit); }
+
+std::optional<std::string> readTextFileIfPresent(std::string_view path) {
+    std::string out;
+    const int err = readWhole(path, kTextFileLimit, out);
+    if (err == ENOENT) return std::nullopt;
+    if (err != 0) throwReadError(path, err, kTextFileLimit);
+    return out;
+}
+
+bool pathMissing(std::string_view path) {
+    if (path.empty()) return true;
+    struct stat st {};
+    return ::stat(toFsPath(path).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool tryReadFile(std::string_view path, std::string& out) {
+    const int err = readWhole(path, UINT64_MAX, out);
+    if (err > 0) errno = err;
+    return err == 0;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +10,28 @@
 // old one was. Errors throw FileError with a message that names the file.
 namespace pm {
 
-// The whole file, byte for byte.
-std::string readFile(std::string_view path);
-// As readFile, but an absent or unreadable file gives false instead of throwing.
+// Posts, templates, include files and settings files are text that a person writes; a file above
+// this size is none of them (a wrong name, a device, a disk image), and reading it whole would only
+// exhaust the memory.
+inline constexpr std::uint64_t kTextFileLimit = 64ull * 1024 * 1024;
+
+// The whole file, byte for byte. Throws FileError naming the file: "Cannot open file" when it is
+// not there, "Cannot read file" with the reason when it is there but cannot be read (no
+// permission, an I/O error, a folder in its place, not a regular file, larger than limit bytes).
+// The size is checked before anything is allocated, and devices and pipes are never read, so
+// /dev/zero or a FIFO neither hangs nor exhausts the memory.
+std::string readFile(std::string_view path, std::uint64_t limit = UINT64_MAX);
+// readFile bounded by kTextFileLimit: every post, template, include and settings file.
+std::string readTextFile(std::string_view path);
+// As readTextFile, but a file that is not there gives nothing; every other failure still throws,
+// so a file that exists but cannot be read is never taken for an absent or empty one.
+std::optional<std::string> readTextFileIfPresent(std::string_view path);
+// Whether there is nothing at all at path (no such file or folder). A file that is there but
+// cannot be reached or read (a folder in its place, a path through a file, no permission) is not
+// missing: reading it reports why.
+bool pathMissing(std::string_view path);
+// As readFile, but any failure gives false. Only for reads whose failure loses nothing (a log to
+// show, a picture's EXIF data); never for a file that is read to be written back.
 bool tryReadFile(std::string_view path, std::string& out);
 
 struct WriteOptions {

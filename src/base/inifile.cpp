@@ -71,8 +71,8 @@ IniFile IniFile::parse(std::string_view bytes) {
 }
 
 IniFile IniFile::load(std::string_view path) {
-    std::string bytes;
-    IniFile ini = tryReadFile(path, bytes) ? parse(bytes) : IniFile();
+    const std::optional<std::string> bytes = readTextFileIfPresent(path);
+    IniFile ini = bytes ? parse(*bytes) : IniFile();
     ini.path_ = std::string(path);
     return ini;
 }

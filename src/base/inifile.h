@@ -26,7 +26,9 @@ public:
 
     IniFile() = default;
     static IniFile parse(std::string_view bytes);
-    // A missing or unreadable file gives an empty IniFile whose path is set.
+    // A missing file gives an empty IniFile whose path is set. A file that is there but cannot be
+    // read throws FileError "Cannot read file …" with the reason: taking it for an empty file
+    // would let the next save write defaults over every setting it holds.
     static IniFile load(std::string_view path);
 
     const std::string& path() const noexcept { return path_; }

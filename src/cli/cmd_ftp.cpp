@@ -96,7 +96,7 @@ int cmdComments(Context& c) {
     CommentsRequest request;
     if (post) {
         const std::string node = codepage::fromUtf8(*post);
-        const PostRecord record = parsePost({}, readFile(addBackslash(c.ws.settings.pathDATA) + node),
+        const PostRecord record = parsePost({}, readTextFile(addBackslash(c.ws.settings.pathDATA) + node),
                                             PostDefaults{c.ws.settings.edtAUTHOR, c.ws.settings.edtEMAIL});
         request.selectedNode = node;
         request.postTitle = record.title;

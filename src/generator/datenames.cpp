@@ -58,11 +58,11 @@ std::string resolveConfFile(std::string_view fileSetting, std::string_view pathC
     if (fileSetting.empty()) return {};
     if (baseName(fileSetting).size() != fileSetting.size()) {
         std::string path = toNativeSeparators(fileSetting);
-        return fileExists(path) ? path : std::string();
+        return pathMissing(path) ? std::string() : path;
     }
     if (!pathCONF.empty()) {
         std::string path = joinPath(toNativeSeparators(pathCONF), fileSetting);
-        if (fileExists(path)) return path;
+        if (!pathMissing(path)) return path;
     }
     return home.findResource(fileSetting).value_or(std::string());
 }

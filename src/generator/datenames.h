@@ -27,8 +27,9 @@ struct DateNames {
     std::string days = w1250("neděle,pondělí,úterý,středa,čtvrtek,pátek,sobota");
     std::string months = w1250("leden,únor,březen,duben,květen,červen,červenec,srpen,září,říjen,listopad,prosinec");
 
-    // A missing, unreadable or empty path gives the defaults; a damaged file is read as far as the
-    // INI layer reads it. Never throws for the file's content.
+    // A missing file or an empty path gives the defaults; a damaged file is read as far as the INI
+    // layer reads it. A file that is there but cannot be read throws FileError naming it, so a
+    // run never writes pages with the built-in names in place of the author's.
     static DateNames load(std::string_view path);
     static DateNames fromIni(const IniFile& ini);
 };
@@ -36,7 +37,8 @@ struct DateNames {
 // Where a file the project names lies (the date names "datum.dat", the include list
 // "includes.dat"). A name without a folder is looked for in the project's conf folder, then in
 // the application home, then in the installed data folders; a name with a folder is used as it
-// stands. Gives the first path that exists, or an empty text when there is none.
+// stands. Gives the first path where something is, readable or not, or an empty text when there
+// is nothing at any of them.
 std::string resolveConfFile(std::string_view fileSetting, std::string_view pathCONF, const AppHome& home);
 
 // Names by position in the comma-separated lists (1 = Sunday for days); a list with too few

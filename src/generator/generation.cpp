@@ -33,14 +33,8 @@ void PostCache::load(const std::string& dataFolder, const std::vector<std::strin
     // The defaults point into the settings, which do not change during the run.
     parallelFor(files.size(), [&](std::size_t i) {
         Slot& slot = slots_[i];
-        std::string bytes;
-        const std::string path = dataFolder + files[i];
-        if (!tryReadFile(path, bytes)) {
-            slot.failed = true;
-            slot.error = "Cannot open file \"" + path + "\". " + std::strerror(errno != 0 ? errno : ENOENT);
-            return;
-        }
         try {
+            const std::string bytes = readTextFile(dataFolder + files[i]);
             CachedPost& post = slot.post;
             post.record = parsePost(files[i], bytes, defaults, false);
             std::string& body = post.record.body;

@@ -36,7 +36,7 @@ void GenerationRun::mainPage() {
 
     log("Reading from template...");
     const ContentBlock cb = splitContentBlock(
-        readFile(requireTemplate(s.fileTEMPLATE, "the main page (Template for Main Page)")), s.fileTEMPLATE);
+        readTextFile(requireTemplate(s.fileTEMPLATE, "the main page (Template for Main Page)")), s.fileTEMPLATE);
     countText = cb.countText;
 
     log("Generating archive links...");

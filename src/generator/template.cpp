@@ -189,7 +189,7 @@ const std::string& requireTemplate(const std::string& path, std::string_view pur
 
 std::string loadTemplateLines(std::string_view path) {
     if (path.empty()) throw FileError("Cannot open file \"\". No such file or directory");
-    return normalizeCrlf(readFile(path));
+    return normalizeCrlf(readTextFile(path));
 }
 
 ContentBlock splitContentBlock(std::string_view text, std::string_view templatePath) {
@@ -234,7 +234,8 @@ void IncludeList::load(std::string_view includesFile, std::string_view exeFolder
     placeholders_.clear();
     texts_.clear();
     error_.clear();
-    if (!fileExists(includesFile)) return;
+    // Only an includes file that is not there empties the list; one that cannot be read stops.
+    if (pathMissing(includesFile)) return;
     const IniFile ini = IniFile::load(includesFile);
     for (int n = 1;; ++n) {
         const auto name = ini.read("includes", "INCLUDE" + std::to_string(n));

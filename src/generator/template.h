@@ -138,7 +138,8 @@ ContentBlock splitContentBlock(std::string_view text, std::string_view templateP
 class IncludeList final {
 public:
     // Reads section "includes", keys INCLUDE1, INCLUDE2 … until the first missing or empty one;
-    // a missing includes file gives an empty list. Names are relative to exeFolder.
+    // a missing includes file gives an empty list, one that cannot be read throws FileError.
+    // Names are relative to exeFolder.
     void load(std::string_view includesFile, std::string_view exeFolder);
     // Throws FileError when an include file could not be read.
     void apply(std::string& text) const;
@@ -166,8 +167,8 @@ private:
     std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
-// The template's text as it is read: every line ended by CR LF. Throws FileError; an empty path
-// is a file that cannot be read.
+// The template's text as it is read: every line ended by CR LF. Throws FileError (also for a file
+// above kTextFileLimit); an empty path is a file that cannot be read.
 std::string loadTemplateLines(std::string_view path);
 // The path, when a template is set; otherwise the run stops with a message that says what the
 // template is for ("post pages (Template for Posts)").

@@ -135,7 +135,7 @@ void showPost(PostsWorkspace& ws, std::string_view nodeText) {
     e.fields.date = formatDateField(dt);
     e.fields.time = formatTimeField(dt);
     const PostRecord r =
-        parsePost(name, readFile(dataFolder(ws) + name), PostDefaults{ws.settings.edtAUTHOR, ws.settings.edtEMAIL});
+        parsePost(name, readTextFile(dataFolder(ws) + name), PostDefaults{ws.settings.edtAUTHOR, ws.settings.edtEMAIL});
     e.fields.findKeywords = r.findKeywords;
     e.fields.keywords = r.keywords;
     e.fields.title = r.title;

@@ -16,7 +16,9 @@ namespace pm {
 
 void startSession(Workspace& ws, const std::vector<std::string>& args) {
     ws.project = OpenProjectState{};
-    if (!fileExists(ws.home.settingsFile())) {
+    // Only a settings file that is not there at all makes a first run; one that cannot be read is
+    // reported when the settings are restored.
+    if (pathMissing(ws.home.settingsFile())) {
         ws.firstRun = true;
         createFolder(ws.home.exeFolder() + "conf");
         createFolder(ws.home.exeFolder() + "data");

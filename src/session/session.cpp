@@ -69,24 +69,32 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex) {
     if (!index || *index < 0 || *index >= static_cast<int>(ws.projects.size())) return false;
 
     ProjectSettings& s = ws.settings;
+    const std::string name = ws.projects[static_cast<std::size_t>(*index)];
+    const std::string target = ws.projectFile(name);
+    // The file is read before anything changes: one that cannot be read stops the open here, with
+    // the project open until now still open, and no save can later write defaults over it.
+    IniFile file = IniFile::load(target);
+
     // The change keys of the project being left go into its file, so they wait for its next send.
     if (!s.lstCHANGED.empty() && ws.hasProject()) {
         const std::string section = listSection("lstCHANGED_Items");
-        IniFile previous = IniFile::load(ws.projectFile(ws.project.name));
+        const std::string previousFile = ws.projectFile(ws.project.name);
+        IniFile previous = IniFile::load(previousFile);
         previous.write(section, "Count", std::to_string(s.lstCHANGED.size()));
         for (std::size_t i = 0; i < s.lstCHANGED.size(); ++i) {
             previous.write(section, "Item" + std::to_string(i), s.lstCHANGED[i]);
         }
         previous.saveOrReport();
+        // The same project opened again reads the keys just written.
+        if (previousFile == target) file = IniFile::load(target);
     }
 
     clearOnOpen(s);
     ws.project.armed = false;
 
-    const std::string name = ws.projects[static_cast<std::size_t>(*index)];
     ws.project.name = name;
-    ws.project.storageTarget = ws.projectFile(name);
-    readProjectSettings(IniFile::load(ws.project.storageTarget), s);
+    ws.project.storageTarget = target;
+    readProjectSettings(file, s);
     ws.project.armed = true;
 
     if (!s.lstCHANGED.empty()) {

@@ -22,6 +22,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <memory>
 
 namespace pm::ui {
 
@@ -356,7 +357,11 @@ void EditorCommands::link() {
 
 void EditorCommands::insertTag(int n) {
     if (!editing() || n < 0) return;
-    const TagTexts texts = readTagTexts(IniFile::load(ws_.home.settingsFile()), static_cast<std::size_t>(n));
+    TagTexts texts;
+    if (!guarded(t_.dialogParent,
+                 [&] { texts = readTagTexts(IniFile::load(ws_.home.settingsFile()), static_cast<std::size_t>(n)); })) {
+        return;
+    }
     const Snapshot s = snapshot();
     apply(s, pm::insertTag(s.model, texts.start, texts.end));
 }
@@ -372,8 +377,11 @@ void EditorCommands::btnIMGClick() {
 // --- tags, font ---
 
 void EditorCommands::openTagsDialog() {
-    TagsDialog dialog(ws_, t_.dialogParent);
-    if (dialog.exec() == QDialog::Accepted) rebuildTagsMenu(tagMenu(dialog.tags()));
+    // The dialog reads the tags first: a settings file that cannot be read is reported and no
+    // dialog opens, so no list can be edited from nothing and written over the stored one.
+    std::unique_ptr<TagsDialog> dialog;
+    if (!guarded(t_.dialogParent, [&] { dialog = std::make_unique<TagsDialog>(ws_, t_.dialogParent); })) return;
+    if (dialog->exec() == QDialog::Accepted) rebuildTagsMenu(tagMenu(dialog->tags()));
 }
 
 void EditorCommands::rebuildTagsMenu() {

@@ -153,7 +153,10 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     v->addLayout(buttons);
     resize(620, 520);
 
-    const IniFile ini = IniFile::load(ws_.home.settingsFile());
+    // A settings file that cannot be read is reported once; the fields start from their defaults
+    // and are then not written back over it when the dialog closes.
+    IniFile ini;
+    settingsRead_ = guarded(this, [&] { ini = IniFile::load(ws_.home.settingsFile()); });
     const ImageInsertion defaults;
     for (auto [field, fallback] :
          {std::pair{edtID, defaults.edtID}, std::pair{edtCLASS, defaults.edtCLASS},
@@ -293,14 +296,17 @@ void ImageDialog::accept() {
 }
 
 void ImageDialog::done(int result) {
-    guarded(this, [this] {
-        IniFile ini = IniFile::load(ws_.home.settingsFile());
-        for (QLineEdit* field :
-             {edtID, edtCLASS, edtCLASS_EXIFTABLE, edtCLASS_EXIFTR, edtCLASS_EXIFTD1, edtCLASS_EXIFTD2}) {
-            storage::writeText(ini, kSection, field->objectName().toStdString() + "_Text", fromQLine(field->text()));
-        }
-        ini.saveOrReport();
-    });
+    if (settingsRead_) {
+        guarded(this, [this] {
+            IniFile ini = IniFile::load(ws_.home.settingsFile());
+            for (QLineEdit* field :
+                 {edtID, edtCLASS, edtCLASS_EXIFTABLE, edtCLASS_EXIFTR, edtCLASS_EXIFTD1, edtCLASS_EXIFTD2}) {
+                storage::writeText(ini, kSection, field->objectName().toStdString() + "_Text",
+                                   fromQLine(field->text()));
+            }
+            ini.saveOrReport();
+        });
+    }
     QDialog::done(result);
 }
 

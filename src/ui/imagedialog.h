@@ -70,7 +70,8 @@ private:
 
     Workspace& ws_;
     std::vector<std::string> raw_, short_;
-    bool loaded_ = false;  // the picture shown is the one fileSRC names
+    bool loaded_ = false;        // the picture shown is the one fileSRC names
+    bool settingsRead_ = false;  // the fields came from postmill.ini, so they may go back into it
     std::string markup_;
     QList<QWidget*> tableClassWidgets_;
 };

@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include "guard.h"
 #include "mainwindow.h"
 #include "projectpage.h"
 #include "textconv.h"
@@ -263,7 +264,11 @@ void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language) {
     const LanguageInfo info = infoOf(language);
     std::optional<IniFile> file;
     if (*info.file != '\0') {
-        if (const auto path = ws.home.findResource(info.file)) file = IniFile::load(*path);
+        // A file that is there but cannot be read is reported; the texts stay as they are and the
+        // choice is remembered, as for a missing file.
+        guarded(&window, [&] {
+            if (const auto path = ws.home.findResource(info.file)) file = IniFile::load(*path);
+        });
     }
     ws.app.lblLANGUAGE = info.file;
     if (file) ApplyLanguage(&window, *file);
@@ -301,7 +306,10 @@ void restoreLanguage(MainWindow& window, Workspace& ws) {
 
 void applyActiveLanguage(QWidget* dialog, const Workspace& ws) {
     if (dialog == nullptr || ws.app.lblLANGUAGE.empty()) return;
-    if (const auto path = ws.home.findResource(ws.app.lblLANGUAGE)) ApplyLanguage(dialog, IniFile::load(*path));
+    // A file that cannot be read is reported and the dialog opens with its built-in texts.
+    guarded(dialog, [&] {
+        if (const auto path = ws.home.findResource(ws.app.lblLANGUAGE)) ApplyLanguage(dialog, IniFile::load(*path));
+    });
 }
 
 }  // namespace pm::ui

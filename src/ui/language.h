@@ -48,8 +48,9 @@ std::string languageFileName(Language language);
 
 // The command of the Language menu: ticks the chosen item and unticks the others, makes the
 // language active (lblLANGUAGE), applies its file to the window when the file exists, and sets
-// the built-in column titles of the links grid. Choosing English translates nothing back: the
-// window keeps its texts until the program starts again.
+// the built-in column titles of the links grid. A file that is there but cannot be read is
+// reported and translates nothing; the choice is remembered all the same. Choosing English
+// translates nothing back: the window keeps its texts until the program starts again.
 void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language);
 
 // Connects the three items of the Language menu to their command.
@@ -60,7 +61,8 @@ void connectLanguageCommands(MainWindow& window, Workspace& ws);
 void restoreLanguage(MainWindow& window, Workspace& ws);
 
 // What every dialog does when it opens: applies the active language file, read anew each time.
-// Nothing happens for English or when the file does not exist.
+// Nothing happens for English or when the file does not exist; a file that cannot be read is
+// reported and the dialog keeps its built-in texts.
 void applyActiveLanguage(QWidget* dialog, const Workspace& ws);
 
 }  // namespace pm::ui

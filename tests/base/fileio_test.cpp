@@ -123,5 +123,58 @@ TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {
     EXPECT_TRUE(got.empty());
 }
 
+// Regression: a file that was there but could not be read was read as empty, so a settings file
+// read that way was written back with defaults; a device such as /dev/zero was read until the
+// memory ran out, and opening a FIFO waited for a writer.
+TEST(ReadFileTest, aFileThatIsThereButCannotBeReadIsReportedWithTheReason) {
+    TempDir dir;
+    dir.write("plain.txt", "x");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } rows[] = {
+        {"I/O error", dir.unreadable("io.ini"), "Input/output error"},
+        {"a folder in its place", dir.path(), "Is a directory"},
+        {"a path through a file", dir.file("plain.txt/x.ini"), "Not a directory"},
+        {"a device", "/dev/zero", "It is not a regular file"},
+        {"a FIFO", fifo, "It is not a regular file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string expected = "Cannot read file \"" + r.path + "\". " + r.reason;
+        EXPECT_EQ(messageOf<FileError>([&] { readTextFile(r.path); }), expected);
+        EXPECT_EQ(messageOf<FileError>([&] { readTextFileIfPresent(r.path); }), expected);
+        EXPECT_FALSE(pathMissing(r.path));
+        std::string got;
+        EXPECT_FALSE(tryReadFile(r.path, got));
+    }
+}
+
+TEST(ReadFileTest, onlyAFileThatIsNotThereIsMissing) {
+    TempDir dir;
+    const std::string missing = dir.file("no/such.ini");
+    EXPECT_TRUE(pathMissing(missing));
+    EXPECT_FALSE(readTextFileIfPresent(missing).has_value());
+    EXPECT_EQ(messageOf<FileError>([&] { readTextFile(missing); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(readTextFileIfPresent(dir.write("empty.ini", "")), std::optional<std::string>(""));
+}
+
+TEST(ReadFileTest, aTextFileAboveTheLimitStopsBeforeItIsRead) {
+    TempDir dir;
+    const std::string atLimit = dir.sparse("at.txt", kTextFileLimit);
+    EXPECT_EQ(readTextFile(atLimit).size(), kTextFileLimit);
+    const std::string above = dir.sparse("above.txt", kTextFileLimit + 1);
+    EXPECT_EQ(messageOf<FileError>([&] { readTextFile(above); }),
+              "Cannot read file \"" + above + "\". It is larger than 64 MiB");
+    // Other bounds are named in bytes.
+    EXPECT_EQ(messageOf<FileError>([&] { readFile(dir.write("eleven.txt", "hello world"), 10); }),
+              "Cannot read file \"" + dir.file("eleven.txt") + "\". It is larger than 10 bytes");
+    EXPECT_EQ(readFile(dir.write("ten.txt", "helloworld"), 10), "helloworld");
+}
+
 }  // namespace
 }  // namespace pm

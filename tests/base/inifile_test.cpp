@@ -1,5 +1,9 @@
 #include "base/inifile.h"
 
+#include "support/testsupport.h"
+
+#include "base/errors.h"
+
 #include <gtest/gtest.h>
 
 namespace pm {
@@ -78,6 +82,18 @@ TEST(IniFile, protectValueWrapsQuotedValues) {
     EXPECT_EQ(protectValue("'x'"), "\"'x'\"");
     EXPECT_EQ(protectValue("x\""), "x\"");
     EXPECT_EQ(protectValue("plain"), "plain");
+}
+
+// Regression: a file that could not be read gave an empty IniFile, and every caller that then
+// saved it (project file, postmill.ini) wrote defaults over the settings it held.
+TEST(IniFile, loadTellsAMissingFileFromOneThatCannotBeRead) {
+    test::TempDir dir;
+    const IniFile missing = IniFile::load(dir.file("none.ini"));
+    EXPECT_TRUE(missing.sections().empty());
+    EXPECT_EQ(missing.path(), dir.file("none.ini"));
+    const std::string path = dir.unreadable("postmill.ini");
+    EXPECT_EQ(test::messageOf<FileError>([&] { IniFile::load(path); }),
+              "Cannot read file \"" + path + "\". Input/output error");
 }
 
 }  // namespace

@@ -65,6 +65,24 @@ TEST_F(CliTest, settingsInTableOrderWithoutTheClearPassword) {
     EXPECT_NE(r.out.find("\nlstCHANGED_Items[0]=2003-04\n"), std::string::npos);
 }
 
+// Regression: a project file that could not be read was read as empty, and even the read-only
+// settings command then saved the project (its image folder was empty), writing defaults over
+// every setting; a postmill.ini that could not be read was taken for an empty one.
+TEST_F(CliTest, aFileThatCannotBeReadStopsTheCommandAndStaysAsItWas) {
+    dir.unreadable("conf/Another.pmp");
+    Result r = run(dir, "settings Another");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot read file \"" + dir.file("conf/Another.pmp") + "\". Input/output error\n");
+    EXPECT_TRUE(dir.isStillUnreadable("conf/Another.pmp"));
+
+    dir.unreadable("postmill.ini");
+    r = run(dir, "settings blog");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Cannot read file \"" + dir.file("postmill.ini") + "\". Input/output error\n");
+    EXPECT_TRUE(dir.isStillUnreadable("postmill.ini"));
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CliTest, indexPrintsTheTree) {
     const Result r = run(dir, "index blog");
     ASSERT_EQ(r.status, 0) << r.err;

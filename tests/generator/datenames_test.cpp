@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include "base/apphome.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace pm {
 namespace {
 
 using test::cp;
+using test::messageOf;
 
 // Saturday 3 April 2004, 09:05:07.
 const DateTime kSaturday{2004, 4, 3, 9, 5, 7};
@@ -101,7 +103,6 @@ TEST(DateNames, missingFileOrKeysGiveDefaults) {
     const Row rows[] = {
         {"empty path", ""},
         {"missing file", dir.file("none.dat")},
-        {"folder", dir.path()},
         {"no sections", dir.write("flat.dat", "datemask=x\r\ndays=a,b\r\n")},
         {"binary garbage", dir.write("bin.dat", std::string("\0\xff[\x01=\r\r\n[date\n=\n\0", 16))},
         {"unclosed section with long line", dir.write("long.dat", "[date\n" + std::string(100000, '=') + "\n")},
@@ -121,6 +122,14 @@ TEST(DateNames, missingFileOrKeysGiveDefaults) {
     EXPECT_EQ(partial.months, defaults.months);
     EXPECT_EQ(partial.dateMask, defaults.dateMask);
     EXPECT_EQ(dayName(kSaturday, partial), "");
+}
+
+// Regression: a date-names file that was there but could not be read gave the built-in names,
+// and a run wrote every page with them in place of the author's.
+TEST(DateNames, aFileThatCannotBeReadStopsWithItsName) {
+    test::TempDir dir;
+    EXPECT_EQ(messageOf<FileError>([&] { DateNames::load(dir.path()); }),
+              "Cannot read file \"" + dir.path() + "\". Is a directory");
 }
 
 TEST(ResolveDateNamesPath, confFolderThenHomeThenDataFolders) {

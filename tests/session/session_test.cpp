@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace pm {
 namespace {
@@ -212,6 +213,49 @@ TEST_F(SessionTest, unwritableProjectFileReportsItsPath) {
     ws.project.storageTarget = t.dir.file("no/such/folder/x.pmp");
     EXPECT_EQ(messageOf<UserError>([&] { saveProject(ws); }),
               "Unable to write to " + t.dir.file("no/such/folder/x.pmp"));
+}
+
+// Regression: a project file that could not be read was read as empty; the open went on, saved
+// the project (its image folder was empty) and wrote defaults over every setting in it.
+TEST_F(SessionTest, aProjectFileThatCannotBeReadStopsTheOpenAndIsNotWrittenOver) {
+    ASSERT_TRUE(openProject(ws, indexOf("blog")));
+    ws.settings.lstCHANGED = {"2003-04"};
+    const std::string another = t.dir.unreadable("conf/Another.pmp");
+    EXPECT_EQ(messageOf<FileError>([&] { openProject(ws, indexOf("Another")); }),
+              "Cannot read file \"" + another + "\". Input/output error");
+    // The open stopped before anything changed: the project open until now is still open.
+    EXPECT_EQ(ws.project.name, "blog");
+    EXPECT_EQ(ws.settings.edtCOUNT, "5");
+    EXPECT_EQ(ws.settings.lstCHANGED, std::vector<std::string>{"2003-04"});
+    endSession(ws, false);
+    EXPECT_TRUE(t.dir.isStillUnreadable("conf/Another.pmp"));
+    EXPECT_EQ(IniFile::load(t.dir.file("conf/blog.pmp")).readString("Tform1.lstCHANGED_Items", "Item0"), "2003-04");
+}
+
+// Regression: a postmill.ini that could not be read was taken for an empty one (or, with a folder
+// in its place, for a first run) and written over with defaults at exit.
+TEST(Lifecycle, aSettingsFileThatCannotBeReadIsReportedAndNotWrittenOver) {
+    const struct {
+        const char* name;
+        std::function<void(const test::TempDir&)> spoil;
+        const char* reason;
+    } rows[] = {
+        {"an I/O error", [](const test::TempDir& d) { d.unreadable("postmill.ini"); }, "Input/output error"},
+        {"a folder in its place",
+         [](const test::TempDir& d) { std::filesystem::create_directories(d.file("postmill.ini")); }, "Is a directory"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TestWorkspace t;
+        r.spoil(t.dir);
+        const std::string message = "Cannot read file \"" + t.dir.file("postmill.ini") + "\". " + r.reason;
+        startSession(t.ws, {});
+        EXPECT_FALSE(t.ws.firstRun);
+        EXPECT_EQ(messageOf<FileError>([&] { showSession(t.ws); }), message);
+        EXPECT_EQ(messageOf<FileError>([&] { endSession(t.ws, true); }), message);
+        EXPECT_TRUE(t.dir.isStillUnreadable("postmill.ini") ||
+                    std::filesystem::is_directory(t.dir.file("postmill.ini")));
+    }
 }
 
 TEST(Lifecycle, firstStartOnAnEmptyHome) {

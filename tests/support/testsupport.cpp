@@ -46,6 +46,26 @@ std::string TempDir::read(std::string_view relative) const { return readFile(fil
 
 bool TempDir::exists(std::string_view relative) const { return std::filesystem::exists(file(relative)); }
 
+std::string TempDir::unreadable(std::string_view relative) const {
+    const std::string p = file(relative);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    std::filesystem::remove(p);
+    std::filesystem::create_symlink("/proc/self/mem", p);
+    return p;
+}
+
+bool TempDir::isStillUnreadable(std::string_view relative) const {
+    std::error_code ec;
+    return std::filesystem::is_symlink(file(relative), ec) &&
+           std::filesystem::read_symlink(file(relative), ec) == "/proc/self/mem";
+}
+
+std::string TempDir::sparse(std::string_view relative, std::uint64_t bytes) const {
+    const std::string p = write(relative, "");
+    std::filesystem::resize_file(p, bytes);
+    return p;
+}
+
 Answer FakeHost::ask(const std::string& text, Buttons, Tone) {
     asked.push_back(text);
     if (answers.empty()) return Answer::No;

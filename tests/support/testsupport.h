@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ public:
     std::string write(std::string_view relative, std::string_view bytes) const;
     std::string read(std::string_view relative) const;
     bool exists(std::string_view relative) const;
+    // Puts at relative a file that is there but cannot be read, even by root (the tests run as
+    // root, where permissions stop no read): a link to /proc/self/mem, a regular file whose every
+    // read at its start fails with an I/O error. Anything written over it by rename replaces the
+    // link, which isStillUnreadable then tells.
+    std::string unreadable(std::string_view relative) const;
+    bool isStillUnreadable(std::string_view relative) const;
+    // A file of that many zero bytes, taking no disk space.
+    std::string sparse(std::string_view relative, std::uint64_t bytes) const;
 
 private:
     std::string path_;

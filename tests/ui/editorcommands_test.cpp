@@ -1,6 +1,7 @@
 #include "editorcommands.h"
 
 #include "blogpage.h"
+#include "guard.h"
 #include "linkdialog.h"
 #include "support/testworkspace.h"
 #include "tagsdialog.h"
@@ -31,6 +32,7 @@ class EditorCommandsTest : public QObject {
     ui::MainWindow* window = nullptr;
     ui::EditorCommands* commands = nullptr;
     QPlainTextEdit* editor = nullptr;
+    QStringList reported_;
 
     void start(const std::string& settings = "[Tform1]\r\n") {
         dir = std::make_unique<test::TempDir>();
@@ -119,6 +121,25 @@ private slots:
         QTest::keyClick(editor, Qt::Key_B, Qt::AltModifier);
         QCOMPARE(shown(), QStringLiteral("a <b>|word</b>"));
         QCOMPARE(ws->editor.fields.body, std::string("a <b>word</b>"));
+    }
+
+    // A tag whose texts cannot be read, postmill.ini having become unreadable since the menu was
+    // built, inserts nothing and says why.
+    void aTagFromAnUnreadableSettingsFileIsReportedAndInsertsNothing() {
+        start(
+            "[ShortCuts.lstZNACKY_Items]\r\nCount=1\r\nItem0=Bold\r\n"
+            "[ShortCuts.StrHOTKEYS_Strings]\r\nCount=1\r\nItem0=Alt+B\r\n"
+            "[ShortCuts.StrSTART_Strings]\r\nCount=1\r\nItem0=<b>\r\n"
+            "[ShortCuts.StrEND_Strings]\r\nCount=1\r\nItem0=</b>\r\n");
+        reported_.clear();
+        ui::setErrorReporter([this](QWidget*, const QString& text) { reported_ << text; });
+        const std::string ini = dir->unreadable("postmill.ini");
+        newPost();
+        QTest::keyClicks(editor, QStringLiteral("word"));
+        QTest::keyClick(editor, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(reported_,
+                 QStringList{QString::fromStdString("Cannot read file \"" + ini + "\". Input/output error")});
+        QCOMPARE(editor->toPlainText(), QStringLiteral("word"));
     }
 
     void insertionActsOnlyOnAnOpenPost() {

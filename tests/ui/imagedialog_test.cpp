@@ -174,6 +174,22 @@ private slots:
         QVERIFY(d.btnINSERT->isEnabled());
     }
 
+    // Regression: a postmill.ini that could not be read gave the fields their defaults without a
+    // word, and closing the dialog wrote the file over with them.
+    void anUnreadableSettingsFileIsReportedOnceAndNotWrittenOver() {
+        start();
+        const std::string ini = dir->unreadable("postmill.ini");
+        window->actNEW->trigger();
+        test::inModal<ui::ImageDialog>([&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
+                                       [&](ui::ImageDialog* d) {
+                                           QCOMPARE(d->edtCLASS_EXIFTABLE->text(),
+                                                    ui::toQ(ImageInsertion{}.edtCLASS_EXIFTABLE));
+                                           QTest::mouseClick(d->btnCANCEL, Qt::LeftButton);
+                                       });
+        QCOMPARE(errors, QStringList{ui::toQ("Cannot read file \"" + ini + "\". Input/output error")});
+        QVERIFY(dir->isStillUnreadable("postmill.ini"));
+    }
+
     void anUnwritableImageFolderKeepsTheDialogOpenAndQueuesNothing() {
         start();
         ws->settings.pathIMG = dir->file("missing/img");

@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "commentsdialog.h"
+#include "guard.h"
 #include "imagedialog.h"
 #include "linkdialog.h"
 #include "mainwindow.h"
@@ -181,6 +182,8 @@ bool needsTranslation(const ui::LanguageText& t) {
 // dialogs that follow it, and both supplied files covering every window.
 class LanguageTest : public QObject {
     Q_OBJECT
+
+    QStringList reported_;
 
     // Every window a language file covers, created as the program creates it; each is listed
     // and destroyed before the next one is made.
@@ -382,6 +385,30 @@ private slots:
         ui::LinkDialog link(QString{});
         ui::applyActiveLanguage(&link, s.ws);
         QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
+    }
+
+    // Regression: a language file that was there but could not be read translated nothing without
+    // a word.
+    void unreadableLanguageFile_isReportedTextsStayAndChoiceRemembered() {
+        test::TempDir dir;
+        const std::string file = dir.unreadable("czech.ini");
+        ui::setErrorReporter([this](QWidget*, const QString& text) { reported_ << text; });
+        reported_.clear();
+        Session s(dir.path(), {kData});
+        QVERIFY(s.show());
+        const auto before = textsOf(s.window.get());
+        s.window->czech1->trigger();
+        // The home's file is the one read; the installed one does not silently stand in for it.
+        const QString message = ui::toQ("Cannot read file \"" + file + "\". Input/output error");
+        QCOMPARE(reported_, QStringList{message});
+        QVERIFY(s.window->czech1->isChecked());
+        QCOMPARE(s.ws.app.lblLANGUAGE, std::string("czech.ini"));
+        QVERIFY(textsOf(s.window.get()) == before);
+        QCOMPARE(s.gridTitles().at(0), QStringLiteral("Nadpis"));
+        ui::LinkDialog link(QString{});
+        ui::applyActiveLanguage(&link, s.ws);
+        QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
+        QCOMPARE(reported_, (QStringList{message, message}));
     }
 
     void startUp_runsTheStoredLanguageOnlyForItsExactFileName_data() {

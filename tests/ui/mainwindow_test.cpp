@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <filesystem>
@@ -210,6 +211,46 @@ private slots:
         QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Disconnected")));
         QVERIFY(!s.window->Memo2->toPlainText().contains(QString::fromLatin1(test::PyFtpServer::kPassword)));
         QCOMPARE(s.window->project->lstFILESFTP->count(), 0);
+    }
+
+    // Regression: a postmill.ini or project file that could not be read was taken for an empty one:
+    // the project opened with defaults and was saved over, the settings file was written over
+    // with defaults at exit, and the tags dialog opened empty to be saved over the stored tags.
+    void filesThatCannotBeReadAreReportedAndNotWrittenOver() {
+        test::TempDir dir;
+        const std::string ini = dir.unreadable("postmill.ini");
+        dir.write("conf/blog.pmp", "[Tform1]\r\nedtCOUNT_Text=7\r\n");
+        const std::string another = dir.unreadable("conf/Another.pmp");
+        const std::string iniMessage = "Cannot read file \"" + ini + "\". Input/output error";
+        {
+            Session s(dir.path());
+            // Once by the Tags menu, once by the application settings.
+            QCOMPARE(s.told, (std::vector<std::string>{iniMessage, iniMessage}));
+            QVERIFY(!s.ws.firstRun);
+
+            auto* list = s.window->project->lstPROJEKTY;
+            QCOMPARE(list->item(0)->text(), QStringLiteral("Another"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            QCOMPARE(s.told.back(), "Cannot read file \"" + another + "\". Input/output error");
+            QVERIFY(!s.ws.hasProject());
+
+            bool opened = false;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened = true;
+                    modal->close();
+                }
+            });
+            s.window->N7Setup1->trigger();
+            QVERIFY(!opened);
+            QCOMPARE(s.told.back(), iniMessage);
+
+            s.told.clear();
+            s.close();
+            QCOMPARE(s.told, std::vector<std::string>{iniMessage});  // the settings are not saved
+        }
+        QVERIFY(dir.isStillUnreadable("postmill.ini"));
+        QVERIFY(dir.isStillUnreadable("conf/Another.pmp"));
     }
 
     void helpWithoutTheManualSaysSo() {
