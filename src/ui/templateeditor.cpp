@@ -61,7 +61,7 @@ QFont postEditorFont(QWidget* parent, const Workspace& ws) {
 }  // namespace
 
 TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileName, std::string bytes)
-    : QDialog(parent), ws_(ws), fileName_(std::move(fileName)), savedBytes_(std::move(bytes)) {
+    : QDialog(parent), ws_(ws), fileName_(std::move(fileName)), saved_(std::move(bytes)) {
     setObjectName(QStringLiteral("frmIEDITOR"));
     setWindowTitle(QStringLiteral("Internal editor for templates"));
     setModal(true);
@@ -103,9 +103,7 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     PlusMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     PlusMemo1->setFont(postEditorFont(parent, ws));
     new HtmlHighlighter(PlusMemo1->document());
-    const EditorBytes e = templateToEditor(savedBytes_);
-    lineBreak_ = e.lineBreak;
-    PlusMemo1->setPlainText(toQ(e.text));
+    PlusMemo1->setPlainText(toQ(saved_.editorText()));
     savedText_ = editorText();
 
     auto* v = new QVBoxLayout(this);
@@ -120,22 +118,27 @@ TemplateEditor::TemplateEditor(QWidget* parent, Workspace& ws, std::string fileN
     connect(ToolButton1, &QToolButton::clicked, this, [this] { reject(); });
 
     resize(720, 520);
-    restorePlacement();
+    // A settings file that cannot be read is reported; the window opens where the system puts
+    // it, and its placement is then not written back over that file.
+    placementRead_ = guarded(this, [this] { restorePlacement(); });
     applyActiveLanguage(this, ws_);
 }
 
 std::unique_ptr<TemplateEditor> TemplateEditor::open(QWidget* parent, Workspace& ws, const std::string& fileName) {
-    std::string bytes = readFile(fileName);
+    std::string bytes = readTextFile(fileName);
     return std::unique_ptr<TemplateEditor>(new TemplateEditor(parent, ws, fileName, std::move(bytes)));
 }
 
 bool TemplateEditor::save() {
     const QString text = editorText();
-    // Text as it was loaded or last saved goes back as those very bytes, whatever line breaks
-    // or characters the editor could not show exactly.
-    const std::string bytes = text == savedText_ ? savedBytes_ : templateFromEditor(fromQ(text), lineBreak_);
+    // Only what was edited changes: text as it was loaded or last saved goes back as those very
+    // bytes, and after an edit every line left as it was keeps its bytes and its line break,
+    // whatever characters the editor could not show exactly.
+    const std::string bytes =
+        text == savedText_ ? saved_.bytes()
+                           : saved_.afterEdit(fromQ(text), [](std::string_view line) { return fromQ(toQ(line)); });
     if (!guarded(this, [&] { writeFile(fileName_, bytes, WriteOptions{.durable = true}); })) return false;
-    savedBytes_ = bytes;
+    saved_ = TemplateText(bytes);
     savedText_ = text;
     return true;
 }
@@ -151,7 +154,7 @@ QString TemplateEditor::editorText() const {
 }
 
 void TemplateEditor::done(int result) {
-    guarded(this, [&] { storePlacement(); });
+    if (placementRead_) guarded(this, [&] { storePlacement(); });
     QDialog::done(result);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/templatefiles.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
@@ -44,9 +46,9 @@ private:
 
     Workspace& ws_;
     std::string fileName_;
-    std::string savedBytes_;  // the file as last read or written
-    QString savedText_;       // what the editor showed for savedBytes_
-    std::string lineBreak_;
+    TemplateText saved_;  // the file as last read or written
+    QString savedText_;   // what the editor showed for saved_
+    bool placementRead_ = false;
 };
 
 // The handler of every "Edit file" button: the internal editor, modal, when chkUSEINT is set,

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace pm {
 namespace {
 
@@ -47,21 +50,63 @@ TEST_F(TemplateFilesTest, internalEditorGetsTheNameEvenOfAMissingFile) {
     EXPECT_TRUE(t.host.started.empty());
 }
 
-TEST_F(TemplateFilesTest, lineBreaksGoBackAsTheFileHadThem) {
+// Regression: the editor took the first line break for the whole file, so a lone CR or LF in
+// another file came back as CR CR or as another break after any edit, and a CR LF in a CR file
+// showed as a blank line that is not in the file.
+TEST(TemplateText, anEditChangesOnlyTheEditedLines) {
     const struct {
-        const char* bytes;
-        const char* text;
-        const char* lineBreak;
+        const char* name;
+        std::string bytes;
+        std::string shown;   // the editor's text
+        std::string edited;  // the editor's text after an edit
+        std::string saved;   // the file after that edit
     } rows[] = {
-        {"a\r\nb\r\n", "a\nb\n", "\r\n"}, {"a\nb", "a\nb", "\n"}, {"a\rb\r", "a\nb\n", "\r"},
-        {"one line", "one line", "\r\n"}, {"", "", "\r\n"},       {"\r\n\r\n", "\n\n", "\r\n"},
+        {"CR LF", "a\r\nb\r\n", "a\nb\n", "a\nB\n", "a\r\nB\r\n"},
+        {"LF", "a\nb\n", "a\nb\n", "A\nb\n", "A\nb\n"},
+        {"CR", "a\rb\r", "a\nb\n", "a\nb!\n", "a\rb!\r"},
+        {"mixed", "a\r\nb\nc\rd\r\n", "a\nb\nc\nd\n", "a\nb\nC\nd\n", "a\r\nb\nC\rd\r\n"},
+        {"lone CR in a CR LF file", "x\r\ny\rz\r\n", "x\ny\nz\n", "X\ny\nz\n", "X\r\ny\rz\r\n"},
+        {"CR LF in a CR file", "a\rb\r\nc\r", "a\nb\nc\n", "a\nb\nc2\n", "a\rb\r\nc2\r"},
+        {"no final break", "<p>\r\n</p>", "<p>\n</p>", "<p>\nx\n</p>", "<p>\r\nx\r\n</p>"},
+        {"trailing blank lines", "a\n\n\n", "a\n\n\n", "b\n\n\n", "b\n\n\n"},
+        {"text after trailing blank lines", "a\r\n\r\n", "a\n\n", "a\n\nz", "a\r\n\r\nz"},
+        {"a new line takes the break above it", "a\nb\r\nc\r\n", "a\nb\nc\n", "a\nb\nnew\nc\n", "a\nb\r\nnew\r\nc\r\n"},
+        {"a deleted line", "a\r\nb\nc\r", "a\nb\nc\n", "a\nc\n", "a\r\nc\r"},
+        {"edits far apart", "1\n2\r\n3\n4\r5\r\n", "1\n2\n3\n4\n5\n", "one\n2\n3\n4\nfive\n",
+         "one\n2\r\n3\n4\rfive\r\n"},
+        {"empty file", "", "", "x\ny", "x\r\ny"},
     };
     for (const auto& r : rows) {
-        const EditorBytes e = templateToEditor(r.bytes);
-        EXPECT_EQ(e.text, r.text) << r.bytes;
-        EXPECT_EQ(e.lineBreak, r.lineBreak) << r.bytes;
-        EXPECT_EQ(templateFromEditor(e.text, e.lineBreak), r.bytes);
+        const TemplateText t(r.bytes);
+        EXPECT_EQ(t.editorText(), r.shown) << r.name;
+        EXPECT_EQ(t.afterEdit(r.shown), r.bytes) << r.name << ": nothing edited";
+        EXPECT_EQ(t.afterEdit(r.edited), r.saved) << r.name;
     }
+}
+
+TEST(TemplateText, aLineTheEditorShowsOtherwiseCountsAsUntouched) {
+    // The editor gives "?" back for a byte it cannot show: that line keeps its byte.
+    const TemplateText t("\x81x\r\nb\nc\r\n");
+    const auto shown = [](std::string_view line) {
+        std::string s(line);
+        std::replace(s.begin(), s.end(), '\x81', '?');
+        return s;
+    };
+    EXPECT_EQ(t.afterEdit("?x\nB\nc\n", shown), "\x81x\r\nB\nc\r\n");
+}
+
+TEST(TemplateText, aTextRewrittenBeyondTheSearchKeepsTheBreaksByPosition) {
+    // Every line changed: far more differences than the line search follows.
+    std::string bytes;
+    std::string edited;
+    std::string saved;
+    for (int i = 0; i < 3000; ++i) {
+        const char* br = i % 3 == 0 ? "\n" : "\r\n";
+        bytes += "old" + std::to_string(i) + br;
+        edited += "new" + std::to_string(i) + "\n";
+        saved += "new" + std::to_string(i) + br;
+    }
+    EXPECT_EQ(TemplateText(bytes).afterEdit(edited), saved);
 }
 
 TEST_F(TemplateFilesTest, placementLivesInItsOwnSectionOfTheSettingsFile) {

@@ -2,6 +2,7 @@
 
 #include "guard.h"
 #include "support/testworkspace.h"
+#include "textconv.h"
 
 #include "session/workspace.h"
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <filesystem>
@@ -67,6 +69,57 @@ private slots:
         // A second save of the saved text writes the same bytes.
         editor->ToolButton4->click();
         QCOMPARE(t->dir.read("conf/t.html"), std::string("X\r\na\xA0\xE8\r\n<p>\r\n"));
+    }
+
+    // Regression: the first line break of the file stood for all of them, so after any edit a lone
+    // CR or LF elsewhere came back as another break (or CR CR), and a CR LF in a CR file showed as
+    // a blank line that is not in the file.
+    void anEditChangesOnlyTheTypedBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("blocks");  // the lines the editor shows
+        QTest::addColumn<int>("down");    // the line typed at the end of
+        QTest::addColumn<bool>("newLine");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("mixed breaks") << QByteArray("<html>\r\n<p>one</p>\n<p>two</p>\r<p>three</p>\r\n") << 5 << 1
+                                      << false << QByteArray("<html>\r\n<p>one</p> x\n<p>two</p>\r<p>three</p>\r\n");
+        QTest::newRow("CR LF in a CR file")
+            << QByteArray("a\rb\r\nc\r") << 4 << 2 << false << QByteArray("a\rb\r\nc x\r");
+        QTest::newRow("a new line after a lone LF")
+            << QByteArray("a\r\nb\nc\r\n") << 4 << 1 << true << QByteArray("a\r\nb\n x\nc\r\n");
+        QTest::newRow("blank lines, no final break")
+            << QByteArray("a\n\n\nz") << 4 << 3 << false << QByteArray("a\n\n\nz x");
+    }
+    void anEditChangesOnlyTheTypedBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, blocks);
+        QFETCH(int, down);
+        QFETCH(bool, newLine);
+        QFETCH(QByteArray, saved);
+        const std::string file = t->dir.write("conf/t.html", bytes.toStdString());
+        auto editor = openShown(file);
+        QVERIFY(editor);
+        QCOMPARE(editor->PlusMemo1->document()->blockCount(), blocks);
+        editor->PlusMemo1->setFocus();
+        for (int i = 0; i < down; ++i) QTest::keyClick(editor->PlusMemo1, Qt::Key_Down);
+        QTest::keyClick(editor->PlusMemo1, Qt::Key_End);
+        if (newLine) QTest::keyClick(editor->PlusMemo1, Qt::Key_Return);
+        QTest::keyClicks(editor->PlusMemo1, QStringLiteral(" x"));
+        QTest::mouseClick(editor->ToolButton4, Qt::LeftButton);
+        QVERIFY(reported.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(t->dir.read("conf/t.html")), saved);
+    }
+
+    // Regression: a postmill.ini that could not be read gave the editor a default placement
+    // without a word and was written over with that placement when the editor closed.
+    void anUnreadableSettingsFileIsReportedAndNotWrittenOver() {
+        const std::string ini = t->dir.unreadable("postmill.ini");
+        auto editor = openShown(t->dir.write("conf/t.html", "x\r\n"));
+        QVERIFY(editor);
+        QCOMPARE(reported, QStringList{ui::toQ("Cannot read file \"" + ini + "\". Input/output error")});
+        QTest::mouseClick(editor->ToolButton1, Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(t->dir.isStillUnreadable("postmill.ini"));
     }
 
     void closeAfterEditsLeavesTheFile() {
