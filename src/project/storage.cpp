@@ -156,9 +156,9 @@ void readFont(const IniFile& ini, std::string_view section, std::string_view pre
     int color = font.color;
     readInt(ini, section, key(prefix, "Color"), color);
     font.color = color;
-    if (const auto h = ini.read(section, key(prefix, "Height")); h && toIntOr(*h, 0) != 0) {
-        font.setHeight(toIntOr(*h, 0));
-    }
+    const auto h = ini.read(section, key(prefix, "Height"));
+    const int height = h ? toIntOr(*h, 0) : 0;
+    if (height != 0) font.setHeight(height);
     if (auto v = ini.read(section, key(prefix, "Name"))) font.name = std::move(*v);
     if (const auto v = ini.read(section, key(prefix, "Pitch"))) {
         if (iequals(*v, "fpDefault")) font.pitch = FontSpec::Pitch::Default;
@@ -166,7 +166,12 @@ void readFont(const IniFile& ini, std::string_view section, std::string_view pre
         if (iequals(*v, "fpFixed")) font.pitch = FontSpec::Pitch::Fixed;
     }
     if (const auto sz = ini.read(section, key(prefix, "Size")); sz && toIntOr(*sz, 0) != 0) {
+        // The size wins over the height, but a height read with it stays as it was written: a
+        // file written at another screen resolution holds a pair that this one would compute
+        // otherwise (-14 with 11 points, where 11 points give -15 here), and reading then writing
+        // must give the file's own values back.
         font.setSize(toIntOr(*sz, 0));
+        if (height != 0) font.height = height;
     }
     if (const auto v = ini.read(section, key(prefix, "Style"))) {
         unsigned style = 0;

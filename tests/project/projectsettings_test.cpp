@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include "base/inifile.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,8 @@ TEST(ProjectSettings, readingRulesForEachKind) {
     EXPECT_EQ(s.pnlLEVY, -5);
     EXPECT_FALSE(s.chkSEO);
     EXPECT_TRUE(s.chkSEOANO);         // not a flag leaves the value
-    EXPECT_EQ(s.memoOBSAH.size, 14);  // the size wins over the height
-    EXPECT_EQ(s.memoOBSAH.height, -19);
+    EXPECT_EQ(s.memoOBSAH.size, 14);  // the size wins over the height, which stays as written
+    EXPECT_EQ(s.memoOBSAH.height, -20);
     EXPECT_EQ(s.memoOBSAH.style, FontSpec::Italic | FontSpec::Underline);
     EXPECT_TRUE(s.edtPASSWORD.empty());
     EXPECT_EQ(s.lstCATEGORY, (std::vector<std::string>{"a", "", "c"}));
@@ -164,6 +165,43 @@ TEST(FontSpec, heightAndSizeStayConsistentThroughTheFile) {
         ProjectSettings back;
         readProjectSettings(IniFile::parse(ini.serialize()), back);
         EXPECT_EQ(back.memoOBSAH, f) << size;
+    }
+}
+
+// Regression: FontHeight=-14 with FontSize=11 (a file written at another resolution) read back
+// as height -15, so reading and writing a project file changed it.
+TEST(FontSpec, readingThenWritingGivesTheFilesHeightAndSizeBack) {
+    const struct {
+        const char* name;
+        const char* keys;  // the font keys in the file
+        int height;        // written back
+        int size;
+    } rows[] = {
+        {"both, as this resolution computes them", "FontHeight=-13\r\nFontSize=10", -13, 10},
+        {"both, from another resolution", "FontHeight=-14\r\nFontSize=11", -14, 11},
+        {"both, from 120 pixels per inch", "FontHeight=-18\r\nFontSize=11", -18, 11},
+        {"a cell height", "FontHeight=16\r\nFontSize=9", 16, 9},
+        {"size first in the file", "FontSize=11\r\nFontHeight=-14", -14, 11},
+        {"height only", "FontHeight=-16", -16, 12},
+        {"size only", "FontSize=12", -16, 12},
+        {"height 0 is no height", "FontHeight=0\r\nFontSize=11", -15, 11},
+        {"neither", "", -13, 10},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string file = "[Tform1]\r\n";
+        if (*r.keys != '\0') file += replaceAll(r.keys, "Font", "memoOBSAH_Font") + "\r\n";
+        ProjectSettings s;
+        readProjectSettings(IniFile::parse(file), s);
+        EXPECT_EQ(s.memoOBSAH.size, r.size);
+        IniFile written;
+        writeProjectSettings(written, s, {});
+        EXPECT_EQ(written.readString("Tform1", "memoOBSAH_FontHeight"), std::to_string(r.height));
+        EXPECT_EQ(written.readString("Tform1", "memoOBSAH_FontSize"), std::to_string(r.size));
+        // And once more: what was written reads and writes as itself.
+        ProjectSettings again;
+        readProjectSettings(IniFile::parse(written.serialize()), again);
+        EXPECT_EQ(again.memoOBSAH, s.memoOBSAH);
     }
 }
 
