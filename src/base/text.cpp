@@ -10,6 +10,23 @@ void appendHex(std::string& out, unsigned char byte) {
     out.push_back(kDigits[byte & 15]);
 }
 
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control =
+            byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
+        if (control) {
+            out += "\\x";
+            appendHex(out, byte);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 int hexDigitValue(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;

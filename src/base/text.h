@@ -29,6 +29,11 @@ int icompare(std::string_view a, std::string_view b) noexcept;
 void appendHex(std::string& out, unsigned char byte);
 int hexDigitValue(char c) noexcept;
 
+// Outside text (names a server lists, its reply lines, readers' comments) as a terminal or a log
+// line may show it: every control character, also those that Windows-1250 bytes 0x81, 0x83, 0x88,
+// 0x90 and 0x98 become in Unicode, as \xNN; everything else unchanged.
+std::string printable(std::string_view text);
+
 // Removes blanks (space and control characters up to 32) at both ends.
 std::string_view trim(std::string_view s) noexcept;
 

@@ -99,5 +99,26 @@ TEST(ReplaceAllInPlaceTest, replacesLeftToRightWithoutOverlap) {
     EXPECT_EQ(small, "z");
 }
 
+TEST(PrintableTest, controlCharactersAreEscapedAndTextStays) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } rows[] = {
+        {"plain", "1049328060.txt", "1049328060.txt"},
+        {"terminal title sequence",
+         "a\x1b]2;x\x07"
+         "b",
+         "a\\x1B]2;x\\x07b"},
+        {"line ends and tab", "a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+        // Windows-1250 bytes without a character of their own become C1 controls in Unicode.
+        {"C1 in Unicode", "\x81\x83\x88\x90\x98", "\\x81\\x83\\x88\\x90\\x98"},
+        {"Czech letters", "\x9E\x9A\xE8\xBE", "\x9E\x9A\xE8\xBE"},
+        {"a backslash stays", "a\\x07", "a\\x07"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(printable(row.text), row.shown) << row.name;
+}
+
 }  // namespace
 }  // namespace pm
