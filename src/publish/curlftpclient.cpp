@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace pm {
@@ -27,25 +29,6 @@ void initCurlOnce() {
 }
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-// A refused name as a message can show it: control characters as \r, \n or \xNN.
-std::string printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (byte < 0x20) {
-            out += "\\x";
-            appendHex(out, byte);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::string reason(int err) { return err != 0 ? std::string(std::strerror(err)) : std::string("Unknown error"); }
 
@@ -168,6 +151,12 @@ struct CurlFtpClient::Impl {
     Trace trace;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
+    // What the running operation is about (a folder or a remote path), for its messages.
+    std::string subject;
+    std::chrono::steady_clock::time_point startedAt;
+    std::uint64_t moved = 0;  // bytes of the running transfer so far
+    bool timedOut = false;
+
     // The reply to the last command sent, line by line.
     std::vector<std::string> reply;
     bool replyComplete = false;
@@ -181,7 +170,7 @@ struct CurlFtpClient::Impl {
     std::uint64_t uploadTotal = 0;
     std::uint64_t reportedDone = ~std::uint64_t{0};
     std::uint64_t reportedTotal = ~std::uint64_t{0};
-    std::ifstream* source = nullptr;
+    std::istream* source = nullptr;
     std::ofstream* sink = nullptr;
     std::string localPath;
     bool pendingCr = false;
@@ -191,6 +180,10 @@ struct CurlFtpClient::Impl {
     std::string caFileNative;
 
     ~Impl() { closeHandle(); }
+
+    // STOR of what in holds, size bytes when known.
+    void store(std::istream& in, std::optional<std::uint64_t> size, const std::string& target,
+               const Progress& progress);
 
     void closeHandle() noexcept {
         if (curl != nullptr) {
@@ -254,6 +247,10 @@ struct CurlFtpClient::Impl {
         names = nullptr;
         pendingCr = false;
         reportedDone = reportedTotal = ~std::uint64_t{0};
+        moved = 0;
+        uploadDone = 0;
+        timedOut = false;
+        subject.clear();
 
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_PROTOCOLS_STR, "ftp");
@@ -304,6 +301,36 @@ struct CurlFtpClient::Impl {
 
     CURLcode perform() { return curl_easy_perform(curl); }
 
+    // What the running operation is, as a message names it.
+    std::string describe(FtpOperation op) const {
+        const std::string path = subject.empty() ? std::string("(the login folder)") : inQuotes(subject);
+        switch (op) {
+            case FtpOperation::Connect:
+                return "The connection to " + inQuotes(account.proxy.empty() ? account.server : account.proxy);
+            case FtpOperation::ChangeDir:
+                return "The change to the remote folder " + path;
+            case FtpOperation::MakeDir:
+                return "The creation of the remote folder " + path;
+            case FtpOperation::Delete:
+                return "The deletion of " + path;
+            case FtpOperation::NameList:
+                return "The name listing of the remote folder " + path;
+            case FtpOperation::Upload:
+                return "The upload to " + path;
+            case FtpOperation::Download:
+                return "The download of " + path;
+            case FtpOperation::Command:
+                return "The command " + path;
+        }
+        return "The operation";
+    }
+
+    // The longest the running operation may take: see FtpOptions::timeout.
+    std::chrono::milliseconds operationLimit() const {
+        const auto perByte = std::chrono::milliseconds(moved * 1000 / FtpOptions::kMinAverageRate);
+        return 2 * options.timeout + perByte;
+    }
+
     // Turns a failed perform into the exception the caller sees.
     [[noreturn]] void fail(FtpOperation op, CURLcode rc) {
         if (callbackError) {
@@ -316,9 +343,21 @@ struct CurlFtpClient::Impl {
             throw FtpError(op, "Aborted");
         }
         std::optional<FtpError> error;
-        if (replyComplete && !reply.empty()) {
+        if (rc == CURLE_ABORTED_BY_CALLBACK && timedOut) {
+            const auto took =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - startedAt);
+            error.emplace(op, printable(describe(op) + " timed out: " + std::to_string(moved) + " bytes in " +
+                                        std::to_string(took.count()) + " s"));
+        }
+        if (!error && replyComplete && !reply.empty()) {
             const int code = replyCodeOf(reply.back());
-            if (code >= 400) error.emplace(op, reply.back(), code);
+            if (code >= 400) {
+                std::string message = reply.back();
+                if (op == FtpOperation::ChangeDir || op == FtpOperation::MakeDir) {
+                    message += " (remote folder " + inQuotes(subject) + ")";
+                }
+                error.emplace(op, printable(message), code);
+            }
         }
         if (!error) {
             std::string message(trimLineEnd(errorBuffer));
@@ -327,13 +366,15 @@ struct CurlFtpClient::Impl {
             if (message.empty() || message.rfind("sa_addr inet_ntop()", 0) == 0) {
                 message = curl_easy_strerror(rc);
             }
-            error.emplace(op, message);
+            if (rc == CURLE_OPERATION_TIMEDOUT) message = describe(op) + " timed out (" + message + ")";
+            error.emplace(op, printable(message));
         }
         if (op == FtpOperation::Connect) closeHandle();
         throw *error;
     }
 
     void run(FtpOperation op) {
+        startedAt = std::chrono::steady_clock::now();
         const CURLcode rc = perform();
         if (rc != CURLE_OK) fail(op, rc);
         if (callbackError) fail(op, rc);
@@ -377,9 +418,15 @@ struct CurlFtpClient::Impl {
         return 0;
     }
 
-    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    static int onProgress(void* userp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
         auto* self = static_cast<Impl*>(userp);
         if (self->abortRequested.load()) return 1;
+        self->moved = std::max({self->uploadDone, static_cast<std::uint64_t>(std::max<curl_off_t>(dlnow, 0)),
+                                static_cast<std::uint64_t>(std::max<curl_off_t>(ulnow, 0))});
+        if (std::chrono::steady_clock::now() - self->startedAt > self->operationLimit()) {
+            self->timedOut = true;
+            return 1;
+        }
         try {
             if (self->uploading) {
                 self->reportProgress(self->uploadDone, self->uploadTotal);
@@ -541,6 +588,7 @@ void CurlFtpClient::changeDir(const std::string& folder) {
     Impl::checkName(FtpOperation::ChangeDir, folder, "folder name");
     const std::string target = resolvePath(d.cwd, folder);
     d.prepare(d.folderUrl(target));
+    d.subject = target;
     d.set(CURLOPT_NOBODY, 1L);
     d.run(FtpOperation::ChangeDir);
     d.cwd = target;
@@ -548,11 +596,33 @@ void CurlFtpClient::changeDir(const std::string& folder) {
 
 std::string CurlFtpClient::currentDir() const { return impl_->cwd; }
 
+void CurlFtpClient::changeToLoginDir() {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::ChangeDir);
+    // Every operation names its folder in its URL, which libcurl resolves from the login folder.
+    d.cwd.clear();
+}
+
+void CurlFtpClient::makeDir(const std::string& folder) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::MakeDir);
+    Impl::checkName(FtpOperation::MakeDir, folder, "folder name");
+    const std::string target = resolvePath(d.cwd, folder);
+    // Sent from the login folder, against which the resolved path holds.
+    const SList commands("MKD " + target);
+    d.prepare(d.folderUrl({}));
+    d.subject = target;
+    d.set(CURLOPT_NOBODY, 1L);
+    d.set(CURLOPT_POSTQUOTE, commands.list);
+    d.run(FtpOperation::MakeDir);
+}
+
 void CurlFtpClient::listNames(const NameSink& onName) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::NameList);
     NameListReader reader(onName);
     d.prepare(d.folderUrl(d.cwd));
+    d.subject = d.cwd;
     d.names = &reader;
     d.set(CURLOPT_DIRLISTONLY, 1L);
     d.set(CURLOPT_WRITEFUNCTION, &Impl::onListing);
@@ -581,19 +651,50 @@ void CurlFtpClient::deleteFile(const std::string& name) {
     if (file.empty()) throw FtpError(FtpOperation::Delete, "No file name in " + inQuotes(name));
     const SList commands("DELE " + file);
     d.prepare(d.folderUrl(folder));
+    d.subject = resolvePath(d.cwd, name);
     d.set(CURLOPT_NOBODY, 1L);
     d.set(CURLOPT_POSTQUOTE, commands.list);
     d.run(FtpOperation::Delete);
+}
+
+namespace {
+
+// The remote path of an upload, resolved; throws when it names no file.
+std::string uploadTarget(const std::string& cwd, const std::string& remotePath) {
+    const std::string target = resolvePath(cwd, remotePath);
+    if (splitPath(target).second.empty()) {
+        throw FtpError(FtpOperation::Upload, "No file name in " + inQuotes(remotePath));
+    }
+    return target;
+}
+
+}  // namespace
+
+void CurlFtpClient::Impl::store(std::istream& in, std::optional<std::uint64_t> size, const std::string& target,
+                                const Progress& progress) {
+    prepare(fileUrl(target));
+    subject = target;
+    this->progress = &progress;
+    uploading = true;
+    source = &in;
+    uploadDone = 0;
+    uploadTotal = size.value_or(0);
+    set(CURLOPT_UPLOAD, 1L);
+    set(CURLOPT_READFUNCTION, &Impl::onRead);
+    set(CURLOPT_READDATA, this);
+    // In ASCII mode the bytes on the wire differ from the file's size.
+    if (type == TransferType::Image && size) set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(*size));
+    run(FtpOperation::Upload);
+    reportProgress(uploadTotal, uploadTotal);
+    source = nullptr;
+    this->progress = nullptr;
 }
 
 void CurlFtpClient::upload(const std::string& localPath, const std::string& remotePath, const Progress& progress) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Upload);
     Impl::checkName(FtpOperation::Upload, remotePath, "remote file name");
-    const std::string target = resolvePath(d.cwd, remotePath);
-    if (splitPath(target).second.empty()) {
-        throw FtpError(FtpOperation::Upload, "No file name in " + inQuotes(remotePath));
-    }
+    const std::string target = uploadTarget(d.cwd, remotePath);
 
     const std::filesystem::path localFs = toFsPath(localPath);
     std::error_code ec;
@@ -604,25 +705,18 @@ void CurlFtpClient::upload(const std::string& localPath, const std::string& remo
     std::ifstream in(localFs, std::ios::binary);
     if (!in) throw FileError("Cannot open file " + inQuotes(localPath) + ". " + reason(errno));
     const auto size = std::filesystem::file_size(localFs, ec);
-
-    d.prepare(d.fileUrl(target));
-    d.progress = &progress;
-    d.uploading = true;
-    d.source = &in;
     d.localPath = localPath;
-    d.uploadDone = 0;
-    d.uploadTotal = ec ? 0 : static_cast<std::uint64_t>(size);
-    d.set(CURLOPT_UPLOAD, 1L);
-    d.set(CURLOPT_READFUNCTION, &Impl::onRead);
-    d.set(CURLOPT_READDATA, &d);
-    // In ASCII mode the bytes on the wire differ from the file's size.
-    if (d.type == TransferType::Image && !ec) {
-        d.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    }
-    d.run(FtpOperation::Upload);
-    d.reportProgress(d.uploadTotal, d.uploadTotal);
-    d.source = nullptr;
-    d.progress = nullptr;
+    d.store(in, ec ? std::nullopt : std::optional<std::uint64_t>(size), target, progress);
+}
+
+void CurlFtpClient::uploadBytes(std::string_view bytes, const std::string& remotePath) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Upload);
+    Impl::checkName(FtpOperation::Upload, remotePath, "remote file name");
+    const std::string target = uploadTarget(d.cwd, remotePath);
+    std::istringstream in{std::string(bytes)};
+    d.localPath = "(memory)";
+    d.store(in, bytes.size(), target, {});
 }
 
 void CurlFtpClient::download(const std::string& remotePath, const std::string& localPath, const Progress& progress) {
@@ -647,6 +741,7 @@ void CurlFtpClient::download(const std::string& remotePath, const std::string& l
     if (!out) throw FileError("Cannot create file " + inQuotes(localPath) + ". " + reason(errno));
 
     d.prepare(d.fileUrl(source));
+    d.subject = source;
     d.progress = &progress;
     d.sink = &out;
     d.localPath = localPath;
@@ -685,6 +780,7 @@ std::string CurlFtpClient::command(const std::string& line) {
     if (line.front() == '*') throw FtpError(FtpOperation::Command, "Invalid command " + inQuotes(line));
     const SList commands(line);
     d.prepare(d.folderUrl(d.cwd));
+    d.subject = line;
     d.set(CURLOPT_NOBODY, 1L);
     d.set(CURLOPT_POSTQUOTE, commands.list);
     d.run(FtpOperation::Command);

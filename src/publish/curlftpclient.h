@@ -28,10 +28,13 @@ public:
     bool isConnected() const noexcept override;
     void changeDir(const std::string& folder) override;
     std::string currentDir() const override;
+    void changeToLoginDir() override;
+    void makeDir(const std::string& folder) override;
     using FtpClient::listNames;
     void listNames(const NameSink& onName) override;
     void deleteFile(const std::string& name) override;
     void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) override;
+    void uploadBytes(std::string_view bytes, const std::string& remotePath) override;
     void download(const std::string& remotePath, const std::string& localPath, const Progress& progress = {}) override;
     void setTransferType(TransferType type) override;
     TransferType transferType() const noexcept override;

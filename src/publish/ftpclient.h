@@ -16,6 +16,7 @@ namespace pm {
 enum class FtpOperation {
     Connect,  // connection, TLS or login
     ChangeDir,
+    MakeDir,
     Delete,
     NameList,
     Upload,
@@ -30,6 +31,8 @@ inline std::string_view ftpStatusText(FtpOperation operation) noexcept {
             return {};
         case FtpOperation::ChangeDir:
             return "ChangeDir failure";
+        case FtpOperation::MakeDir:
+            return "MakeDir failure";
         case FtpOperation::Delete:
             return "Delete failure";
         case FtpOperation::NameList:
@@ -45,9 +48,10 @@ inline std::string_view ftpStatusText(FtpOperation operation) noexcept {
 }
 
 // A failed FTP operation. what() is the server's reply line ("550 No such file or directory.")
-// when the server refused, otherwise the client's own description (refused connection, timeout,
-// aborted, not connected). Never contains the password. Local file problems are FileError
-// instead.
+// when the server refused, followed for a change or creation of folder by the folder it was for;
+// otherwise the client's own description (refused connection, aborted, not connected, a timeout
+// naming the operation). Control characters a server sent are shown escaped. Never contains the
+// password. Local file problems are FileError instead.
 class FtpError final : public Error {
 public:
     FtpError(FtpOperation operation, const std::string& message, int replyCode = 0)
@@ -82,8 +86,12 @@ struct FtpOptions {
     // uses the system's store. A Windows-1250 path.
     std::string caFile;
     // Bounds the connection and login, each wait for a reply and each stalled transfer (which
-    // ends a few seconds after the timeout: the speed is averaged over a few seconds).
+    // ends a few seconds after the timeout: the speed is averaged over a few seconds). A whole
+    // operation is bounded as well, so that a server sending a trickle cannot hold it for long:
+    // it may last twice the timeout plus one second for each kMinAverageRate bytes it moved.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+
+    static constexpr std::uint64_t kMinAverageRate = 1024;  // bytes a second
 };
 
 enum class TransferType { Ascii, Image };
@@ -119,6 +127,10 @@ public:
     // The current folder, relative to the login folder or absolute, without doubled or trailing
     // "/"; empty for the login folder.
     virtual std::string currentDir() const = 0;
+    // Back to the folder the login started in, against which relative names resolve again.
+    virtual void changeToLoginDir() = 0;
+    // MKD of one folder, resolved like every name; its parent must exist.
+    virtual void makeDir(const std::string& folder) = 0;
 
     // NLST of the current folder: onName gets each line without its line end, in listing order,
     // as the listing arrives. Empty lines are skipped. An exception from onName stops the
@@ -136,6 +148,8 @@ public:
     // STOR of the local file's bytes. In ASCII mode each line end of the file (CR LF or LF)
     // travels as one CR LF.
     virtual void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) = 0;
+    // STOR of bytes held in memory, sent as upload() sends a file's.
+    virtual void uploadBytes(std::string_view bytes, const std::string& remotePath) = 0;
     // RETR into localPath, which is replaced only when the transfer completed. In ASCII mode
     // lines are written with CR LF line ends.
     virtual void download(const std::string& remotePath, const std::string& localPath,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -148,6 +149,8 @@ TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
     EXPECT_EQ(e.statusText(), "ChangeDir failure");
     EXPECT_EQ(e.replyCode(), 550);
     EXPECT_EQ(std::string(e.what()).substr(0, 4), "550 ") << e.what();
+    // The reply alone does not say which folder was missing.
+    EXPECT_NE(std::string(e.what()).find("(remote folder \"a/b/no such folder\")"), std::string::npos) << e.what();
     EXPECT_EQ(client.currentDir(), "a/b");
 
     client.changeDir("/a");
@@ -158,6 +161,27 @@ TEST_F(FtpClientTest, changeDir_resolvesLikeCwdAndRefusesMissingFolders) {
     EXPECT_EQ(client.listNames(), std::vector<std::string>{"a"});
 
     EXPECT_EQ(expectFtpError(FtpOperation::ChangeDir, [&] { client.changeDir(""); }).statusText(), "ChangeDir failure");
+}
+
+TEST_F(FtpClientTest, makeDir_createsOneFolderAndTheLoginFolderIsTheBaseAgain) {
+    std::filesystem::create_directories(server.file("a"));
+    connect();
+    client.changeDir("a");
+    client.makeDir("new");
+    EXPECT_TRUE(std::filesystem::is_directory(server.file("a/new")));
+    client.changeToLoginDir();
+    EXPECT_EQ(client.currentDir(), "");
+    EXPECT_EQ(client.listNames(), std::vector<std::string>{"a"});
+
+    for (const char* folder : {"a/new", "missing/parent"}) {
+        SCOPED_TRACE(folder);
+        const FtpError e = expectFtpError(FtpOperation::MakeDir, [&] { client.makeDir(folder); });
+        EXPECT_EQ(e.statusText(), "MakeDir failure");
+        EXPECT_EQ(e.replyCode(), 550);
+        EXPECT_NE(std::string(e.what()).find("(remote folder \"" + std::string(folder) + "\")"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(server.exists("missing"));
 }
 
 TEST_F(FtpClientTest, listNames_reportsEachNameOfTheFolder) {
@@ -317,6 +341,10 @@ TEST_F(FtpClientTest, command_runsInTheCurrentFolderAndReturnsTheReply) {
     EXPECT_EQ(e.statusText(), "DoCommand failure");
     EXPECT_EQ(e.replyCode(), 500);
     EXPECT_NE(std::string(e.what()).find("STOP"), std::string::npos) << e.what();
+
+    // A reply is outside text: the control character it echoes reaches no terminal raw.
+    const FtpError echoed = expectFtpError(FtpOperation::Command, [&] { client.command("STOP\x7F"); });
+    EXPECT_NE(std::string(echoed.what()).find("STOP\\x7F"), std::string::npos) << echoed.what();
 }
 
 TEST_F(FtpClientTest, namesWithLineBreaksAreRefusedBeforeAnythingIsSent) {
@@ -475,6 +503,52 @@ TEST_F(FtpClientTest, aServerThatStopsAnsweringTimesOut) {
     const FtpError silent = expectFtpError(FtpOperation::Command, [&] { client.command("NOOP"); });
     server.resume();
     EXPECT_NE(std::string(silent.what()).find("imeout"), std::string::npos) << silent.what();
+}
+
+// Regression: a server that sent a listing or a file a few bytes a second never tripped the stall
+// bound and kept the operation running for as long as it liked.
+TEST(FtpClientTrickle, aTrickleOfDataEndsTheOperationWithAMessageNamingIt) {
+    PyFtpServer server(PyFtpServer::Listing::Plain, 16);
+    for (int i = 0; i < 40; ++i) server.write("many/post-number-" + std::to_string(i) + ".txt", "");
+    server.write("slow.bin", std::string(800, 'x'));
+    TempDir local;
+    CurlFtpClient client;
+    FtpAccount a;
+    a.server = "127.0.0.1";
+    a.port = server.port();
+    a.user = PyFtpServer::kUser;
+    a.password = PyFtpServer::kPassword;
+    FtpOptions o;
+    o.timeout = 1s;
+
+    struct Row {
+        const char* name;
+        FtpOperation operation;
+        std::function<void()> act;
+        const char* described;
+    };
+    const std::vector<Row> rows = {
+        {"listing", FtpOperation::NameList,
+         [&] {
+             client.changeDir("many");
+             client.listNames();
+         },
+         "The name listing of the remote folder \"many\" timed out"},
+        {"download", FtpOperation::Download,
+         [&] {
+             client.setTransferType(TransferType::Image);
+             client.download("slow.bin", local.file("slow.bin"));
+         },
+         "The download of \"slow.bin\" timed out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        client.connect(a, o);
+        const FtpError e = expectFtpError(row.operation, [&] { row.act(); });
+        EXPECT_EQ(std::string(e.what()).rfind(row.described, 0), 0u) << e.what();
+        client.disconnect();
+    }
+    EXPECT_FALSE(local.exists("slow.bin"));
 }
 
 TEST_F(FtpClientTest, abortFromAnotherThreadStopsTheRunningTransfer) {

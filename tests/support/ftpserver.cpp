@@ -216,11 +216,12 @@ void ServerProcess::resume() {
     if (pid_ > 0) ::kill(-pid_, SIGCONT);
 }
 
-// The served folder and the account as arguments; "listed" for Listing::WithListedNames.
+// The served folder and the account as arguments; "listed" for Listing::WithListedNames, then the
+// bytes a second that data connections may carry (0: no limit).
 constexpr const char* kPyFtpScript = R"(import os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 class ListingFS(AbstractedFS):
@@ -232,7 +233,7 @@ class ListingFS(AbstractedFS):
                 names += [line.rstrip('\n') for line in f if line.strip()]
         return names
 
-port, root, user, password, listing = sys.argv[1:6]
+port, root, user, password, listing, rate = sys.argv[1:7]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
 FTPHandler.authorizer = authorizer
@@ -240,14 +241,19 @@ FTPHandler.authorizer = authorizer
 FTPHandler.auth_failed_timeout = 0
 if listing == 'listed':
     FTPHandler.abstracted_fs = ListingFS
+if int(rate) > 0:
+    # Sends in pieces of at most rate bytes, a second or so apart.
+    class Trickle(ThrottledDTPHandler):
+        write_limit = int(rate)
+    FTPHandler.dtp_handler = Trickle
 FTPServer(('127.0.0.1', int(port)), FTPHandler).serve_forever()
 )";
 
-PyFtpServer::PyFtpServer(Listing listing) : root_(dir_.file("root")) {
+PyFtpServer::PyFtpServer(Listing listing, int dataBytesPerSecond) : root_(dir_.file("root")) {
     std::filesystem::create_directories(root_);
     const std::string script = dir_.write("server.py", kPyFtpScript);
     if (!start({"/usr/bin/python3", "-u", script, "{PORT}", root_, kUser, kPassword,
-                listing == Listing::WithListedNames ? "listed" : "plain"},
+                listing == Listing::WithListedNames ? "listed" : "plain", std::to_string(dataBytesPerSecond)},
                dir_.file("server.log"))) {
         throw std::runtime_error("pyftpdlib: " + startError_);
     }
