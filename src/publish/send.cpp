@@ -4,15 +4,19 @@
 #include "publish/uploadops.h"
 
 #include "project/projectworkspace.h"
+#include "project/scramble.h"
 
 #include "base/errors.h"
 #include "base/fileio.h"
+#include "base/inifile.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/texthelpers.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace pm {
@@ -44,22 +48,8 @@ bool hasFtpParameters(const ProjectSettings& s) noexcept {
 
 // ---- listings ----------------------------------------------------------------------------------
 
-std::string printableName(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            out += "\\x";
-            appendHex(out, b);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 void logSkippedName(ProjectWorkspace& ws, std::string_view name) {
-    ws.log.append("Skipping " + printableName(name) + ": not a plain file name");
+    ws.log.append("Skipping " + printable(name) + ": not a plain file name");
 }
 
 std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
@@ -193,7 +183,74 @@ void stopFtp(FtpClient& client) noexcept {
     closeQuietly(client);
 }
 
+// ---- remote folders ----------------------------------------------------------------------------
+
+void changeToRemoteFolder(FtpClient& client, const std::string& folder) {
+    client.changeToLoginDir();
+    client.changeDir(folder);
+}
+
+namespace {
+
+// The folders from the top down to folder: "/www/data/" gives "/www" and "/www/data", "a/b"
+// gives "a" and "a/b". Nothing for the login folder or "/".
+std::vector<std::string> folderSteps(std::string_view folder) {
+    std::vector<std::string> steps;
+    std::string path = !folder.empty() && folder.front() == '/' ? "/" : "";
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        std::size_t slash = folder.find('/', start);
+        if (slash == std::string_view::npos) slash = folder.size();
+        const std::string_view segment = folder.substr(start, slash - start);
+        start = slash + 1;
+        if (segment.empty()) continue;
+        if (!path.empty() && path.back() != '/') path.push_back('/');
+        path.append(segment);
+        steps.push_back(path);
+    }
+    return steps;
+}
+
+// Whether a change into the folder works; a permanent refusal (5xx) counts as missing, any other
+// failure is passed on.
+bool remoteFolderExists(FtpClient& client, const std::string& folder) {
+    try {
+        changeToRemoteFolder(client, folder);
+    } catch (const FtpError& e) {
+        if (e.replyCode() >= 500) return false;
+        throw;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ensureRemoteFolder(ProjectWorkspace& ws, FtpClient& client, const std::string& folder) {
+    const std::vector<std::string> steps = folderSteps(folder);
+    if (!steps.empty() && !remoteFolderExists(client, steps.back())) {
+        // Parents first; below the first missing one, none can exist.
+        bool creating = false;
+        for (const auto& step : steps) {
+            if (!creating && remoteFolderExists(client, step)) continue;
+            creating = true;
+            client.changeToLoginDir();
+            ws.log.append("Creating remote folder " + printable(step));
+            client.makeDir(step);
+        }
+    }
+    client.changeToLoginDir();
+}
+
 // ---- the send ----------------------------------------------------------------------------------
+
+std::string withoutStoredPassword(std::string_view projectFile) {
+    IniFile ini = IniFile::parse(projectFile);
+    const std::optional<std::string> stored = ini.read(kProjectSection, kStoredPasswordKey);
+    if (!stored || *stored == kNoStoredPassword) return std::string(projectFile);
+    ini.eraseKey(kProjectSection, kStoredPasswordKey);
+    ini.write(kProjectSection, kStoredPasswordKey, kNoStoredPassword);
+    return ini.serialize();
+}
 
 TransferType confFileTransferType(std::string_view path) noexcept {
     const std::string_view name = baseName(path);
@@ -213,9 +270,22 @@ void uploadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& lo
     ws.log.append("Transfer OK");
 }
 
+// A project file goes out without its stored password; every other conf file as it is.
+void uploadConfFile(ProjectWorkspace& ws, FtpClient& client, const std::string& local, const std::string& remote,
+                    std::string_view shownName) {
+    if (!iendsWith(local, ".pmp")) {
+        uploadLogged(ws, client, local, remote, shownName);
+        return;
+    }
+    const std::string bytes = readFile(local);
+    ws.log.append("Starting transfer of " + std::string(shownName));
+    client.uploadBytes(withoutStoredPassword(bytes), remote);
+    ws.log.append("Transfer OK");
+}
+
 // Steps 4 and 5: every name listed in the folder is deleted, in listing order.
 void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const std::string& folder) {
-    client.changeDir(folder);
+    changeToRemoteFolder(client, folder);
     for (const auto& name : client.listNames()) {
         // A listed path could reach outside the folder.
         if (!isPlainName(name)) {
@@ -224,6 +294,13 @@ void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const st
         }
         client.deleteFile(name);
     }
+    client.changeToLoginDir();
+}
+
+// Whether two paths name the same file.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(toFsPath(a), toFsPath(b), ec);
 }
 
 }  // namespace
@@ -236,10 +313,14 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
     if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
+    // As the window, whose send button needs a password.
+    if (s.edtPASSWORD.empty()) throw UserError(std::string(kSetupFtpMessage));
 
-    // The project file travels with the conf files; a copy left by a failed send is kept.
+    // The project file travels with the conf files; a copy left by a failed send is kept. The
+    // copy never holds the stored password form, which the local file keeps.
+    const std::string original = ws.projectFile(ws.project.name);
     const std::string projectCopy = addBackslash(s.pathCONF) + ws.project.name + ".pmp";
-    if (!fileExists(projectCopy)) copyFile(ws.projectFile(ws.project.name), projectCopy);
+    if (!fileExists(projectCopy)) writeFile(projectCopy, withoutStoredPassword(readFile(original)));
     if (std::none_of(up.lstOTHERFILES.begin(), up.lstOTHERFILES.end(),
                      [&](const std::string& p) { return iequals(p, projectCopy); })) {
         up.lstOTHERFILES.push_back(projectCopy);
@@ -248,8 +329,19 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
 
-        if (up.chkDELDATAREMOTE) deleteRemoteFolderContent(ws, client, s.rDATAPATH);
-        if (up.chkDELCONFREMOTE) deleteRemoteFolderContent(ws, client, s.rCONFPATH);
+        // Each remote folder is made ready (created when missing) before its first upload.
+        std::set<std::string> ready;
+        const auto into = [&](const std::string& folder) {
+            if (ready.insert(folder).second) ensureRemoteFolder(ws, client, folder);
+        };
+
+        // A folder to be emptied that is missing is created, empty.
+        for (const auto& [flag, folder] :
+             {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
+            if (!flag) continue;
+            into(*folder);
+            deleteRemoteFolderContent(ws, client, *folder);
+        }
 
         // The queue goes in the connection's initial type, ASCII.
         const std::vector<std::string> queue = up.lstFILESFTP.toVector();
@@ -262,12 +354,14 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
                 ws.log.append("Skipping " + name + ": not generated");
                 continue;
             }
+            into(s.rPATHMAIN);
             uploadLogged(ws, client, queue[i], s.rPATHMAIN + name, name);
         }
 
         report(0);
         const std::string archive = dataArchivePath(ws);
         if (up.chkALLFILES && fileExists(archive)) {
+            into(s.rDATAPATH);
             client.setTransferType(TransferType::Image);
             uploadLogged(ws, client, archive, s.rDATAPATH + "data.zip", "data.zip");
             deleteFile(archive);
@@ -276,9 +370,10 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
         const std::vector<std::string> confFiles = up.lstOTHERFILES;
         for (std::size_t i = 0; i < confFiles.size(); ++i) {
             report(percentOf(i + 1, confFiles.size()));
+            into(s.rCONFPATH);
             client.setTransferType(confFileTransferType(confFiles[i]));
             const std::string name(baseName(confFiles[i]));
-            uploadLogged(ws, client, confFiles[i], s.rCONFPATH + name, name);
+            uploadConfFile(ws, client, confFiles[i], s.rCONFPATH + name, name);
         }
 
         report(0);
@@ -287,6 +382,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
         const std::vector<std::string> images = up.lstIMAGES;
         for (std::size_t i = 0; i < images.size(); ++i) {
             report(percentOf(i + 1, images.size()));
+            into(s.rIMGPATH);
             uploadLogged(ws, client, imageFolder + images[i], s.rIMGPATH + images[i], images[i]);
         }
 
@@ -296,7 +392,8 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     up.lstFILESFTP.clear();
     up.lstDATAFTP.clear();
     ws.settings.lstCHANGED.clear();
-    deleteFile(projectCopy);
+    // A conf folder set to the folder of the project files holds the project file itself.
+    if (!sameFile(projectCopy, original)) deleteFile(projectCopy);
     std::erase_if(up.lstOTHERFILES, [&](const std::string& p) { return iequals(p, projectCopy); });
 }
 

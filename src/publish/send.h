@@ -49,8 +49,6 @@ bool hasFtpParameters(const ProjectSettings& s) noexcept;
 std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
                                       const std::optional<std::string>& postNumber);
 
-// A listed name as a log line can show it: control characters as \xNN.
-std::string printableName(std::string_view name);
 // Logs that a listed name is not used because it is not a plain file name.
 void logSkippedName(ProjectWorkspace& ws, std::string_view name);
 
@@ -73,17 +71,36 @@ void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::m
 // and the client disconnects.
 void stopFtp(FtpClient& client) noexcept;
 
+// ---- remote folders ----------------------------------------------------------------------------
+
+// Changes to a remote folder setting: an absolute one as it is, a relative one from the login
+// folder, as the uploads into it resolve it.
+void changeToRemoteFolder(FtpClient& client, const std::string& folder);
+
+// Creates the remote folder when it is missing, parents first, each with the log line
+// "Creating remote folder " + its path; a folder that cannot be created throws (MakeDir). Leaves
+// the client in the login folder.
+void ensureRemoteFolder(ProjectWorkspace& ws, FtpClient& client, const std::string& folder);
+
 // ---- the send ----------------------------------------------------------------------------------
+
+inline constexpr std::string_view kStoredPasswordKey = "lblPASS_Caption";
+
+// The bytes of a project file as they go to the server: a stored password form replaced by
+// "---" (no password stored); a file without one is returned unchanged.
+std::string withoutStoredPassword(std::string_view projectFile);
 
 // The transfer type of a conf file: image for ".JPEG", ".JPG" and ".GIF" in any letter case,
 // ASCII for everything else.
 TransferType confFileTransferType(std::string_view path) noexcept;
 
 // btnSENDFTPClick2, from the copy of the project file to the emptied lists. Progress: 0 at the
-// start, then per file of the queue, the conf files and the images. A failure stops the send
-// where it is (what went stays sent) and is thrown; the lists, the change keys and the project
-// file copy then stay, so the next send repeats what did not go. Runs on a worker thread as
-// long as nothing else uses the workspace meanwhile.
+// start, then per file of the queue, the conf files and the images. Without a password it stops
+// at once with kSetupFtpMessage. Missing remote folders are created before their first upload.
+// Every project file (*.pmp) among the conf files goes without its stored password. A failure
+// stops the send where it is (what went stays sent) and is thrown; the lists, the change keys and
+// the project file copy then stay, so the next send repeats what did not go. Runs on a worker
+// thread as long as nothing else uses the workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);
 

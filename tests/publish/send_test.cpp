@@ -67,7 +67,10 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
     EXPECT_EQ(server.names("www/conf"), (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
     EXPECT_EQ(server.read("www/conf/style.css"), "a {}\n");
     EXPECT_EQ(server.read("www/conf/Logo.GiF"), gif);
-    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
+    // Regression: the copy carried the stored password form, which any reader of the remote conf
+    // folder could turn back into the password; the local project file keeps it.
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=---\n");
+    EXPECT_EQ(t.dir.read("conf/Blog.pmp"), "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
     EXPECT_EQ(server.read("www/img/p.jpg"), jpg);
 
     // What went is cleared; the images and the conf files stay listed for the next send.
@@ -150,13 +153,19 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
     const std::vector<Row> rows = {
         {"refused login", [this] { s.edtPASSWORD = "wrong"; }, "530 ", ""},
         {"port not a whole number", [this] { s.edtPORT = "21x"; }, "'21x' is not a valid integer value", ""},
-        {"missing remote data folder",
+        {"remote data folder that cannot be created",
          [this] {
-             s.rDATAPATH = "/nowhere/";
+             server.write("www/blocked", "a file");
+             s.rDATAPATH = "/www/blocked/data/";
              ws.uploads.chkDELDATAREMOTE = true;
          },
-         "550 ", "ChangeDir failure"},
-        {"missing remote main folder", [this] { s.rPATHMAIN = "/nowhere/"; }, "550 ", "Upload failure"},
+         "550 ", "MakeDir failure"},
+        {"remote main folder that cannot be created",
+         [this] {
+             server.write("www/blocked", "a file");
+             s.rPATHMAIN = "/www/blocked/";
+         },
+         "550 ", "MakeDir failure"},
         {"upload refused in the middle of the queue",
          [this] { std::filesystem::create_directories(server.file("www/b.html")); }, "550 ", "Upload failure"},
     };
@@ -164,6 +173,7 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(server.file("www"));
         for (const char* f : {"www/data", "www/conf", "www/img"}) std::filesystem::create_directories(server.file(f));
+        std::filesystem::remove(server.file("www/blocked"));
         resetSettings();
         ws.uploads = UploadList{};
         ws.status.set("");
@@ -199,6 +209,81 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
     }
 }
 
+// Regression: the first send to an empty server stopped at the first missing folder ("CWD /conf",
+// 550, "Upload failure").
+TEST_F(SendTest, aFirstSendToAnEmptyServerCreatesTheRemoteFoldersParentsFirst) {
+    std::filesystem::remove_all(server.file("www"));
+    s.rPATHMAIN = "/www/blog/";
+    s.rDATAPATH = "/www/blog/data/";
+    s.rCONFPATH = "conf/";  // relative: from the login folder
+    s.rIMGPATH = "/www/blog/img/";
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "home\r\n"));
+    writeLocal("data/1049328060.txt", "T\t\t\t\t\r\nbody\r\n");
+    setAllFiles(ws, true);
+    ws.uploads.lstIMAGES = {"p.jpg"};
+    writeLocal("img/p.jpg", "jpg");
+
+    send();
+
+    EXPECT_EQ(filesBelow(server.root()), (std::vector<std::string>{"conf/Blog.pmp", "www/blog/data/data.zip",
+                                                                   "www/blog/img/p.jpg", "www/blog/index.html"}));
+    std::vector<std::string> created;
+    for (const auto& line : log()) {
+        if (line.rfind("Creating remote folder ", 0) == 0) created.push_back(line.substr(23));
+    }
+    EXPECT_EQ(created, (std::vector<std::string>{"/www", "/www/blog", "/www/blog/data", "conf", "/www/blog/img"}));
+    // A second send finds every folder and creates none.
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "home again\r\n"));
+    const std::size_t before = log().size();
+    send();
+    for (std::size_t i = before; i < log().size(); ++i) EXPECT_EQ(log()[i].rfind("Creating", 0), std::string::npos);
+    EXPECT_EQ(server.read("www/blog/index.html"), "home again\n");
+}
+
+// Every project file among the conf files goes without its stored password, and a conf folder that
+// is the folder of the project files keeps the project file after the send.
+TEST_F(SendTest, noProjectFileReachesTheServerWithItsStoredPassword) {
+    const std::string withPassword = "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n";
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Row> rows = {
+        // What a failed send of an older version left, and the step keeps.
+        {"copy left in the conf folder", [&] { writeLocal("conf/Blog.pmp", withPassword); }},
+        {"another project file among the conf files",
+         [&] {
+             writeLocal("conf/Other.pmp", withPassword);
+             setOtherFiles(ws, true);
+         }},
+        {"conf folder holding the project files", [&] { s.pathCONF = t.dir.file("conf"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetSettings();
+        ws.uploads = UploadList{};
+        std::filesystem::remove_all(local("conf"));
+        std::filesystem::create_directories(local("conf"));
+        std::filesystem::remove_all(server.file("www/conf"));
+        std::filesystem::create_directories(server.file("www/conf"));
+        row.arrange();
+
+        send();
+
+        for (const auto& name : server.names("www/conf")) {
+            EXPECT_EQ(server.read("www/conf/" + name), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=---\n") << name;
+        }
+        EXPECT_EQ(t.dir.read("conf/Blog.pmp"), withPassword);
+    }
+}
+
+TEST_F(SendTest, aSendWithoutPasswordStopsBeforeAnythingIsWritten) {
+    s.edtPASSWORD.clear();
+    EXPECT_EQ(messageOf<UserError>([&] { send(); }), kSetupFtpMessage);
+    EXPECT_FALSE(hasLocal("conf/Blog.pmp"));
+    EXPECT_TRUE(log().empty());
+}
+
 // A run without feed templates still queues the feeds' paths; a file that was never written is
 // passed over, so that such a project can be sent at all.
 TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
@@ -224,8 +309,8 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
     std::filesystem::remove(server.file("www/b.html"));
     send();
     EXPECT_EQ(server.names("www"), (std::vector<std::string>{"a.html", "b.html", "c.html", "conf", "data", "img"}));
-    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=A1B2\n");
-    EXPECT_EQ(copyBefore, "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=A1B2\r\n");
+    EXPECT_EQ(server.read("www/conf/Blog.pmp"), "[Tform1]\nedtUSER_Text=tester\nlblPASS_Caption=---\n");
+    EXPECT_EQ(copyBefore, "[Tform1]\r\nedtUSER_Text=tester\r\nlblPASS_Caption=---\r\n");
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
     EXPECT_TRUE(s.lstCHANGED.empty());
     EXPECT_TRUE(ws.uploads.lstOTHERFILES.empty());
