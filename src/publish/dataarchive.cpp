@@ -1,12 +1,18 @@
 #include "publish/dataarchive.h"
 
+#include "posts/postrecord.h"
+
 #include "base/errors.h"
 #include "base/fileio.h"
 #include "base/log.h"
 #include "base/paths.h"
+#include "base/text.h"
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -20,6 +26,16 @@ std::string zipError(zip_t* z) {
 }
 
 }  // namespace
+
+bool isPostFileName(const std::string& name) noexcept {
+    if (!isPlainName(name) || !iendsWith(name, ".txt")) return false;
+    try {
+        parsePostName(name);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 bool isPlainName(const std::string& name) noexcept {
     if (name.empty() || name == "." || name == "..") return false;
@@ -78,9 +94,24 @@ void writeDataArchive(const std::vector<std::string>& files, const std::string& 
     }
 }
 
-void extractDataArchive(const std::string& zipPath, const std::string& folder, LogPane& log) {
+namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void tooLarge(const std::string& zipPath, const std::string& what, std::uint64_t limit) {
+    throw FileError("Cannot unpack file \"" + zipPath + "\". " + what + " would expand beyond " + sizeText(limit) +
+                    ".");
+}
+
+}  // namespace
+
+StagedFiles unpackDataArchive(const std::string& zipPath, const std::string& folder, LogPane& log,
+                              const ArchiveLimits& limits) {
     int err = 0;
-    zip_t* z = zip_open(toFsPath(zipPath).c_str(), ZIP_RDONLY, &err);
+    zip_t* z = zip_open(toFsPath(zipPath).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (z == nullptr) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -89,32 +120,71 @@ void extractDataArchive(const std::string& zipPath, const std::string& folder, L
         throw FileError("Cannot open file \"" + zipPath + "\". " + msg);
     }
     std::unique_ptr<zip_t, decltype(&zip_discard)> guard(z, zip_discard);
+    const auto readError = [&] { return FileError("Cannot read file \"" + zipPath + "\". " + zipError(z)); };
+
+    // The entries to unpack. What the headers claim only serves to refuse an archive early; the
+    // bytes are counted again as they are unpacked.
+    struct Item {
+        zip_uint64_t index;
+        std::string name;
+    };
+    std::vector<Item> items;
+    std::uint64_t claimed = 0;
     const zip_int64_t count = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) {
-            throw FileError("Cannot read file \"" + zipPath + "\". " + zipError(z));
+            throw readError();
         }
         const std::string name = st.name;
         if (!name.empty() && name.back() == '/') continue;  // a folder entry
         if (!isPlainName(name)) {
-            log.append("Skipping entry " + name + ": not a plain file name");
+            log.append("Skipping entry " + printable(name) + ": not a plain file name");
             continue;
         }
-        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-        if (f == nullptr) throw FileError("Cannot read file \"" + zipPath + "\". " + zipError(z));
-        std::string data;
-        data.reserve(static_cast<std::size_t>(st.size));
-        char buf[65536];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-        const bool failed = n < 0;
-        zip_fclose(f);
-        if (failed) throw FileError("Cannot read file \"" + zipPath + "\". " + zipError(z));
-        log.append("  inflating: " + name);
-        writeFile(joinPath(folder, name), data, WriteOptions{.durable = true});
+        if (!isPostFileName(name)) {
+            log.append("Skipping entry " + name + ": not a post file");
+            continue;
+        }
+        if ((st.valid & ZIP_STAT_SIZE) != 0) {
+            if (st.size > limits.maxEntrySize) tooLarge(zipPath, "The entry " + name, limits.maxEntrySize);
+            claimed += st.size;
+            if (claimed > limits.maxTotalSize) tooLarge(zipPath, "The archive", limits.maxTotalSize);
+        }
+        items.push_back({static_cast<zip_uint64_t>(i), name});
     }
+
+    StagedFiles staged(folder);
+    std::uint64_t total = 0;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (const Item& item : items) {
+        const std::string temp = staged.add(item.name);
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z, item.index, 0), zip_fclose);
+        if (!f) throw readError();
+        errno = 0;
+        std::ofstream out(toFsPath(temp), std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw FileError("Cannot create file \"" + joinPath(folder, item.name) + "\". " + std::strerror(errno));
+        std::uint64_t size = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(f.get(), buffer.data(), buffer.size());
+            if (n < 0) throw FileError("Cannot read file \"" + zipPath + "\". " + zip_file_strerror(f.get()));
+            if (n == 0) break;
+            const auto got = static_cast<std::uint64_t>(n);
+            size += got;
+            total += got;
+            if (size > limits.maxEntrySize) tooLarge(zipPath, "The entry " + item.name, limits.maxEntrySize);
+            if (total > limits.maxTotalSize) tooLarge(zipPath, "The archive", limits.maxTotalSize);
+            if (!out.write(buffer.data(), static_cast<std::streamsize>(n))) {
+                throw FileError("Cannot write file \"" + joinPath(folder, item.name) + "\". " + std::strerror(errno));
+            }
+        }
+        out.close();
+        if (!out) throw FileError("Cannot write file \"" + joinPath(folder, item.name) + "\". " + std::strerror(errno));
+        log.append("  inflating: " + item.name);
+    }
+    return staged;
 }
 
 }  // namespace pm

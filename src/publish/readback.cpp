@@ -1,6 +1,7 @@
 #include "publish/readback.h"
 
 #include "publish/dataarchive.h"
+#include "publish/stagedfiles.h"
 #include "publish/uploadops.h"
 
 #include "project/projectworkspace.h"
@@ -12,6 +13,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,11 @@ void readFromFtp(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseco
 
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        // Names are kept as they come, so a failure keeps what was listed so far.
-        client.changeDir(s.rDATAPATH);
+        // Names are kept as they come, so a failure keeps what was listed so far. Both folders
+        // are reached from the login folder, as the send's uploads reach them.
+        changeToRemoteFolder(client, s.rDATAPATH);
         client.listNames([&](const std::string& name) { ws.uploads.lstFROMFTP.push_back(name); });
-        client.changeDir(s.rCONFPATH);
+        changeToRemoteFolder(client, s.rCONFPATH);
         client.listNames([&](const std::string& name) { ws.uploads.lstTEMPFROMFTP.push_back(name); });
         client.disconnect();
     });
@@ -45,29 +48,14 @@ std::string localFolder(const std::string& setting, std::string_view what) {
 
 void downloadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& remote, const std::string& local,
                     std::string_view shownName) {
-    ws.log.append("Starting transfer of " + std::string(shownName));
+    ws.log.append("Starting transfer of " + printable(shownName));
     client.download(remote, local);
     ws.log.append("Transfer OK");
 }
 
-// Downloads each plain name of the list from remoteFolder into folder; returns the names written.
-std::vector<std::string> downloadNames(ProjectWorkspace& ws, FtpClient& client, const std::vector<std::string>& names,
-                                       const std::string& remoteFolder, const std::string& folder) {
-    std::vector<std::string> written;
-    for (const auto& name : names) {
-        if (!isPlainName(name)) {
-            logSkippedName(ws, name);
-            continue;
-        }
-        downloadLogged(ws, client, remoteFolder + name, folder + name, name);
-        written.push_back(name);
-    }
-    return written;
-}
-
-// "Delete Files in Local ... Folder": what the server did not send is removed. Runs after the
-// downloads so that a failure on the way leaves the local files alone. A file that cannot be
-// deleted stays, without a message.
+// "Delete Files in Local ... Folder": every plain file of the folder but those named in keep is
+// removed. Runs once everything new is complete beside the old files, so that a failure on the
+// way leaves the local files alone. A file that cannot be deleted stays, without a message.
 void deleteOtherLocalFiles(ProjectWorkspace& ws, const std::string& folder, const std::vector<std::string>& keep) {
     for (const auto& name : listPlainFiles(folder)) {
         if (std::any_of(keep.begin(), keep.end(), [&](const std::string& k) { return iequals(k, name); })) continue;
@@ -76,19 +64,43 @@ void deleteOtherLocalFiles(ProjectWorkspace& ws, const std::string& folder, cons
     }
 }
 
-// The listed text files into folder on one connection; with deleteOthers, what the server did
-// not send is then removed from the folder.
-void downloadTextFiles(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout,
-                       const std::vector<std::string>& names, const std::string& remoteFolder,
-                       const std::string& folder, bool deleteOthers) {
+// What a folder keeps while staged files wait beside it: their final and temporary names.
+std::vector<std::string> keptFor(std::initializer_list<const StagedFiles*> staged) {
+    std::vector<std::string> keep;
+    for (const StagedFiles* s : staged) {
+        for (auto& n : s->names()) keep.push_back(std::move(n));
+        for (auto& n : s->tempNames()) keep.push_back(std::move(n));
+    }
+    return keep;
+}
+
+// The listed files into folder on one connection, each in the type typeOf gives: downloaded
+// beside the local files first, then, with deleteOthers, what the server did not send is removed,
+// and only then the new files replace the old ones. A listed name that wanted() refuses is
+// skipped with a log line.
+template <typename Wanted, typename TypeOf>
+void downloadFiles(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout,
+                   const std::vector<std::string>& names, const std::string& remoteFolder, const std::string& folder,
+                   bool deleteOthers, Wanted wanted, TypeOf typeOf) {
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        client.setTransferType(TransferType::Ascii);
-        const std::vector<std::string> written = downloadNames(ws, client, names, remoteFolder, folder);
-        if (deleteOthers) deleteOtherLocalFiles(ws, folder, written);
+        StagedFiles staged(folder);
+        for (const auto& name : names) {
+            if (!isPlainName(name)) {
+                logSkippedName(ws, name);
+                continue;
+            }
+            if (!wanted(name)) continue;
+            client.setTransferType(typeOf(name));
+            downloadLogged(ws, client, remoteFolder + name, staged.add(name), name);
+        }
+        if (deleteOthers) deleteOtherLocalFiles(ws, folder, keptFor({&staged}));
+        staged.commit();
         client.disconnect();
     });
 }
+
+bool isArchiveName(const std::string& name) { return iequals(name, "data.zip"); }
 
 }  // namespace
 
@@ -98,32 +110,64 @@ void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::mill
     UploadList& up = ws.uploads;
     const std::string folder = localFolder(s.pathDATA, "DATA");
     const std::vector<std::string> names = up.lstFROMFTP;
-    if (!(names.size() == 1 && iequals(names.front(), "data.zip"))) {
-        downloadTextFiles(ws, client, timeout, names, s.rDATAPATH, folder, up.chkDELDATALOCAL);
+    if (!(names.size() == 1 && isArchiveName(names.front()))) {
+        // Only what Read takes for a post, and the archive, which an ASCII transfer would damage.
+        const auto wanted = [&ws](const std::string& name) {
+            if (isArchiveName(name) || isPostFileName(name)) return true;
+            ws.log.append("Skipping " + printable(name) + ": not a post file");
+            return false;
+        };
+        const auto typeOf = [](const std::string& name) {
+            return isArchiveName(name) ? TransferType::Image : TransferType::Ascii;
+        };
+        downloadFiles(ws, client, timeout, names, s.rDATAPATH, folder, up.chkDELDATALOCAL, wanted, typeOf);
         up.lstFROMFTP.clear();
         return;
     }
-    bool extractFailed = false;
+
+    // The archive is fetched beside the local files and, before any local file is deleted or
+    // replaced, unpacked beside them too: a damaged archive changes nothing but itself.
+    std::optional<std::string> unpackFailure;
+    bool unpack = false;
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        const std::string zipPath = dataArchivePath(ws);
+        StagedFiles archive(folder);
+        const std::string zipPath = archive.add("data.zip");
         client.setTransferType(TransferType::Image);
         downloadLogged(ws, client, s.rDATAPATH + names.front(), zipPath, "data.zip");
-        if (up.chkDELDATALOCAL) deleteOtherLocalFiles(ws, folder, {"data.zip"});
-        if (ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes) {
+        unpack = ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes;
+        std::optional<StagedFiles> posts;
+        // Without unpacking, the local files may still go only once the archive proved whole.
+        if (unpack || up.chkDELDATALOCAL) {
             try {
-                extractDataArchive(zipPath, folder, ws.log);
-                deleteFile(zipPath);
+                posts.emplace(unpackDataArchive(zipPath, folder, ws.log));
             } catch (const Error& e) {
-                // The archive stays: it is the only complete copy of what it holds here.
                 ws.log.append(e.what());
-                extractFailed = true;
+                unpackFailure = e.what();
+            }
+        }
+        if (unpackFailure) {
+            // The archive stays: it is the only complete copy of what it holds here.
+            archive.commit();
+        } else {
+            if (up.chkDELDATALOCAL) {
+                std::vector<std::string> keep = keptFor({&archive, &*posts});
+                if (!unpack) keep.push_back("data.zip");
+                deleteOtherLocalFiles(ws, folder, keep);
+            }
+            if (unpack) {
+                posts->commit();
+                deleteFile(folder + "data.zip");
+            } else {
+                archive.commit();
             }
         }
         client.disconnect();
     });
     up.lstFROMFTP.clear();
-    if (extractFailed) throw UserError(std::string(kExtractFailedMessage));
+    if (!unpackFailure) return;
+    if (unpack) throw UserError(std::string(kExtractFailedMessage));
+    throw UserError("No local file was deleted: data.zip cannot be unpacked. " + *unpackFailure);
 }
 
 void downloadConfList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
@@ -131,7 +175,9 @@ void downloadConfList(ProjectWorkspace& ws, FtpClient& client, std::chrono::mill
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
     const std::string folder = localFolder(s.pathCONF, "CONF");
-    downloadTextFiles(ws, client, timeout, up.lstTEMPFROMFTP, s.rCONFPATH, folder, up.chkDELCONFLOCAL);
+    downloadFiles(
+        ws, client, timeout, up.lstTEMPFROMFTP, s.rCONFPATH, folder, up.chkDELCONFLOCAL,
+        [](const std::string&) { return true; }, [](const std::string&) { return TransferType::Ascii; });
     up.lstTEMPFROMFTP.clear();
 }
 

@@ -17,17 +17,20 @@ inline constexpr std::string_view kExtractFailedMessage = "Error in Extract; Fat
 // "Please setup FTP parameters"; an FTP failure stops it with what was listed so far kept.
 void readFromFtp(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
 
-// btnSAVETOLOCALClick2: downloads the names of lstFROMFTP into the data folder (ASCII), or, when
-// the list is exactly "data.zip", that archive (image) with the question whether to unpack it.
-// With chkDELDATALOCAL ticked, every other plain file of the data folder is deleted once the
-// downloads are complete, so a failed download deletes nothing. A listed name that is not a
-// plain file name is skipped with a log line. Empties lstFROMFTP when done. An archive that
-// cannot be unpacked stays in the folder and the command ends with kExtractFailedMessage.
-// Uses the current connection settings; may run on a worker thread (the question goes through
-// the host).
+// btnSAVETOLOCALClick2: downloads the names of lstFROMFTP into the data folder, or, when the list
+// is exactly "data.zip", that archive (image) with the question whether to unpack it. Posts go
+// in ASCII; only names that Read takes for a post file are fetched, and "data.zip" (in image
+// mode); others are skipped with a log line. Everything new is written beside the local files
+// under temporary names first (an archive is also unpacked so); only when all of it is complete
+// are, with chkDELDATALOCAL ticked, the other plain files of the data folder deleted and the new
+// files moved into place, so a failure at any step leaves the local files as they were. Empties
+// lstFROMFTP when done. An archive that cannot be unpacked stays in the folder as data.zip and
+// the command ends with kExtractFailedMessage (or, when only the deletion needed it whole, with
+// a message that nothing was deleted). Uses the current connection settings; may run on a
+// worker thread (the question goes through the host).
 void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
 
-// btnSAVECONFTOLOCALClick2: the same for lstTEMPFROMFTP into the conf folder, every file in
+// btnSAVECONFTOLOCALClick2: the same for lstTEMPFROMFTP into the conf folder, every plain name in
 // ASCII, with chkDELCONFLOCAL.
 void downloadConfList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
 

@@ -4,8 +4,13 @@
 
 #include "publish/dataarchive.h"
 #include "publish/send.h"
+#include "publish/uploadops.h"
+
+#include "posts/postindex.h"
 
 #include "base/errors.h"
+
+#include <functional>
 
 namespace pm {
 namespace {
@@ -132,33 +137,148 @@ TEST_F(ReadBackTest, aDataArchiveBesideOtherFilesIsJustOneOfTheNames) {
     EXPECT_EQ(readLocal("data/1.txt"), "one\r\n");
 }
 
-// Regression: a damaged archive used to be deleted after the failed unpacking, losing the only
-// copy that had been fetched.
-TEST_F(ReadBackTest, anArchiveThatCannotBeUnpackedStaysWithTheExtractMessage) {
-    server.write("www/data/data.zip", "this is no zip archive");
-    writeLocal("data/1049328060.txt", "local post");
-    t.host.answers = {Answer::Yes};
-    read();
-    EXPECT_EQ(messageOf<UserError>([&] { downloadDataList(ws, client); }), kExtractFailedMessage);
-    EXPECT_EQ(readLocal("data/data.zip"), "this is no zip archive");
-    EXPECT_EQ(readLocal("data/1049328060.txt"), "local post");
-    EXPECT_FALSE(client.isConnected());
+// A damaged archive from the server changes no local file: before, every local file was deleted
+// before the archive was even opened, entries were written over the local posts one by one until
+// the damage was reached, and the archive itself was deleted after the failed unpacking, losing
+// the only copy that had been fetched.
+TEST_F(ReadBackTest, aDamagedArchiveChangesNoLocalFile) {
+    test::TempDir src;
+    const std::string good = src.file("good.zip");
+    writeDataArchive(
+        {src.write("1049328060.txt", std::string(3000, 'a')), src.write("1052352000.txt", std::string(3000, 'b'))},
+        good, ws.log);
+    const std::string zip = readFile(good);
+    std::string badSecondEntry = zip;
+    // Into the compressed bytes of the second entry: it fails its check when read.
+    badSecondEntry[zip.find("PK\x03\x04", 4) + 30 + 14 + 2] ^= 0x55;
+
+    struct Row {
+        const char* name;
+        std::string archive;
+        Answer answer;
+        bool deleteLocal;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {"no zip at all", "this is no zip archive", Answer::Yes, false, std::string(kExtractFailedMessage)},
+        {"truncated", zip.substr(0, zip.size() / 2), Answer::Yes, true, std::string(kExtractFailedMessage)},
+        {"second entry damaged", badSecondEntry, Answer::Yes, true, std::string(kExtractFailedMessage)},
+        {"truncated, kept unpacked", zip.substr(0, zip.size() - 10), Answer::No, true,
+         "No local file was deleted: data.zip cannot be unpacked. "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(local("data"));
+        writeLocal("data/1049328060.txt", "local post");
+        writeLocal("data/-1060000000.txt", "local draft");
+        const std::vector<std::string> before = filesBelow(local("data"));
+        server.write("www/data/data.zip", row.archive);
+        ws.uploads.chkDELDATALOCAL = row.deleteLocal;
+        t.host.answers = {row.answer};
+        read();
+
+        const std::string message = messageOf<UserError>([&] { downloadDataList(ws, client); });
+
+        EXPECT_EQ(message.substr(0, row.message.size()), row.message);
+        std::vector<std::string> after = filesBelow(local("data"));
+        std::erase(after, "data.zip");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(readLocal("data/1049328060.txt"), "local post");
+        EXPECT_EQ(readLocal("data/data.zip"), row.archive);
+        EXPECT_FALSE(client.isConnected());
+    }
 }
 
-TEST_F(ReadBackTest, aFailedDownloadDeletesNothingLocally) {
-    server.write("www/data/1.txt", "one\n");
-    std::filesystem::create_directories(server.file("www/data/2-sub"));
-    server.write("www/data/3.txt", "three\n");
-    writeLocal("data/local-only.txt", "mine");
-    ws.uploads.chkDELDATALOCAL = true;
+TEST_F(ReadBackTest, aFailedDownloadChangesNoLocalFile) {
+    struct Row {
+        const char* name;
+        const char* remote;
+        const char* folder;
+        std::function<void()> download;
+    };
+    const std::vector<Row> rows = {
+        {"data", "www/data", "data",
+         [this] {
+             ws.uploads.chkDELDATALOCAL = true;
+             downloadDataList(ws, client);
+         }},
+        {"conf", "www/conf", "conf",
+         [this] {
+             ws.uploads.chkDELCONFLOCAL = true;
+             downloadConfList(ws, client);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string remote = row.remote;
+        const std::string folder = row.folder;
+        server.write(remote + "/1049328060.txt", "new\n");
+        // A folder under a post's name: its download fails after the first file came.
+        std::filesystem::create_directories(server.file(remote + "/1052352000.txt"));
+        server.write(remote + "/1060000000.txt", "three\n");
+        writeLocal(folder + "/1049328060.txt", "old");
+        writeLocal(folder + "/local-only.txt", "mine");
+        const std::vector<std::string> before = filesBelow(local(folder));
+        read();
+
+        const std::string message = messageOf<FtpError>(row.download);
+
+        EXPECT_EQ(message.substr(0, 4), "550 ") << message;
+        EXPECT_EQ(ws.status.text(), "Download failure");
+        EXPECT_EQ(filesBelow(local(folder)), before);
+        EXPECT_EQ(readLocal(folder + "/1049328060.txt"), "old");
+        // The list stays for the next try.
+        EXPECT_EQ((folder == "data" ? ws.uploads.lstFROMFTP : ws.uploads.lstTEMPFROMFTP).size(), 3u);
+    }
+}
+
+// Regression: every listed name was fetched, so a stray "a" or "ok1.txt" on the server landed in
+// the data folder, where Read then stopped on it until it was removed by hand.
+TEST_F(ReadBackTest, theDataDownloadFetchesOnlyPostFilesAndTheArchive) {
+    server.write("www/data/1049328060.txt", "Post\t\t\t\t\nbody\n");
+    server.write("www/data/-1060000000.txt", "Draft\t\t\t\t\nbody\n");
+    server.write("www/data/a", "stray");
+    server.write("www/data/ok1.txt", "stray");
+    server.write("www/data/1.TXT", "stray");
+    const std::string zipBytes = test::binaryBytes(3000);
+    server.write("www/data/data.zip", zipBytes);
     read();
-    const std::string message = messageOf<FtpError>([&] { downloadDataList(ws, client); });
-    EXPECT_EQ(message.substr(0, 4), "550 ") << message;
-    EXPECT_EQ(ws.status.text(), "Download failure");
-    EXPECT_EQ(readLocal("data/local-only.txt"), "mine");
-    EXPECT_FALSE(hasLocal("data/2-sub"));
-    EXPECT_FALSE(hasLocal("data/3.txt"));
-    EXPECT_EQ(ws.uploads.lstFROMFTP.size(), 3u);
+    downloadDataList(ws, client);
+
+    EXPECT_EQ(filesBelow(local("data")), (std::vector<std::string>{"-1060000000.txt", "1049328060.txt", "data.zip"}));
+    EXPECT_EQ(readLocal("data/data.zip"), zipBytes);  // an archive goes as image, never as text
+    for (const char* name : {"a", "ok1.txt", "1.TXT"}) {
+        EXPECT_TRUE(logged("Skipping " + std::string(name) + ": not a post file")) << name;
+    }
+    readPostIndex(ws);
+    EXPECT_EQ(ws.index.files().size(), 2u);
+}
+
+// Regression: with relative remote folders the send worked, but the read changed to "data/" and
+// then, from there, to "data/conf/", which does not exist.
+TEST_F(ReadBackTest, relativeRemoteFoldersAreTheSameForTheSendAndTheRead) {
+    s.rPATHMAIN = "www/";
+    s.rDATAPATH = "www/data/";
+    s.rCONFPATH = "www/conf/";
+    s.rIMGPATH = "www/img/";
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "x\r\n"));
+    writeLocal("data/1049328060.txt", "T\t\t\t\t\r\nbody\r\n");
+    setAllFiles(ws, true);
+    server.write("www/data/old.txt", "old");
+    server.write("www/conf/old.css", "old");
+    ws.uploads.chkDELDATAREMOTE = true;
+    ws.uploads.chkDELCONFREMOTE = true;
+    sendToFtp(ws, client);
+    EXPECT_EQ(filesBelow(server.file("www")),
+              (std::vector<std::string>{"conf/Blog.pmp", "data/data.zip", "index.html"}));
+
+    read();
+    EXPECT_EQ(ws.uploads.lstFROMFTP, std::vector<std::string>{"data.zip"});
+    EXPECT_EQ(ws.uploads.lstTEMPFROMFTP, std::vector<std::string>{"Blog.pmp"});
+    // A missing folder is named in the message, as the reply alone does not.
+    s.rCONFPATH = "www/nowhere/";
+    const std::string message = messageOf<FtpError>([&] { read(); });
+    EXPECT_NE(message.find("(remote folder \"www/nowhere\")"), std::string::npos) << message;
 }
 
 TEST_F(ReadBackTest, confListDownloadsEveryFileInAscii) {
