@@ -68,6 +68,9 @@ void openNamedProject(Context& c, const std::string& name, bool keepChanges);
 // openNamedProject for a command that talks to the server; with passwordEnv (--password-env VAR)
 // the clear password comes from that environment variable.
 void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv);
+// Stops a command that talks to the server when the open project has no password, saying how to
+// give it.
+void requireFtpPassword(Context& c);
 
 using Command = int (*)(Context&);
 struct CommandEntry {

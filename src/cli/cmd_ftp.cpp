@@ -30,11 +30,20 @@ void openProjectForFtp(Context& c, const std::string& name, const std::optional<
     c.ws.settings.edtPASSWORD = codepage::fromUtf8(value);
 }
 
+void requireFtpPassword(Context& c) {
+    if (!c.ws.settings.edtPASSWORD.empty()) return;
+    // A project file restored from the server carries no password: it is given once more.
+    throw UserError(std::string(kSetupFtpMessage) + ": no FTP password is stored for project " + c.ws.project.name +
+                    ". Give it with --password-env VAR, or type it once on the FTP page of the window, which "
+                    "stores it.");
+}
+
 namespace {
 
+// Names the server listed, which may hold anything: control characters reach no terminal raw.
 void printNames(Context& c, std::string_view heading, const std::vector<std::string>& names) {
     c.out << heading << "\n";
-    for (const auto& name : names) printLine(c.out, "  " + name);
+    for (const auto& name : names) printLine(c.out, "  " + printable(name));
 }
 
 }  // namespace
@@ -44,6 +53,7 @@ int cmdReadFtp(Context& c) {
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     openProjectForFtp(c, name, password);
+    requireFtpPassword(c);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     printNames(c, "data:", c.ws.uploads.lstFROMFTP);
@@ -60,6 +70,7 @@ int cmdDownloadData(Context& c) {
     c.args.finish();
     if (unzip && keepZip) throw UsageError{"give at most one of --unzip and --keep-zip"};
     openProjectForFtp(c, name, password);
+    requireFtpPassword(c);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     c.ws.uploads.chkDELDATALOCAL = deleteLocal;
@@ -74,6 +85,7 @@ int cmdDownloadConf(Context& c) {
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     openProjectForFtp(c, name, password);
+    requireFtpPassword(c);
     CurlFtpClient client;
     readFromFtp(c.ws, client);
     c.ws.uploads.chkDELCONFLOCAL = deleteLocal;
@@ -107,14 +119,16 @@ int cmdComments(Context& c) {
     if (local) {
         view = showLocalComments(c.ws, request);
     } else {
+        requireFtpPassword(c);
         CurlFtpClient client;
         view = downloadComments(c.ws, client, all ? CommentsMode::All : CommentsMode::New, request);
     }
     if (!view)
         throw UserError("Nothing to show: " + request.selectedNode.value_or("") +
                         " is not a published post with text.");
-    printLine(c.out, view->title);
-    for (const auto& line : splitLines(view->text)) printLine(c.out, line);
+    // Readers' comments are anyone's text.
+    printLine(c.out, printable(view->title));
+    for (const auto& line : splitLines(view->text)) printLine(c.out, printable(line));
     return 0;
 }
 

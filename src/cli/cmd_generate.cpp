@@ -58,6 +58,7 @@ int cmdGenerate(Context& c) {
 
     // The change keys found in the project file are kept, as they are in the window.
     openProjectForFtp(c, name, passwordEnv);
+    if (send) requireFtpPassword(c);
     GenerationRun run(c.ws);
     run.run(all);
     if (open) {

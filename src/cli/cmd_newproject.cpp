@@ -6,9 +6,68 @@
 #include "base/errors.h"
 #include "base/fileio.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <ostream>
 
+#if __has_include(<termios.h>)
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace pm::cli {
+
+namespace {
+
+// One line of standard input, without its line end. At a terminal the line is asked for on
+// standard error and not echoed.
+std::optional<std::string> readPasswordLine(std::ostream& err) {
+#if __has_include(<termios.h>)
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        err << "FTP password: " << std::flush;
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    struct Restore {
+        bool active;
+        const termios& state;
+        ~Restore() {
+            if (active) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &state);
+        }
+    } restore{terminal, saved};
+#else
+    (void)err;
+#endif
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+#if __has_include(<termios.h>)
+    if (terminal) err << "\n";
+#endif
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The FTP password of --ftp-password P, --ftp-password - (a line of standard input) or
+// --ftp-password-env VAR, as UTF-8; nothing when none is given.
+std::optional<std::string> givenPassword(Context& c, const std::optional<std::string>& password,
+                                         const std::optional<std::string>& passwordEnv) {
+    if (passwordEnv) {
+        const char* value = std::getenv(passwordEnv->c_str());
+        if (value == nullptr) throw UserError("The environment variable " + *passwordEnv + " is not set.");
+        return std::string(value);
+    }
+    if (password && *password == "-") {
+        std::optional<std::string> line = readPasswordLine(c.err);
+        if (!line) throw UserError("No password on standard input.");
+        return line;
+    }
+    return password;
+}
+
+}  // namespace
 
 // The setup wizard with its pages left in order: "main" (the project is created), then "ftp"
 // (the account is recorded). FTP options not given keep what the "ftp" page would have shown.
@@ -29,10 +88,14 @@ int cmdNewProject(Context& c) {
         {"--remote-conf", &WizardFields::rCONFPATH, {}},     {"--remote-img", &WizardFields::rIMGPATH, {}},
     };
     for (auto& o : ftp) o.value = c.args.option(o.flag);
-    const auto password = c.args.option("--ftp-password");
+    const auto passwordOption = c.args.option("--ftp-password");
+    const auto passwordEnv = c.args.option("--ftp-password-env");
     c.args.finish();
     if (!name || name->empty()) throw UsageError{"--name NAME is required"};
     if (!folder || folder->empty()) throw UsageError{"--folder DIR is required"};
+    if (passwordOption && passwordEnv) throw UsageError{"give at most one of --ftp-password and --ftp-password-env"};
+    // Read before anything is created, so that a missing one leaves no half-made project.
+    const std::optional<std::string> password = givenPassword(c, passwordOption, passwordEnv);
 
     ProjectWizard wizard(c.ws);
     wizard.fields.edtNAMEPROJECT = codepage::fromUtf8(*name);

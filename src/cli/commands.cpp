@@ -25,7 +25,8 @@ const std::vector<CommandEntry>& commands() {
          "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR]]"},
         {"calendar", cmdCalendar, "calendar PROJECT [FILE]"},
         {"new-project", cmdNewProject,
-         "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password P] "
+         "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password-env VAR | "
+         "--ftp-password - | --ftp-password P] "
          "[--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--force]"},
         {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR]"},
         {"download-data", cmdDownloadData,

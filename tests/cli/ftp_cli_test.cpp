@@ -26,9 +26,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs postmill-cli with extra environment entries; a run that does not end within a minute is
-// killed and fails the test.
-Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir) {
+// Runs postmill-cli with extra environment entries and the given standard input; a run that does
+// not end within a minute is killed and fails the test.
+Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir,
+              const std::string& input = {}) {
     std::vector<std::string> argv = {POSTMILL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -40,11 +41,12 @@ Result runCli(const std::vector<std::string>& args, const std::vector<std::strin
     for (auto& e : envStrings) cenv.push_back(e.data());
     cenv.push_back(nullptr);
 
+    const std::string inPath = dir.write("cli.in", input);
     const std::string outPath = dir.file("cli.out");
     const std::string errPath = dir.file("cli.err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
@@ -126,9 +128,10 @@ protected:
         home.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nfirst post\r\n");
     }
 
-    Result cli(std::vector<std::string> args, const std::string& password = PyFtpServer::kPassword) {
+    Result cli(std::vector<std::string> args, const std::string& password = PyFtpServer::kPassword,
+               const std::string& input = {}) {
         args.insert(args.begin(), {"--home", home.path()});
-        return runCli(args, {"PM_FTP_PASSWORD=" + password}, scratch);
+        return runCli(args, {"PM_FTP_PASSWORD=" + password}, scratch, input);
     }
 
     // No file of the home and nothing printed holds the clear password.
@@ -194,7 +197,17 @@ TEST_F(FtpCliTest, failuresExitWithTheMessage) {
          "",
          1,
          "The environment variable PM_NOT_SET is not set."},
-        {"no stored password", {"read-ftp", "Blog"}, "", 1, "Please setup FTP parameters"},
+        // As a project file restored from the server has it.
+        {"no stored password",
+         {"read-ftp", "Blog"},
+         "",
+         1,
+         "Please setup FTP parameters: no FTP password is stored for project Blog. Give it with --password-env VAR"},
+        {"no stored password for the send",
+         {"generate", "Blog", "--all", "--send"},
+         "",
+         1,
+         "Please setup FTP parameters: no FTP password is stored for project Blog."},
         {"both answers", {"download-data", "Blog", "--unzip", "--keep-zip"}, "", 2, "postmill-cli: give at most one"},
         {"comments need a choice", {"comments", "Blog"}, "", 2, "postmill-cli: give exactly one"},
     };
@@ -210,6 +223,82 @@ TEST_F(FtpCliTest, failuresExitWithTheMessage) {
     EXPECT_NE(home.read("conf/Blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04"),
               std::string::npos);
     EXPECT_TRUE(home.exists("site/conf/Blog.pmp"));
+}
+
+// Regression: names the server lists and readers' comments were printed as they came, so a
+// terminal escape sequence in them reached the terminal.
+TEST_F(FtpCliTest, textFromTheServerReachesTheTerminalEscaped) {
+    server.write("www/data/evil\x1b]2;owned\x07.txt", "");
+    server.write("comments/1.1049328060", "Nice\x1b[2J post\n");
+    const Result listed = cli({"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  evil\\x1B]2;owned\\x07.txt\n"), std::string::npos) << listed.out;
+    const Result comments = cli({"comments", "Blog", "--post", "1049328060.txt", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(comments.status, 0) << comments.err;
+    EXPECT_NE(comments.out.find("Nice\\x1B[2J post\n"), std::string::npos) << comments.out;
+    for (const Result* r : {&listed, &comments}) EXPECT_EQ(r->out.find('\x1b'), std::string::npos) << r->out;
+}
+
+// The password need not be on the command line, where the process list shows it: it may come from
+// the environment or from standard input, and is stored as the window stores a typed one.
+TEST_F(FtpCliTest, newProjectTakesThePasswordFromTheEnvironmentOrStandardInput) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> passwordArgs;
+        std::string input;
+    };
+    const std::vector<Row> rows = {
+        {"Env", {"--ftp-password-env", "PM_FTP_PASSWORD"}, ""},
+        {"Stdin", {"--ftp-password", "-"}, std::string(PyFtpServer::kPassword) + "\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"new-project",
+                                         "--name",
+                                         row.name,
+                                         "--folder",
+                                         home.file(row.name),
+                                         "--ftp-address",
+                                         "127.0.0.1",
+                                         "--port",
+                                         std::to_string(server.port()),
+                                         "--ftp-user",
+                                         PyFtpServer::kUser,
+                                         "--remote-data",
+                                         "/www/data/",
+                                         "--remote-conf",
+                                         "/www/conf/"};
+        args.insert(args.end(), row.passwordArgs.begin(), row.passwordArgs.end());
+        const Result created = cli(args, PyFtpServer::kPassword, row.input);
+        ASSERT_EQ(created.status, 0) << created.err;
+        const Result listed = cli({"read-ftp", row.name});  // the stored form logs in
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        expectPasswordNowhere(created);
+    }
+
+    struct Failure {
+        const char* name;
+        std::vector<std::string> passwordArgs;
+        int status;
+        std::string errStart;
+    };
+    for (const Failure& f : {Failure{"both",
+                                     {"--ftp-password", "x", "--ftp-password-env", "PM_FTP_PASSWORD"},
+                                     2,
+                                     "postmill-cli: give at most one of --ftp-password and --ftp-password-env"},
+                             Failure{"no such variable",
+                                     {"--ftp-password-env", "PM_NOT_SET"},
+                                     1,
+                                     "The environment variable PM_NOT_SET is not set."},
+                             Failure{"empty input", {"--ftp-password", "-"}, 1, "No password on standard input."}}) {
+        SCOPED_TRACE(f.name);
+        std::vector<std::string> args = {"new-project", "--name", "Failed", "--folder", home.file("failed")};
+        args.insert(args.end(), f.passwordArgs.begin(), f.passwordArgs.end());
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, f.status);
+        EXPECT_EQ(r.err.rfind(f.errStart, 0), 0u) << r.err;
+        EXPECT_FALSE(home.exists("conf/Failed.pmp"));
+    }
 }
 
 }  // namespace
