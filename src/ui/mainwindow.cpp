@@ -38,6 +38,7 @@
 #include "base/errors.h"
 #include "base/host.h"
 #include "base/inifile.h"
+#include "base/text.h"
 #include "base/version.h"
 
 #include <QAbstractItemView>
@@ -331,8 +332,13 @@ void MainWindow::refreshUploadLists() {
     };
     fill(project->lstFILESFTP, ws_.uploads.lstFILESFTP);
     fill(project->lstIMAGES, ws_.uploads.lstIMAGES);
-    fill(project->lstFROMFTP, ws_.uploads.lstFROMFTP);
-    fill(project->lstTEMPFROMFTP, ws_.uploads.lstTEMPFROMFTP);
+    // Names as the server listed them, which may hold control characters: shown escaped.
+    auto fillListed = [](QListWidget* w, const std::vector<std::string>& names) {
+        w->clear();
+        for (const auto& n : names) w->addItem(toQ(printable(n)));
+    };
+    fillListed(project->lstFROMFTP, ws_.uploads.lstFROMFTP);
+    fillListed(project->lstTEMPFROMFTP, ws_.uploads.lstTEMPFROMFTP);
     fill(project->lstDATAFTP, ws_.uploads.lstDATAFTP);
     fill(project->lstOTHERFILES, ws_.uploads.lstOTHERFILES);
     fill(project->lstCHANGED, ws_.settings.lstCHANGED);

@@ -253,6 +253,31 @@ private slots:
         QVERIFY(dir.isStillUnreadable("conf/Another.pmp"));
     }
 
+    // Regression: the lists showed what the server listed as it came, control characters and all.
+    void readFromFtpShowsListedNamesEscaped() {
+        test::PyFtpServer server;
+        server.write("www/1049328060.txt", "");
+        server.write("www/evil\x1b]2;owned\x07.txt", "");
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathDATA_Text=" + dir.file("site/data") +
+                      "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
+                      "\r\nedtUSER_Text=" + test::PyFtpServer::kUser +
+                      "\r\nrDATAPATH_Text=/www/\r\nrCONFPATH_Text=/www/\r\n");
+        Session s(dir.path());
+        QTest::keyClicks(s.window->project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD")),
+                         QString::fromLatin1(test::PyFtpServer::kPassword));
+        QTest::mouseClick(s.window->ToolBar1->widgetForAction(s.window->actREADFROMFTP), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy() && s.window->project->lstFROMFTP->count() == 2, 30000);
+        QStringList shown;
+        for (int i = 0; i < s.window->project->lstFROMFTP->count(); ++i) {
+            shown << s.window->project->lstFROMFTP->item(i)->text();
+        }
+        shown.sort();
+        QCOMPARE(shown, QStringList({QStringLiteral("1049328060.txt"), QStringLiteral("evil\\x1B]2;owned\\x07.txt")}));
+    }
+
     void helpWithoutTheManualSaysSo() {
         test::TempDir dir;
         Session s(dir.path());
