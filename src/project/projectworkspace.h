@@ -23,6 +23,7 @@ struct OpenProjectState {
     std::string name;           // empty until a project is opened
     std::string storageTarget;  // the project file every settings write goes to
     bool armed = false;         // the settings are written by themselves when the program closes
+    bool changed = false;       // the user changed a setting since the project was opened or saved
     std::optional<int> pendingIndex;
 };
 

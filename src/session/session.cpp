@@ -91,6 +91,7 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex) {
 
     clearOnOpen(s);
     ws.project.armed = false;
+    ws.project.changed = false;
 
     ws.project.name = name;
     ws.project.storageTarget = target;
@@ -132,6 +133,25 @@ void saveProject(Workspace& ws) {
     s.strholderLINKS = gridToList(ws.linksGrid);
     writeProjectStorage(ws);
     ws.project.armed = false;
+    ws.project.changed = false;
+}
+
+std::string changedSettingsQuestion(std::string_view name) {
+    return "Settings of project \"" + std::string(name) + "\" were changed.\r\nSave them first?";
+}
+
+bool confirmLeavingProject(Workspace& ws) {
+    if (!ws.hasProject() || !ws.project.changed) return true;
+    switch (ws.ui().ask(changedSettingsQuestion(ws.project.name), Buttons::YesNoCancel)) {
+        case Answer::Yes:
+            saveProject(ws);
+            return true;
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            break;
+    }
+    return false;
 }
 
 void closeTimeSaves(Workspace& ws, bool fromExit) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pm {
 
@@ -27,6 +28,13 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex);
 // btnSAVEPROJECTClick: trailing "/" on the addresses and remote folders, the links grid into its
 // list, every stored setting written, the storage disarmed.
 void saveProject(Workspace& ws);
+
+// Before another project is opened or created while the open one has changed settings: asks
+// whether to save them (Yes saves, No drops them). Returns false when the user cancels; a save
+// that fails throws. Either way the open project stays.
+bool confirmLeavingProject(Workspace& ws);
+// The question confirmLeavingProject asks (%s: the project's name).
+std::string changedSettingsQuestion(std::string_view name);
 
 // The saves made when the main window closes, by the Exit command or otherwise.
 void closeTimeSaves(Workspace& ws, bool fromExit);

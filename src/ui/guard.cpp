@@ -1,5 +1,6 @@
 #include "guard.h"
 
+#include "language.h"
 #include "textconv.h"
 
 #include "base/errors.h"
@@ -12,7 +13,7 @@ namespace {
 
 std::function<void(QWidget*, const QString&)>& reporter() {
     static std::function<void(QWidget*, const QString&)> r = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, QStringLiteral("Postmill"), text);
+        showMessageBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
     };
     return r;
 }
@@ -26,7 +27,7 @@ bool guarded(QWidget* parent, const std::function<void()>& command) {
         command();
         return true;
     } catch (const Error& e) {
-        reporter()(parent, toQ(e.what()));
+        reporter()(parent, messageText(e.what()));
     } catch (const std::exception& e) {
         reporter()(parent, QString::fromLocal8Bit(e.what()));
     }

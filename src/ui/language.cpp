@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -29,6 +30,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 
@@ -253,6 +255,194 @@ std::vector<LanguageText> languageTexts(QWidget* window) {
 
 std::string languageFileName(Language language) { return infoOf(language).file; }
 
+Language languageOf(std::string_view lblLANGUAGE) {
+    for (const Language l : {Language::Czech, Language::Slovak}) {
+        if (lblLANGUAGE == infoOf(l).file) return l;
+    }
+    return Language::English;
+}
+
+void BuiltInTexts::keep(QWidget* window, const IniFile& file) {
+    if (window == nullptr || window->objectName().isEmpty()) return;
+    const std::string section = fromQ(window->objectName());
+    if (!file.hasSection(section)) return;
+    auto named = [&](const std::string& key) {
+        const std::optional<std::string> v = file.read(section, key);
+        return v && !v->empty() && texts_.count(lowerAscii(key)) == 0;
+    };
+    for (QObject* o : componentsOf(window)) {
+        const std::string prefix = section + "." + fromQ(o->objectName());
+        if (named(prefix + ".Caption")) texts_.emplace(lowerAscii(prefix + ".Caption"), captionOf(o));
+        if (named(prefix + ".Hint")) texts_.emplace(lowerAscii(prefix + ".Hint"), hintOf(o));
+        for (int i = 0, n = itemCount(o); i < n; ++i) {
+            const std::string key = prefix + ".items[" + std::to_string(i) + "]";
+            if (named(key)) texts_.emplace(lowerAscii(key), itemText(o, i));
+        }
+    }
+}
+
+void BuiltInTexts::restore(QWidget* window) const {
+    if (window == nullptr || texts_.empty()) return;
+    const std::string section = fromQ(window->objectName());
+    auto kept = [&](const std::string& key) -> const QString* {
+        const auto it = texts_.find(lowerAscii(key));
+        return it == texts_.end() ? nullptr : &it->second;
+    };
+    for (QObject* o : componentsOf(window)) {
+        const std::string prefix = section + "." + fromQ(o->objectName());
+        if (const QString* t = kept(prefix + ".Caption")) setCaption(o, *t);
+        if (const QString* t = kept(prefix + ".Hint")) setHint(o, *t);
+        for (int i = 0, n = itemCount(o); i < n; ++i) {
+            if (const QString* t = kept(prefix + ".items[" + std::to_string(i) + "]")) setItemText(o, i, *t);
+        }
+    }
+}
+
+void MessageCatalog::add(const std::string& key, std::string value) {
+    const std::string k = lowerAscii(trim(key));
+    if (k.empty() || value.empty()) return;
+    if (k.find("%s") != std::string::npos) {
+        patterns_.emplace_back(k, std::move(value));
+    } else {
+        exact_.emplace(k, std::move(value));
+    }
+}
+
+MessageCatalog MessageCatalog::fromFile(const IniFile& file) {
+    MessageCatalog c;
+    for (const std::string& key : file.keys("Messages")) c.add(key, file.readString("Messages", key));
+    return c;
+}
+
+MessageCatalog MessageCatalog::english() {
+    // UTF-8 here; the catalog holds Windows-1250 like the messages.
+    static const std::pair<const char*, const char*> table[] = {
+        {"V seznamu změněných souborů k odeslání na FTP jsou záznamy z",
+         "The list of changed files waiting for FTP holds entries from"},
+        {"minulého spuštění programu.", "the last run of the program."},
+        {"Chcete je před odesláním skutečně načíst?", "Do you want to keep them for the next send?"},
+        {"Chcete stáhnout novější komentáře k tomuto příspěvku z",
+         "Do you want to download newer comments on this post from"},
+        {"Chcete skutečně stáhnout VŠECHNY komentáře k celému weblogu z",
+         "Do you really want to download ALL comments on the whole weblog from"},
+        {"Tato akce může trvat delší dobu.", "This may take a while."},
+        {"Tento znak nelze použít", "This character cannot be used"},
+        {"Projekt „%s“ již existuje.", "Project \"%s\" already exists."},
+        {"Chcete jeho soubor přepsat nastavením nového weblogu?",
+         "Do you want to replace its file with the settings of the new weblog?"},
+    };
+    MessageCatalog c;
+    for (const auto& [czech, english] : table) c.add(fromQ(QString::fromUtf8(czech)), english);
+    return c;
+}
+
+QString MessageCatalog::translate(std::string_view text) const {
+    if (exact_.empty() && patterns_.empty()) return toQ(text);
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.remove_suffix(1);
+        const std::string key = lowerAscii(trim(line));
+        std::optional<std::string> translated;
+        if (const auto it = exact_.find(key); it != exact_.end()) {
+            translated = it->second;
+        } else {
+            for (const auto& [pattern, value] : patterns_) {
+                const std::size_t at = pattern.find("%s");
+                const std::string_view head = std::string_view(pattern).substr(0, at);
+                const std::string_view tail = std::string_view(pattern).substr(at + 2);
+                if (key.size() < head.size() + tail.size() || key.compare(0, head.size(), head) != 0 ||
+                    key.compare(key.size() - tail.size(), tail.size(), tail) != 0) {
+                    continue;
+                }
+                // The variable part as written, not lowered.
+                const std::string original(trim(line));
+                const std::string middle = original.substr(head.size(), original.size() - head.size() - tail.size());
+                translated = replaceAll(value, "%s", middle);
+                break;
+            }
+        }
+        out += translated ? *translated : std::string(line);
+        if (cr) out += '\r';
+        if (end == std::string_view::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return toQ(out);
+}
+
+namespace {
+
+struct MessageLanguage {
+    std::mutex mutex;
+    std::optional<IniFile> file;
+    MessageCatalog catalog;
+};
+
+MessageLanguage& messageLanguage() {
+    static MessageLanguage m;
+    return m;
+}
+
+}  // namespace
+
+void setMessageLanguage(Language language, std::optional<IniFile> file) {
+    MessageLanguage& m = messageLanguage();
+    const std::lock_guard lock(m.mutex);
+    m.catalog = file                            ? MessageCatalog::fromFile(*file)
+                : language == Language::English ? MessageCatalog::english()
+                                                : MessageCatalog();
+    m.file = std::move(file);
+}
+
+QString messageText(std::string_view text) {
+    MessageLanguage& m = messageLanguage();
+    const std::lock_guard lock(m.mutex);
+    // The core ends its lines with CR LF; a message box or the status line wants LF.
+    return m.catalog.translate(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+namespace {
+
+constexpr std::pair<QMessageBox::StandardButton, const char*> kBoxButtons[] = {{QMessageBox::Yes, "btnYES"},
+                                                                               {QMessageBox::No, "btnNO"},
+                                                                               {QMessageBox::Cancel, "btnCANCEL"},
+                                                                               {QMessageBox::Ok, "btnOK"}};
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, QStringLiteral("Postmill"), text, QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("frmMESSAGE"));
+    for (const auto& [button, name] : kBoxButtons) {
+        if (buttons.testFlag(button)) box->addButton(button)->setObjectName(QString::fromLatin1(name));
+    }
+    MessageLanguage& m = messageLanguage();
+    const std::lock_guard lock(m.mutex);
+    if (m.file) ApplyLanguage(box.get(), *m.file);
+    return box;
+}
+
+QMessageBox::StandardButton showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton,
+                                           QMessageBox::StandardButton escapeButton) {
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, icon, text, buttons);
+    if (defaultButton != QMessageBox::NoButton) box->setDefaultButton(defaultButton);
+    if (escapeButton != QMessageBox::NoButton) box->setEscapeButton(escapeButton);
+    box->exec();
+    const QAbstractButton* clicked = box->clickedButton();
+    for (const auto& [button, name] : kBoxButtons) {
+        if (clicked != nullptr && clicked == box->button(button)) return button;
+    }
+    return escapeButton;
+}
+
 void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language) {
     ws.app.English1 = language == Language::English;
     ws.app.czech1 = language == Language::Czech;
@@ -271,7 +461,12 @@ void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language) {
         });
     }
     ws.app.lblLANGUAGE = info.file;
-    if (file) ApplyLanguage(&window, *file);
+    window.builtInTexts.restore(&window);
+    if (file) {
+        window.builtInTexts.keep(&window, *file);
+        ApplyLanguage(&window, *file);
+    }
+    setMessageLanguage(language, std::move(file));
 
     QTableWidget* grid = window.project->gridLINKS;
     for (int i = 0; i < static_cast<int>(info.gridTitles.size()); ++i) {
@@ -282,6 +477,7 @@ void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language) {
             grid->setHorizontalHeaderItem(i, new QTableWidgetItem(title));
         }
     }
+    window.languageChanged();
 }
 
 void connectLanguageCommands(MainWindow& window, Workspace& ws) {
@@ -294,14 +490,7 @@ void connectLanguageCommands(MainWindow& window, Workspace& ws) {
 }
 
 void restoreLanguage(MainWindow& window, Workspace& ws) {
-    window.English1->setChecked(ws.app.English1);
-    window.czech1->setChecked(ws.app.czech1);
-    window.slovak1->setChecked(ws.app.slovak1);
-    if (ws.app.lblLANGUAGE == languageFileName(Language::Czech)) {
-        applyLanguageChoice(window, ws, Language::Czech);
-    } else if (ws.app.lblLANGUAGE == languageFileName(Language::Slovak)) {
-        applyLanguageChoice(window, ws, Language::Slovak);
-    }
+    applyLanguageChoice(window, ws, languageOf(ws.app.lblLANGUAGE));
 }
 
 void applyActiveLanguage(QWidget* dialog, const Workspace& ws) {

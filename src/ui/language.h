@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -45,19 +51,70 @@ enum class Language { English, Czech, Slovak };
 
 // The language file of a language: empty for English.
 std::string languageFileName(Language language);
+// The language whose file name lblLANGUAGE holds exactly; English for anything else.
+Language languageOf(std::string_view lblLANGUAGE);
+
+// The window's own (English) texts, each kept before a language file first changes it, so that
+// any later choice starts again from them: English shows them all, another language replaces
+// what its file names and leaves the rest English.
+class BuiltInTexts final {
+public:
+    // Keeps the present text of every caption, hint and item that the file would change and that
+    // is not kept yet.
+    void keep(QWidget* window, const IniFile& file);
+    // Puts every kept text back.
+    void restore(QWidget* window) const;
+
+private:
+    std::unordered_map<std::string, QString> texts_;  // lower-case key -> built-in text
+};
+
+// The texts that belong to no window (message boxes, questions, the status line) in another
+// language. Section "Messages" of a language file holds one key per line of a message as the
+// program writes it, the value being that line in the file's language; a "%s" in a key stands for
+// any text, which the value repeats at its own "%s". Lines without a key stay as they are.
+class MessageCatalog final {
+public:
+    MessageCatalog() = default;
+    static MessageCatalog fromFile(const IniFile& file);
+    // English for the few messages the program writes in Czech.
+    static MessageCatalog english();
+    // A Windows-1250 message, line by line.
+    QString translate(std::string_view text) const;
+
+private:
+    void add(const std::string& key, std::string value);
+    std::unordered_map<std::string, std::string> exact_;         // lower-case key -> value
+    std::vector<std::pair<std::string, std::string>> patterns_;  // lower-case key with %s -> value
+};
+
+// The interface language of the program as a whole, for message boxes and the status line.
+void setMessageLanguage(Language language, std::optional<IniFile> file);
+// A message of the core (Windows-1250) in the interface language.
+QString messageText(std::string_view text);
+// A message box, its text already in the interface language ("frmMESSAGE"; its buttons btnYES,
+// btnNO, btnCANCEL and btnOK take their captions from the language file like any other caption).
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons);
+// The same box shown modally; returns the button pressed, escapeButton when it was closed.
+QMessageBox::StandardButton showMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton,
+                                           QMessageBox::StandardButton escapeButton);
 
 // The command of the Language menu: ticks the chosen item and unticks the others, makes the
-// language active (lblLANGUAGE), applies its file to the window when the file exists, and sets
-// the built-in column titles of the links grid. A file that is there but cannot be read is
-// reported and translates nothing; the choice is remembered all the same. Choosing English
-// translates nothing back: the window keeps its texts until the program starts again.
+// language active (lblLANGUAGE), puts the window's built-in texts back and applies the chosen
+// file over them when it exists, and sets the built-in column titles of the links grid. The
+// change shows at once, in every direction. A file that is there but cannot be read is reported
+// and translates nothing; the choice is remembered all the same.
 void applyLanguageChoice(MainWindow& window, Workspace& ws, Language language);
 
 // Connects the three items of the Language menu to their command.
 void connectLanguageCommands(MainWindow& window, Workspace& ws);
 
-// After the settings are restored at start-up: the stored check marks shown, then the Czech or
-// Slovak command run when the active language file is exactly that language's.
+// After the settings are restored at start-up: the command of the language whose file name
+// lblLANGUAGE holds exactly, English otherwise, so that the ticked item is always the language
+// shown.
 void restoreLanguage(MainWindow& window, Workspace& ws);
 
 // What every dialog does when it opens: applies the active language file, read anew each time.

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     pm::ui::QtHost host(nullptr);
     ws.host = &host;
     pm::ui::MainWindow window(ws, host, args);
-    host = pm::ui::QtHost(&window);
+    host.setParent(&window);
     window.show();
     if (!screenshots.isEmpty()) {
         QTimer::singleShot(300, &window, [&] {

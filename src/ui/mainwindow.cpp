@@ -42,6 +42,7 @@
 #include "base/version.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -101,9 +102,8 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
         }
     });
     ws_.status.setListener([this](const std::string& line) {
-        const QString text = toQ(line);
         QMetaObject::invokeMethod(
-            this, [this, text] { StatusBar1->showMessage(text); },
+            this, [this, line] { showStatus(line); },
             QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
     });
 
@@ -227,7 +227,13 @@ void MainWindow::buildActions() {
     English1 = action("English1", QStringLiteral("English"));
     czech1 = action("czech1", QStringLiteral("Czech"));
     slovak1 = action("slovak1", QStringLiteral("Slovak"));
-    for (QAction* a : {English1, czech1, slovak1}) a->setCheckable(true);
+    // One of the three is always ticked; a click on the ticked one leaves it ticked.
+    auto* languages = new QActionGroup(this);
+    languages->setExclusive(true);
+    for (QAction* a : {English1, czech1, slovak1}) {
+        a->setCheckable(true);
+        languages->addAction(a);
+    }
     PostmillontheWWW1 = action("PostmillontheWWW1", QStringLiteral("Postmill on the &WWW"));
     SetupWizard1 = action("SetupWizard1", QStringLiteral("How to &Setup Program..."));
     About1 = action("About1", QStringLiteral("&About..."));
@@ -302,6 +308,16 @@ void MainWindow::buildToolbar() {
 
 void MainWindow::appendLog(const QString& line) { Memo2->appendPlainText(line); }
 
+void MainWindow::showStatus(const std::string& text) {
+    status_ = text;
+    StatusBar1->showMessage(messageText(text));
+}
+
+void MainWindow::languageChanged() {
+    updateTitle();
+    if (!status_.empty()) StatusBar1->showMessage(messageText(status_));
+}
+
 void MainWindow::updateTitle() {
     QString title = QStringLiteral("Postmill [build ") + toQ(ws_.version.fileVersion) + QStringLiteral("]");
     if (ws_.hasProject()) title += QStringLiteral(" - weblog: ") + toQ(ws_.project.name);
@@ -322,7 +338,30 @@ void MainWindow::refreshProjectList() {
     project->cmbDEFPROJ->setEditText(toQ(ws_.app.cmbDEFPROJ));
     const int index = project->cmbDEFPROJ->findText(toQ(ws_.app.cmbDEFPROJ));
     project->cmbDEFPROJ->setCurrentIndex(index);
-    if (row >= 0 && row < project->lstPROJEKTY->count()) project->lstPROJEKTY->setCurrentRow(row);
+    // The open project is the one shown selected; with none open the selection stays.
+    const int open = openProjectRow();
+    if (open >= 0) {
+        project->lstPROJEKTY->setCurrentRow(open);
+    } else if (row >= 0 && row < project->lstPROJEKTY->count()) {
+        project->lstPROJEKTY->setCurrentRow(row);
+    }
+}
+
+int MainWindow::openProjectRow() const {
+    if (!ws_.hasProject()) return -1;
+    for (std::size_t i = 0; i < ws_.projects.size(); ++i) {
+        if (ws_.projects[i] == ws_.project.name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool MainWindow::settingsMaySwitch() {
+    bool ok = false;
+    guarded(this, [&] {
+        capturePlacement();
+        ok = confirmLeavingProject(ws_);
+    });
+    return ok;
 }
 
 void MainWindow::refreshUploadLists() {
@@ -367,6 +406,7 @@ void MainWindow::refreshAll() {
 
 void MainWindow::runWizard() {
     if (busy_ || ws_.editor.editing() || !wizard) return;
+    if (!settingsMaySwitch()) return;
     capturePlacement();
     std::string created;
     bool ok = false;
@@ -394,9 +434,8 @@ void MainWindow::updateCommands() {
     actDEL->setEnabled(!editing);
     actCLOSEPOST->setEnabled(editing);
     pgMAIN->setTabVisible(1, !editing);
-    project->btnSAVEPROJECT->setEnabled(project->lstPROJEKTY->currentRow() >= 0 &&
-                                        project->lstPROJEKTY->currentItem() != nullptr &&
-                                        project->lstPROJEKTY->currentItem()->isSelected());
+    // The open project can be saved at once, also the one opened at start-up.
+    project->btnSAVEPROJECT->setEnabled(ws_.hasProject());
     blog->applyLook();
 }
 
@@ -429,6 +468,7 @@ void MainWindow::settingsTouched() {
     // A change made after the explicit save must not be dropped by a later Exit: the settings
     // are written again when the window closes.
     if (ws_.hasProject() && !ws_.project.storageTarget.empty()) ws_.project.armed = true;
+    if (ws_.hasProject()) ws_.project.changed = true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -443,7 +483,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (busy_) {
         // The worker holds the workspace; the window closes once it is done.
-        StatusBar1->showMessage(QStringLiteral("A command is still running."));
+        showStatus("A command is still running.");
         event->ignore();
         return;
     }
@@ -464,13 +504,24 @@ void MainWindow::openProjectAt(int row) {
 
 void MainWindow::connectProjectPage() {
     ProjectPage* p = project;
-    connect(p->lstPROJEKTY, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { openProjectAt(project->lstPROJEKTY->row(item)); });
+    connect(p->lstPROJEKTY, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = project->lstPROJEKTY->row(item);
+        // The open project stays as it is, with its upload queue and what was typed.
+        if (row == openProjectRow()) return;
+        if (!settingsMaySwitch()) {
+            refreshProjectList();
+            return;
+        }
+        openProjectAt(row);
+    });
     connect(p->cmbDEFPROJ, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { ws_.app.cmbDEFPROJ = fromQLine(t); });
     connect(p->btnSAVEPROJECT, &QToolButton::clicked, this, [this] {
         capturePlacement();
-        guarded(this, [&] { saveProject(ws_); });
+        if (guarded(this, [&] { saveProject(ws_); })) {
+            ws_.log.append("Project settings saved to " + ws_.project.storageTarget);
+            ws_.status.set("Saved");
+        }
         binder_->load();
     });
     connect(binder_, &SettingsBinder::edited, this, [this](const QString& control) {
@@ -725,14 +776,15 @@ void MainWindow::setBusyLook(bool busy) {
     }
 }
 
-void MainWindow::runInBackground(const QString& what, std::function<void()> job, std::function<void()> done) {
+void MainWindow::runInBackground(const QString& what, std::function<void()> job, std::function<void()> done,
+                                 std::string doneText) {
     if (busy_) return;
     busy_ = true;
     pbBUSY->setValue(0);
     pbBUSY->setFormat(what + QStringLiteral(" %p%"));
     pbBUSY->setVisible(true);
     updateCommands();
-    std::thread([this, job = std::move(job), done = std::move(done)]() mutable {
+    std::thread([this, job = std::move(job), done = std::move(done), doneText = std::move(doneText)]() mutable {
         // The error is shown on the window's thread, as any other command's.
         std::exception_ptr error;
         try {
@@ -743,9 +795,11 @@ void MainWindow::runInBackground(const QString& what, std::function<void()> job,
         }
         QMetaObject::invokeMethod(
             this,
-            [this, done = std::move(done), error] {
+            [this, done = std::move(done), error, doneText] {
                 busy_ = false;
                 pbBUSY->setVisible(false);
+                // A command that ends well replaces what the status line said, a failure above all.
+                if (!error && !doneText.empty()) ws_.status.set(doneText);
                 refreshAll();
                 if (error) guarded(this, [&] { std::rethrow_exception(error); });
                 if (done) done();
@@ -756,10 +810,13 @@ void MainWindow::runInBackground(const QString& what, std::function<void()> job,
 
 void MainWindow::onGenerate() {
     if (busy_ || ws_.editor.editing()) return;
-    runInBackground(QStringLiteral("Generating"), [this] {
-        GenerationRun run(ws_, progressOn(pbBUSY));
-        run.execute();
-    });
+    runInBackground(
+        QStringLiteral("Generating"),
+        [this] {
+            GenerationRun run(ws_, progressOn(pbBUSY));
+            run.execute();
+        },
+        {}, "Generated");
 }
 
 void MainWindow::onPreview() {
@@ -774,7 +831,7 @@ void MainWindow::onSend() {
     bar->setVisible(true);
     runInBackground(
         QStringLiteral("Sending"), [this, bar] { sendToFtp(ws_, *ftp_, progressOn(bar)); },
-        [bar] { bar->setVisible(false); });
+        [bar] { bar->setVisible(false); }, "Sent to FTP");
 }
 
 void MainWindow::onReadFromFtp() {
@@ -788,19 +845,23 @@ void MainWindow::onReadFromFtp() {
                 if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP"))
                     project->pgOPTIONS->setCurrentIndex(i);
             }
-        });
+        },
+        "Read from FTP");
 }
 
 void MainWindow::onDownload(bool data) {
     ws_.uploads.chkDELDATALOCAL = project->chkDELDATALOCAL->isChecked();
     ws_.uploads.chkDELCONFLOCAL = project->chkDELCONFLOCAL->isChecked();
-    runInBackground(QStringLiteral("Downloading"), [this, data] {
-        if (data) {
-            downloadDataList(ws_, *ftp_);
-        } else {
-            downloadConfList(ws_, *ftp_);
-        }
-    });
+    runInBackground(
+        QStringLiteral("Downloading"),
+        [this, data] {
+            if (data) {
+                downloadDataList(ws_, *ftp_);
+            } else {
+                downloadConfList(ws_, *ftp_);
+            }
+        },
+        {}, "Downloaded");
 }
 
 void MainWindow::onComments(int mode) {
@@ -826,7 +887,8 @@ void MainWindow::onComments(int mode) {
             if (!*view) return;
             CommentsDialog dialog(ws_, **view, blog->memoOBSAH->font(), this);
             dialog.exec();
-        });
+        },
+        mode == 2 ? "" : "Comments downloaded");
 }
 
 void MainWindow::setCommentsRunning(bool running, bool disconnect) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -42,11 +44,17 @@ public:
     void updateTitle();
     // Runs a long command on a worker thread: every command is locked meanwhile, progress and
     // log lines show as they come, and done() runs on the window's thread afterwards.
-    void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {});
+    // doneText goes to the status line when the job ends well.
+    void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {},
+                         std::string doneText = {});
     bool busy() const noexcept { return busy_; }
     // Runs the setup wizard; tests replace it before the window is shown.
     std::function<bool(QWidget*, Workspace&, std::string*)> wizard;
     void runWizard();
+    // After a language was chosen: the texts the window builds itself, in the new language.
+    void languageChanged();
+    // The window's English texts, kept for the language commands.
+    BuiltInTexts builtInTexts;
 
     BlogPage* blog = nullptr;
     ProjectPage* project = nullptr;
@@ -77,6 +85,11 @@ private:
     void capturePlacement();
     void applyPlacement();
     void openProjectAt(int row);
+    // Before another project is opened or created: false when the user cancels.
+    bool settingsMaySwitch();
+    // The open project's row in the project list, -1 with none open.
+    int openProjectRow() const;
+    void showStatus(const std::string& text);
     void appendLog(const QString& line);
 
     void onRead();
@@ -106,6 +119,7 @@ private:
     bool closingFromExit_ = false;
     bool closed_ = false;
     bool busy_ = false;
+    std::string status_;  // the status line's text as the core wrote it
     QProgressBar* pbBUSY = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "qthost.h"
 
+#include "language.h"
 #include "textconv.h"
 
 #include "base/paths.h"
@@ -32,14 +33,11 @@ Answer QtHost::ask(const std::string& text, Buttons buttons, Tone tone) {
             result = scriptedAnswer(text, buttons);
             return;
         }
-        QMessageBox box(tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question,
-                        QStringLiteral("Postmill"), toQ(text), QMessageBox::NoButton, parent_);
-        box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        if (buttons == Buttons::YesNoCancel) box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(buttons == Buttons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
-        const int r = box.exec();
+        const bool cancel = buttons == Buttons::YesNoCancel;
+        const auto r = showMessageBox(
+            parent_, tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question, messageText(text),
+            QMessageBox::Yes | QMessageBox::No | (cancel ? QMessageBox::Cancel : QMessageBox::NoButton),
+            QMessageBox::Yes, cancel ? QMessageBox::Cancel : QMessageBox::No);
         result = r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::Cancel ? Answer::Cancel : Answer::No;
     });
     return result;
@@ -51,7 +49,8 @@ void QtHost::showMessage(const std::string& text) {
             scriptedMessage(text);
             return;
         }
-        QMessageBox::information(parent_, QStringLiteral("Postmill"), toQ(text));
+        showMessageBox(parent_, QMessageBox::Information, messageText(text), QMessageBox::Ok, QMessageBox::Ok,
+                       QMessageBox::Ok);
     });
 }
 

@@ -12,6 +12,8 @@ namespace pm::ui {
 class QtHost final : public Host {
 public:
     explicit QtHost(QWidget* parent) : parent_(parent) {}
+    // The window the message boxes belong to.
+    void setParent(QWidget* parent) { parent_ = parent; }
 
     Answer ask(const std::string& text, Buttons buttons, Tone tone = Tone::Confirmation) override;
     void showMessage(const std::string& text) override;

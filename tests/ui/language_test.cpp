@@ -14,11 +14,19 @@
 #include "uisupport.h"
 #include "widgets.h"
 
+#include "session/session.h"
 #include "session/workspace.h"
 
 #include "publish/comments.h"
+#include "publish/readback.h"
+#include "publish/send.h"
+
+#include "generator/generation.h"
+
+#include "posts/editor.h"
 
 #include "project/appsettings.h"
+#include "project/wizard.h"
 
 #include "base/inifile.h"
 #include "base/text.h"
@@ -33,7 +41,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -166,6 +176,7 @@ const QSet<QString> kNeutral = {
     QStringLiteral("DIV ID"),
     QStringLiteral("DIV CLASS"),
     QStringLiteral("<b>Postmill</b>"),
+    QStringLiteral("Postmill"),
     QStringLiteral("x"),
 };
 
@@ -220,6 +231,12 @@ class LanguageTest : public QObject {
         {
             ui::CommentsDialog comments(ws, CommentsView{}, QFont());
             visit(&comments);
+        }
+        {
+            const auto box =
+                ui::makeMessageBox(nullptr, QMessageBox::Question, QStringLiteral("?"),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
+            visit(box.get());
         }
     }
 
@@ -329,18 +346,29 @@ private slots:
         QVERIFY(textsOf(&w.window) == before);
     }
 
-    void czechThenEnglish_windowStaysCzech_laterDialogsAndGridTitlesAreEnglish() {
+    // Regression: English after Czech left the window in Czech until a restart, and at the first
+    // start no language was ticked.
+    void languageMenu_switchesAtOnceInEveryDirection_andTicksTheLanguageShown() {
         test::TempDir dir;
-        Session s(dir.path(), {kData});
+        Session s(dir.path(), {kData});  // the first start: no postmill.ini
         QVERIFY(s.show());
         ui::MainWindow& w = *s.window;
-        const QString czechRead = fromFile("czech.ini", "form1", "form1.actREAD.Caption");
-        QVERIFY(!czechRead.isEmpty());
+        auto ticked = [&] {
+            QStringList t;
+            for (QAction* a : {w.English1, w.czech1, w.slovak1}) {
+                if (a->isChecked()) t << a->objectName();
+            }
+            return t.join(QLatin1Char(','));
+        };
+        auto choose = [&](QAction* item) { test::clickMenu(w.menuBar(), {w.Options1, w.Language1}, item); };
+        QCOMPARE(ticked(), QStringLiteral("English1"));
+        const auto english = textsOf(&w);
 
-        ui::applyLanguageChoice(w, s.ws, ui::Language::Czech);
-        QVERIFY(w.czech1->isChecked() && !w.English1->isChecked() && !w.slovak1->isChecked());
+        choose(w.czech1);
+        QCOMPARE(ticked(), QStringLiteral("czech1"));
         QVERIFY(s.ws.app.czech1 && !s.ws.app.English1 && !s.ws.app.slovak1);
         QCOMPARE(s.ws.app.lblLANGUAGE, std::string("czech.ini"));
+        const QString czechRead = fromFile("czech.ini", "form1", "form1.actREAD.Caption");
         QCOMPARE(w.actREAD->text(), czechRead);
         QCOMPARE(qobject_cast<QToolButton*>(w.ToolBar1->widgetForAction(w.actREAD))->text(),
                  QString(czechRead).remove(QLatin1Char('&')));
@@ -352,24 +380,87 @@ private slots:
             QCOMPARE(link.windowTitle(), fromFile("czech.ini", "frmLINK", "frmLINK.Caption"));
         }
 
-        const auto czech = textsOf(&w);
-        ui::applyLanguageChoice(w, s.ws, ui::Language::English);
-        QVERIFY(w.English1->isChecked() && !w.czech1->isChecked() && !w.slovak1->isChecked());
+        choose(w.English1);
+        QCOMPARE(ticked(), QStringLiteral("English1"));
         QCOMPARE(s.ws.app.lblLANGUAGE, std::string());
-        QVERIFY(textsOf(&w) == czech);
+        QVERIFY(textsOf(&w) == english);
         QCOMPARE(s.gridTitles(),
                  (QStringList{QStringLiteral("Title"), QStringLiteral("Source; Date"), QStringLiteral("URL")}));
-        ui::LinkDialog link(QString{}, &w);
-        ui::applyActiveLanguage(&link, s.ws);
-        QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
+        {
+            ui::LinkDialog link(QString{}, &w);
+            ui::applyActiveLanguage(&link, s.ws);
+            QCOMPARE(link.windowTitle(), QStringLiteral("Insert link"));
+        }
 
-        // Slovak after Czech: the window is in Slovak, a dialog too.
-        ui::applyLanguageChoice(w, s.ws, ui::Language::Slovak);
-        QCOMPARE(w.actREAD->text(), fromFile("slovak.ini", "form1", "form1.actREAD.Caption"));
+        // Slovak after Czech: every text is Slovak where the Slovak file has one, English elsewhere,
+        // and nothing Czech is left over.
+        choose(w.czech1);
+        choose(w.slovak1);
+        choose(w.slovak1);  // a click on the ticked item keeps it
+        QCOMPARE(ticked(), QStringLiteral("slovak1"));
+        const IniFile slovak = IniFile::load(kData + "/slovak.ini");
+        const auto shown = textsOf(&w);
+        QCOMPARE(shown.size(), english.size());
+        for (const auto& [key, text] : shown) {
+            const std::string value = slovak.readString("form1", key);
+            QCOMPARE(text, value.empty() ? english.at(key) : ui::toQ(value));
+        }
         QCOMPARE(s.gridTitles().at(1), QStringLiteral("Zdroj; dátum"));
         ui::AboutBox about(s.ws.version, &w);
         ui::applyActiveLanguage(&about, s.ws);
         QCOMPARE(about.windowTitle(), fromFile("slovak.ini", "AboutBox", "AboutBox.Caption"));
+    }
+
+    // The questions of the core and their Yes/No/Cancel follow the chosen language; in English the
+    // few questions the program asks in Czech come in English too.
+    void messageBoxes_speakTheChosenLanguage() {
+        test::TempDir dir;
+        Session s(dir.path(), {kData});
+        QVERIFY(s.show());
+        ui::QtHost host(s.window.get());  // real message boxes
+        auto ask = [&](const std::string& text, const std::function<void(QMessageBox*)>& drive) {
+            Answer a = Answer::Yes;
+            test::inModal<QMessageBox>([&] { a = host.ask(text, Buttons::YesNoCancel); }, drive);
+            return a;
+        };
+
+        ui::applyLanguageChoice(*s.window, s.ws, ui::Language::Czech);
+        const Answer a = ask(std::string(kDeleteQuestion) + "\r\n12.05.2024 Jaro", [](QMessageBox* box) {
+            QCOMPARE(box->text(),
+                     fromFile("czech.ini", "Messages", "Delete post?") + QStringLiteral("\n12.05.2024 Jaro"));
+            auto* no = box->findChild<QPushButton*>(QStringLiteral("btnNO"));
+            QVERIFY(no != nullptr);
+            QCOMPARE(no->text(), fromFile("czech.ini", "frmMESSAGE", "frmMESSAGE.btnNO.Caption"));
+            QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("btnCANCEL"))->text(),
+                     fromFile("czech.ini", "frmMESSAGE", "frmMESSAGE.btnCANCEL.Caption"));
+            QTest::mouseClick(no, Qt::LeftButton);
+        });
+        QCOMPARE(a, Answer::No);
+
+        ui::applyLanguageChoice(*s.window, s.ws, ui::Language::English);
+        ask(std::string(kGenerateQuestion), [](QMessageBox* box) {
+            QCOMPARE(box->text(), QStringLiteral("Generate all files?"));
+            QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("btnYES"))->text(), QStringLiteral("&Yes"));
+        });
+        ask(overwriteProjectQuestion("Weblog"), [](QMessageBox* box) {
+            QCOMPARE(box->text(), QStringLiteral("Project \"Weblog\" already exists.\nDo you want to replace its file "
+                                                 "with the settings of the new weblog?"));
+        });
+    }
+
+    // A status line of the core reads in the chosen language too, also one shown before the choice.
+    void statusLine_followsTheLanguage() {
+        test::TempDir dir;
+        Session s(dir.path(), {kData});
+        QVERIFY(s.show());
+        s.ws.status.set("Upload failure");
+        ui::applyLanguageChoice(*s.window, s.ws, ui::Language::Slovak);
+        QCOMPARE(s.window->StatusBar1->currentMessage(), fromFile("slovak.ini", "Messages", "Upload failure"));
+        s.ws.status.set("Count of notes: 12");
+        QCOMPARE(s.window->StatusBar1->currentMessage(), fromFile("slovak.ini", "Messages", "Count of notes: %s")
+                                                             .replace(QStringLiteral("%s"), QStringLiteral("12")));
+        ui::applyLanguageChoice(*s.window, s.ws, ui::Language::English);
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Count of notes: 12"));
     }
 
     void missingLanguageFile_choiceRememberedAndGridTitlesChange() {
@@ -454,7 +545,7 @@ private slots:
                     }
                 }
             });
-            QCOMPARE(windows, 7);
+            QCOMPARE(windows, 8);
             if (!missing.isEmpty()) qInfo().noquote() << name << "lacks:\n" + missing.join(QLatin1Char('\n'));
             QVERIFY2(missing.isEmpty(), name);
         }
@@ -471,6 +562,7 @@ private slots:
             const IniFile file = IniFile::load(kData + "/" + name);
             QStringList stray;
             for (const std::string& section : file.sections()) {
+                if (lowerAscii(section) == "messages") continue;  // checked by the messages test
                 const auto known = keys.find(lowerAscii(section));
                 for (const std::string& key : file.keys(section)) {
                     if (known == keys.end() || known->second.count(lowerAscii(key)) == 0) {
@@ -481,6 +573,49 @@ private slots:
             QVERIFY2(stray.isEmpty(),
                      qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + stray.join(QStringLiteral(", "))));
         }
+    }
+
+    void bothFiles_translateTheMessagesOfTheCore() {
+        const std::string messages[] = {
+            std::string(kGenerateQuestion),
+            std::string(kOpenMainPageQuestion),
+            std::string(kDeleteQuestion),
+            std::string(kExitQuestion),
+            std::string(kUnzipQuestion),
+            std::string(kNoProjectMessage),
+            std::string(kSetupFtpMessage),
+            changedSettingsQuestion("blog"),
+            "Unable to write to /home/jana/conf/blog.pmp",
+            "Count of notes: 3",
+            "Saved",
+            "Generated",
+            "Sent to FTP",
+            "Read from FTP",
+            "Downloaded",
+            "Comments downloaded",
+            "A command is still running.",
+            "Upload failure",
+            "Download failure",
+            "ChangeDir failure",
+            "Delete failure",
+            "NList failure",
+            "DoCommand failure",
+        };
+        for (const char* name : {"czech.ini", "slovak.ini"}) {
+            const ui::MessageCatalog catalog = ui::MessageCatalog::fromFile(IniFile::load(kData + "/" + name));
+            for (const std::string& m : messages) {
+                const QStringList before = ui::toQ(m).split(QStringLiteral("\r\n"));
+                const QStringList after = catalog.translate(m).split(QStringLiteral("\r\n"));
+                QCOMPARE(after.size(), before.size());
+                for (int i = 0; i < before.size(); ++i) {
+                    QVERIFY2(after[i] != before[i],
+                             qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + before[i]));
+                }
+            }
+        }
+        // Slovak users get the questions the program asks in Czech in Slovak.
+        const ui::MessageCatalog slovak = ui::MessageCatalog::fromFile(IniFile::load(kData + "/slovak.ini"));
+        QVERIFY(!slovak.translate(overwriteProjectQuestion("Weblog")).contains(QStringLiteral("již")));
     }
 
     void bothFiles_areWindows1250WithCrLf() {

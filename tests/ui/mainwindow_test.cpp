@@ -7,6 +7,7 @@
 #include "support/testworkspace.h"
 #include "uisupport.h"
 
+#include "session/session.h"
 #include "session/workspace.h"
 
 #include "project/projectsettings.h"
@@ -101,10 +102,6 @@ private slots:
             QCOMPARE(s.ws.project.name, std::string("blog"));
             QVERIFY(s.window->windowTitle().endsWith(QStringLiteral(" - weblog: blog")));
             QVERIFY(s.window->actGENERATE->isEnabled());
-            // A click in the project list opens the project again and selects it for saving.
-            auto* list = s.window->project->lstPROJEKTY;
-            QVERIFY(!s.window->project->btnSAVEPROJECT->isEnabled());
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
             auto* count = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"));
             QCOMPARE(count->text(), QStringLiteral("7"));
             count->selectAll();
@@ -124,8 +121,6 @@ private slots:
         {
             // A change after the explicit save survives Exit too.
             Session s(dir.path());
-            auto* list = s.window->project->lstPROJEKTY;
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
             QTest::mouseClick(s.window->project->btnSAVEPROJECT, Qt::LeftButton);
             auto* note = s.window->project->findChild<QLineEdit*>(QStringLiteral("edtNOTE"));
             QTest::keyClicks(note, QStringLiteral("after save"));
@@ -138,6 +133,87 @@ private slots:
                  QStringLiteral("12"));
         QCOMPARE(again.window->project->findChild<QLineEdit*>(QStringLiteral("edtKEYWORDS"))->text(),
                  QStringLiteral("žluťoučký kůň"));
+    }
+
+    // Regression: after a restart Save stayed greyed until the project was clicked in the list,
+    // and that click opened the project again, which emptied the upload queue.
+    void projectOpenedAtStartUp_isSavableAtOnce_andClickingItAgainKeepsTheQueue() {
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") +
+                                       "\r\npathIMG_Text=" + dir.file("site/img") +
+                                       "\r\n[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2024-05\r\n");
+        Session s(dir.path());
+        QCOMPARE(s.asked.size(), std::size_t(1));  // the change keys of the last run
+        ui::ProjectPage* p = s.window->project;
+        QVERIFY(p->btnSAVEPROJECT->isEnabled());
+        QCOMPARE(p->lstPROJEKTY->currentRow(), 0);
+        QVERIFY(p->lstPROJEKTY->currentItem()->isSelected());
+
+        s.ws.uploads.lstFILESFTP.pushBack(dir.write("site/index.html", "<p>hi</p>"));
+        s.window->refreshUploadLists();
+        auto* count = p->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"));
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("4"));
+        test::clickRow(p->lstPROJEKTY, 0);
+        QCOMPARE(s.asked.size(), std::size_t(1));  // not opened again: nothing asked, nothing read
+        QCOMPARE(p->lstFILESFTP->count(), 1);
+        QCOMPARE(count->text(), QStringLiteral("4"));
+
+        QTest::mouseClick(p->btnSAVEPROJECT, Qt::LeftButton);
+        QCOMPARE(IniFile::load(dir.file("conf/blog.pmp")).readString("Tform1", "edtCOUNT_Text"), std::string("4"));
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Saved"));
+        QVERIFY(s.window->Memo2->toPlainText().contains(QString::fromStdString(dir.file("conf/blog.pmp"))));
+    }
+
+    // Regression: a click on another project dropped what had been typed on the option pages.
+    void switchingProjectsWithChangedSettings_asksWhetherToSaveThem_data() {
+        QTest::addColumn<int>("answer");           // pm::Answer
+        QTest::addColumn<QString>("storedCount");  // edtCOUNT in a.pmp afterwards
+        QTest::addColumn<QString>("openAfter");
+        QTest::newRow("yes saves, then switches") << int(Answer::Yes) << "4"
+                                                  << "b";
+        QTest::newRow("no drops the change, then switches") << int(Answer::No) << "10"
+                                                            << "b";
+        QTest::newRow("cancel stays") << int(Answer::Cancel) << "10"
+                                      << "a";
+    }
+    void switchingProjectsWithChangedSettings_asksWhetherToSaveThem() {
+        QFETCH(int, answer);
+        QFETCH(QString, storedCount);
+        QFETCH(QString, openAfter);
+        const bool cancel = Answer(answer) == Answer::Cancel;
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\ncmbDEFPROJ_Text=a\r\n");
+        for (const char* name : {"a", "b"}) {
+            dir.write(std::string("conf/") + name + ".pmp",
+                      "[Tform1]\r\nedtCOUNT_Text=10\r\npathMAIN_Text=" + dir.file(name) +
+                          "\r\npathIMG_Text=" + dir.file(name) + "\r\n");
+        }
+        Session s(dir.path());
+        s.host->scriptedAnswer = [&](const std::string& text, Buttons) {
+            s.asked.push_back(text);
+            return Answer(answer);
+        };
+        ui::ProjectPage* p = s.window->project;
+        // Clicking a project with nothing changed asks nothing.
+        test::clickRow(p->lstPROJEKTY, 1);
+        test::clickRow(p->lstPROJEKTY, 0);
+        QVERIFY(s.asked.empty());
+        QCOMPARE(s.ws.project.name, std::string("a"));
+
+        auto* count = p->findChild<QLineEdit*>(QStringLiteral("edtCOUNT"));
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("4"));
+        test::clickRow(p->lstPROJEKTY, 1);
+        QCOMPARE(s.asked.size(), std::size_t(1));
+        QCOMPARE(s.asked.front(), changedSettingsQuestion("a"));
+        QCOMPARE(QString::fromStdString(s.ws.project.name), openAfter);
+        QCOMPARE(QString::fromStdString(IniFile::load(dir.file("conf/a.pmp")).readString("Tform1", "edtCOUNT_Text")),
+                 storedCount);
+        QCOMPARE(p->lstPROJEKTY->currentItem()->text(), openAfter);
+        // Cancel keeps the typed text on screen; after a switch the field shows project b.
+        QCOMPARE(count->text(), cancel ? QStringLiteral("4") : QStringLiteral("10"));
     }
 
     void everySettingHasItsControl() {
@@ -204,9 +280,23 @@ private slots:
         QVERIFY(s.window->project->btnSENDFTP->isEnabled());
         QVERIFY(s.ws.settings.lblPASS != "---");
         s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
+
+        // Regression: the status line kept "Upload failure" after a later send went through.
+        auto* remote = s.window->project->findChild<QLineEdit*>(QStringLiteral("rPATHMAIN"));
+        remote->selectAll();
+        QTest::keyClicks(remote, QStringLiteral("/nowhere/"));
+        QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Upload failure"));
+        QCOMPARE(s.told.size(), std::size_t(1));
+        s.told.clear();
+        remote->selectAll();
+        QTest::keyClicks(remote, QStringLiteral("/www/"));
+
         QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
         QVERIFY2(s.told.empty(), s.told.empty() ? "" : s.told.back().c_str());
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Sent to FTP"));
         QVERIFY(std::filesystem::exists(server.file("www/index.html")));
         QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Disconnected")));
         QVERIFY(!s.window->Memo2->toPlainText().contains(QString::fromLatin1(test::PyFtpServer::kPassword)));

@@ -6,6 +6,9 @@
 #include "session/workspace.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -36,6 +40,28 @@ void inModal(const std::function<void()>& command, const std::function<void(Dial
     });
     command();
     QVERIFY2(driven, "the dialog did not open");
+}
+
+// Clicks through the menus as a user does: the first menu's title on the menu bar, each further
+// menu's entry in the one before, then the item.
+inline void clickMenu(QMenuBar* bar, std::initializer_list<QMenu*> menus, QAction* item) {
+    QMenu* open = nullptr;
+    for (QMenu* m : menus) {
+        if (open == nullptr) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(m->menuAction()).center());
+        } else {
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(m->menuAction()).center());
+        }
+        QTRY_VERIFY(m->isVisible());
+        open = m;
+    }
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
+    QTRY_VERIFY(!open->isVisible());
+}
+
+// A mouse click on a list's row, where the user sees it.
+inline void clickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
 // A workspace on a home folder and the main window on it. The host answers No and shows no
