@@ -3,6 +3,7 @@
 #include "project/projectworkspace.h"
 #include "project/scramble.h"
 
+#include "base/apphome.h"
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -16,6 +17,40 @@
 namespace pm {
 
 namespace {
+
+// The typed name as HTML text; numeric character references the window made of characters
+// Windows-1250 lacks stay as they are.
+std::string htmlText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '&') {
+            std::size_t j = i + 1;
+            const bool numeric = j < text.size() && text[j] == '#';
+            if (numeric) ++j;
+            const std::size_t digits = j;
+            while (j < text.size() && isAsciiAlnum(text[j])) ++j;
+            if (numeric && j > digits && j < text.size() && text[j] == ';') {
+                out.append(text.substr(i, j - i + 1));
+                i = j;
+            } else {
+                out += "&amp;";
+            }
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The picture and the style sheets carry no words.
+bool carriesTitle(std::string_view source) { return !iendsWith(source, ".gif") && !iendsWith(source, ".css"); }
 
 void addProjectName(std::vector<std::string>& names, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) != names.end()) return;
@@ -42,8 +77,68 @@ const std::vector<StarterFile>& starterFiles() {
         {"atom.css", "atom.css"},
         {"1049328060.txt", "data/1049328060.txt"},
         {"logo.gif", "img/logo.gif"},
+        {"datum.dat", "conf/datum.dat"},
     };
     return files;
+}
+
+StarterLanguage starterLanguageOf(std::string_view lblLANGUAGE) {
+    if (lblLANGUAGE == "czech.ini") return StarterLanguage::Czech;
+    if (lblLANGUAGE == "slovak.ini") return StarterLanguage::Slovak;
+    return StarterLanguage::English;
+}
+
+const StarterSite& starterSite(StarterLanguage language) {
+    static const StarterSite english{"en",
+                                     "My weblog",
+                                     "Continue...",
+                                     "Previous: %previous_post%",
+                                     "Next: %next_post%",
+                                     "[Category: %cat_link%]",
+                                     "More...",
+                                     "Author"};
+    static const StarterSite czech{"",
+                                   w1250("Můj weblog"),
+                                   w1250("Pokračování..."),
+                                   w1250("Předchozí: %previous_post%"),
+                                   w1250("Další: %next_post%"),
+                                   w1250("[Kategorie: %cat_link%]"),
+                                   w1250("Další..."),
+                                   "Autor"};
+    static const StarterSite slovak{"sk",
+                                    w1250("Môj weblog"),
+                                    w1250("Pokračovanie..."),
+                                    w1250("Predchádzajúci: %previous_post%"),
+                                    w1250("Nasledujúci: %next_post%"),
+                                    w1250("[Kategória: %cat_link%]"),
+                                    w1250("Ďalšie..."),
+                                    "Autor"};
+    switch (language) {
+        case StarterLanguage::Czech:
+            return czech;
+        case StarterLanguage::Slovak:
+            return slovak;
+        case StarterLanguage::English:
+            break;
+    }
+    return english;
+}
+
+std::optional<std::string> findStarterFile(const AppHome& home, StarterLanguage language, std::string_view name) {
+    const std::string& sub = starterSite(language).subfolder;
+    std::vector<std::string> roots{home.home};
+    roots.insert(roots.end(), home.dataDirs.begin(), home.dataDirs.end());
+    for (const std::string& root : roots) {
+        if (root.empty()) continue;
+        const std::string conf = joinPath(root, "conf");
+        if (!sub.empty()) {
+            std::string path = joinPath(joinPath(conf, sub), name);
+            if (fileExists(path)) return path;
+        }
+        std::string path = joinPath(conf, name);
+        if (fileExists(path)) return path;
+    }
+    return std::nullopt;
 }
 
 std::string wizardProjectName(std::string_view typed) {
@@ -58,7 +153,7 @@ std::string overwriteProjectQuestion(std::string_view name) {
            w1250("“ již existuje.\r\nChcete jeho soubor přepsat nastavením nového weblogu?");
 }
 
-ProjectWizard::ProjectWizard(ProjectWorkspace& ws) : ws_(ws) {}
+ProjectWizard::ProjectWizard(ProjectWorkspace& ws) : language(starterLanguageOf(ws.app.lblLANGUAGE)), ws_(ws) {}
 
 ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     const std::string& folder = fields.dirPATHPROJECT;
@@ -78,13 +173,20 @@ ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     const std::string base = addBackslash(folder);
     for (const char* sub : {"conf", "data", "img"}) createFolder(base + sub);
 
+    const StarterSite& site = starterSite(language);
+    const std::string title = trim(fields.edtNAMEPROJECT).empty() ? site.title : htmlText(trim(fields.edtNAMEPROJECT));
     for (const StarterFile& f : starterFiles()) {
         const std::string target = base + toNativeSeparators(f.destination);
         if (fileExists(target)) continue;
-        const auto source = ws_.home.findResource("conf/" + std::string(f.source));
+        const auto source = findStarterFile(ws_.home, language, f.source);
         if (!source) continue;
         try {
-            copyFile(*source, target);
+            if (carriesTitle(f.source)) {
+                // The weblog's name is the site's title wherever the starter set shows one.
+                writeFile(target, replaceAll(readFile(*source), site.title, title));
+            } else {
+                copyFile(*source, target);
+            }
         } catch (const FileError&) {
             // A starter file that cannot be copied is skipped like a missing one.
         }
@@ -106,6 +208,16 @@ ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     s.edtATOMTEMPLATE = conf + "template.atom";
     s.edtTXTTEMPLATE = conf + "template.txt";
     s.edtMAINURI = fields.edtURL;
+    // The words the site shows from settings are in the starter site's language.
+    s.edtLONGPOSTSEPARATOR = site.edtLONGPOSTSEPARATOR;
+    s.edtPREVIEWPOST = site.edtPREVIEWPOST;
+    s.edtNEXTPOST = site.edtNEXTPOST;
+    s.edtCATEGDESC = site.edtCATEGDESC;
+    s.edtCONTINUE = site.edtCONTINUE;
+    // A default author is a word too; a name the user gave stays.
+    for (const StarterLanguage l : {StarterLanguage::English, StarterLanguage::Czech, StarterLanguage::Slovak}) {
+        if (s.edtAUTHOR == starterSite(l).edtAUTHOR) s.edtAUTHOR = site.edtAUTHOR;
+    }
 
     createFolder(ws_.home.confFolder());
     ws_.project.storageTarget = file;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pm {
 
+struct AppHome;
 struct ProjectWorkspace;
 
 // The setup wizard's own fields. They share names with settings of the main window but are not
@@ -28,6 +30,22 @@ struct WizardFields {
     std::string lblPASS = "---";  // the stored form of the password
 };
 
+// The language of the wizard's texts and of the starter site it makes: the interface language.
+enum class StarterLanguage { English, Czech, Slovak };
+// Czech for "czech.ini", Slovak for "slovak.ini", English for anything else.
+StarterLanguage starterLanguageOf(std::string_view lblLANGUAGE);
+
+// What differs between the starter sites of the languages (Windows-1250): the folder of the
+// application's conf folder that holds the language's starter files ("" for the Czech set in
+// conf itself), the title the starter templates carry until the wizard puts the weblog's name in,
+// and the settings whose words the site shows.
+struct StarterSite {
+    std::string subfolder;
+    std::string title;
+    std::string edtLONGPOSTSEPARATOR, edtPREVIEWPOST, edtNEXTPOST, edtCATEGDESC, edtCONTINUE, edtAUTHOR;
+};
+const StarterSite& starterSite(StarterLanguage language);
+
 // One file of the starter set: its name in the application's conf folder and where it goes,
 // relative to the project folder, written with "/".
 struct StarterFile {
@@ -36,6 +54,9 @@ struct StarterFile {
 };
 // The starter set in the order it is copied.
 const std::vector<StarterFile>& starterFiles();
+// Where the starter file of that name and language is: in the home, then in each installed data
+// folder, the language's own file before the one in conf itself. Nothing when there is none.
+std::optional<std::string> findStarterFile(const AppHome& home, StarterLanguage language, std::string_view name);
 
 // The project name made from the typed weblog name: every blank and "." becomes "_".
 std::string wizardProjectName(std::string_view typed);
@@ -45,14 +66,17 @@ std::string wizardProjectName(std::string_view typed);
 // written throws UserError "Unable to write to <path>".
 class ProjectWizard final {
 public:
+    // The starter site is in the interface language (lblLANGUAGE).
     explicit ProjectWizard(ProjectWorkspace& ws);
 
     WizardFields fields;
+    StarterLanguage language;
 
     // Leaving the "main" page by Next or Back. With a folder given: the folders are made, the
-    // missing starter files copied, the main window's paths and templates pointed at them, every
-    // setting written to conf/<name>.pmp (which becomes the project storage target) and the name
-    // listed. An existing project file that this wizard did not write is replaced only when the
+    // missing starter files of the language copied with the typed weblog name as the site's
+    // title, the main window's paths and templates pointed at them and the site's words set to
+    // the language, every setting written to conf/<name>.pmp (which becomes the project storage
+    // target) and the name listed. An existing project file that this wizard did not write is replaced only when the
     // user agrees; on No nothing is changed.
     enum class Created { NoFolder, Declined, Yes };
     Created pageProxy2Leave();

@@ -32,8 +32,10 @@ protected:
         ws.home.dataDirs = {POSTMILL_SOURCE_DATA};
         wizard.fields.dirPATHPROJECT = t.dir.file("blog");
     }
-    std::string starter(const std::string& name) const {
-        return readFile(std::string(POSTMILL_SOURCE_DATA) + "/conf/" + name);
+    // A shipped starter file of the wizard's language, as the wizard copies it for "Weblog".
+    std::string starter(std::string_view name) const {
+        const std::string bytes = readFile(findStarterFile(ws.home, wizard.language, name).value());
+        return iendsWith(name, ".gif") ? bytes : replaceAll(bytes, starterSite(wizard.language).title, "Weblog");
     }
     IniFile projectFile(const std::string& name) const { return IniFile::load(t.dir.file("conf/" + name + ".pmp")); }
     std::string key(const std::string& name, const std::string& k) const {
@@ -50,7 +52,7 @@ TEST_F(WizardTest, starterFilesAreCopiedOnlyWhereMissing) {
     EXPECT_EQ(t.dir.read("blog/default.css"), "my own style");
     for (const StarterFile& f : starterFiles()) {
         if (f.source == "template.html" || f.source == "default.css") continue;
-        EXPECT_EQ(t.dir.read("blog/" + std::string(f.destination)), starter(std::string(f.source))) << f.source;
+        EXPECT_EQ(t.dir.read("blog/" + std::string(f.destination)), starter(f.source)) << f.source;
     }
     // The style sheets lie beside the generated pages, not among the templates.
     EXPECT_TRUE(t.dir.exists("blog/atom.css"));
@@ -66,6 +68,50 @@ TEST_F(WizardTest, starterFilesOfTheHomeConfFolderWinAndMissingOnesAreSkipped) {
     EXPECT_FALSE(t.dir.exists("blog/conf/template.html"));
     EXPECT_TRUE(t.dir.exists("blog/data") && t.dir.exists("blog/img"));
     EXPECT_TRUE(t.dir.exists("conf/Weblog.pmp"));
+}
+
+// Regression: the starter site was Czech and titled "Můj weblog" whatever the user typed and
+// whatever language the window spoke.
+TEST_F(WizardTest, starterSiteIsInTheInterfaceLanguageAndTitledWithTheTypedName) {
+    const struct {
+        const char* lblLANGUAGE;
+        const char* lang;
+        const char* previous;
+    } cases[] = {
+        {"", "en", "Previous: %previous_post%"},
+        {"czech.ini", "cs", "Předchozí: %previous_post%"},
+        {"slovak.ini", "sk", "Predchádzajúci: %previous_post%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lblLANGUAGE);
+        ws.app.lblLANGUAGE = c.lblLANGUAGE;
+        ws.settings.edtAUTHOR = "Author";
+        ProjectWizard w(ws);
+        w.fields.edtNAMEPROJECT = "Tom & Jerry <3 &#9731;";  // as the window hands over a snowman
+        w.fields.dirPATHPROJECT = t.dir.file(std::string("blog-") + c.lang);
+        ASSERT_EQ(w.pageProxy2Leave(), ProjectWizard::Created::Yes);
+        const std::string conf = w.fields.dirPATHPROJECT + "/conf/";
+        const std::string page = readFile(conf + "template.html");
+        EXPECT_NE(page.find(std::string("<html lang=\"") + c.lang + "\">"), std::string::npos);
+        EXPECT_NE(page.find("<title>Tom &amp; Jerry &lt;3 &#9731;</title>"), std::string::npos);
+        EXPECT_EQ(page.find(starterSite(w.language).title), std::string::npos);
+        EXPECT_NE(readFile(conf + "template.atom").find("<title>Tom &amp; Jerry &lt;3 &#9731;</title>"),
+                  std::string::npos);
+        EXPECT_TRUE(fileExists(conf + "datum.dat"));
+        // The words the site takes from settings are the language's, in the new file too.
+        EXPECT_EQ(ws.settings.edtPREVIEWPOST, test::cp(c.previous));
+        EXPECT_EQ(key("Tom_&_Jerry_<3_&#9731;", "edtPREVIEWPOST_Text"), test::cp(c.previous));
+        EXPECT_EQ(ws.settings.edtCATEGDESC, starterSite(w.language).edtCATEGDESC);
+        EXPECT_EQ(ws.settings.edtCONTINUE, starterSite(w.language).edtCONTINUE);
+        EXPECT_EQ(ws.settings.edtAUTHOR, w.language == StarterLanguage::English ? "Author" : "Autor");
+        t.host.answers = {Answer::Yes};  // the next language replaces this project file
+    }
+    // A name the user gave as the default author is no word to translate.
+    ws.settings.edtAUTHOR = "Jana";
+    ProjectWizard w(ws);
+    w.fields.dirPATHPROJECT = t.dir.file("blog-jana");
+    ASSERT_EQ(w.pageProxy2Leave(), ProjectWizard::Created::Yes);
+    EXPECT_EQ(ws.settings.edtAUTHOR, "Jana");
 }
 
 TEST_F(WizardTest, mainPageSetsPathsAndTemplatesAndWritesTheWholeProjectFile) {
