@@ -26,12 +26,149 @@
 
 namespace pm::ui {
 
+// The wizard's texts in each interface language; the Czech ones are the wizard's own. The
+// instructions name the buttons by the captions they have in that language.
+struct WizardTexts {
+    const char *title, *back, *next, *create, *finish;
+    const char *welcome, *welcomeText, *welcomeHint;
+    const char *mainText, *name, *url, *folder;
+    const char *ftp, *ftpText, *address, *user, *password, *showPassword, *firewall, *port, *proxy;
+    const char *remoteMain, *remoteData, *remoteConf, *remoteImg;
+    const char *info, *infoCreated, *infoText;
+};
+
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 460;
 constexpr int kPictureWidth = 150;
 constexpr std::string_view kPlacementSection = "Wizard";
+
+const WizardTexts& textsFor(StarterLanguage language) {
+    static const WizardTexts czech{
+        "Průvodce vytvořením weblogu",
+        "< &Předchozí",
+        "&Další >",
+        "&Vytvořit >",
+        "&OK",
+        "Vítejte v programu Postmill",
+        "Tento průvodce vám pomůže s nastavením a vytvořením weblogu. Je to skutečně jednoduché. Stačí vyplnit "
+        "několik položek a po nastavení stisknout tlačítko Další, případně se vrátit k předchozímu nastavení "
+        "tlačítkem Předchozí.",
+        "Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte tlačítko OK.",
+        "Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit",
+        "Název weblogu:",
+        "URL:",
+        "Umístění:",
+        "Nastavení FTP",
+        "Vypllňte prosím potřebné údaje pro správnou činnost FTP klienta",
+        "Adresa:",
+        "Uživatel:",
+        "Heslo:",
+        "Zobrazit/skrýt heslo",
+        "Firewall:",
+        "Port:",
+        "použít proxy",
+        "Vzdálený adresář:",
+        "Vzdálený data adresář:",
+        "Vzdálený conf. adresář:",
+        "Vzdálený img adresář:",
+        "Gratuluji!",
+        "Weblog byl vytvořen",
+        "Nyní nastal čas k napsání prvního příspěvku do vašeho nového weblogu. Po stisknutí tlačítka OK se nový "
+        "weblog otevře: první příspěvek napíšete na kartě Blog a stránky vytvoříte příkazem Generovat (F9).\n\n"
+        "Pokud se vám Postmill líbí, dejte prosím o svém novém weblogu vědět autorovi programu. Rád se podívá, co "
+        "jste s programem vytvořili, a s vaším svolením může adresu vašeho weblogu zařadit mezi ukázky na stránkách "
+        "programu.\n\n"
+        "Stačí poslat krátkou zprávu s adresou weblogu přes stránky programu (nabídka Nápověda, položka Postmill na "
+        "webu). Děkujeme a přejeme hodně radosti z psaní!",
+    };
+    static const WizardTexts english{
+        "Weblog setup wizard",
+        "< &Back",
+        "&Next >",
+        "&Create >",
+        "&OK",
+        "Welcome to Postmill",
+        "This wizard helps you set up and create a weblog. It really is simple: fill in a few fields and press "
+        "Next, or go back to the previous step with Back.",
+        "To go on press Next; to close the wizard press OK.",
+        "Please fill in the weblog's name and its location and press Create.",
+        "Weblog name:",
+        "URL:",
+        "Location:",
+        "FTP settings",
+        "Please fill in what the FTP client needs to publish your weblog.",
+        "Address:",
+        "User:",
+        "Password:",
+        "Show/hide password",
+        "Firewall:",
+        "Port:",
+        "use proxy",
+        "Remote folder:",
+        "Remote data folder:",
+        "Remote conf. folder:",
+        "Remote img folder:",
+        "Congratulations!",
+        "The weblog has been created",
+        "Now is the time to write the first post of your new weblog. When you press OK the new weblog opens: write "
+        "the first post on the Blog tab and make the pages with Generate (F9).\n\n"
+        "If you like Postmill, please tell its author about your new weblog. He will gladly look at what you made "
+        "with the program and, with your permission, list your weblog among the examples on the program's pages.\n\n"
+        "Just send a short message with your weblog's address through the program's pages (menu Help, item "
+        "Postmill on the WWW). Thank you, and enjoy writing!",
+    };
+    static const WizardTexts slovak{
+        "Sprievodca vytvorením weblogu",
+        "< &Späť",
+        "Ď&alej >",
+        "&Vytvoriť >",
+        "&OK",
+        "Vitajte v programe Postmill",
+        "Tento sprievodca vám pomôže s nastavením a vytvorením weblogu. Je to naozaj jednoduché. Stačí vyplniť "
+        "niekoľko položiek a po nastavení stlačiť tlačidlo Ďalej, prípadne sa vrátiť k predchádzajúcemu nastaveniu "
+        "tlačidlom Späť.",
+        "Pre pokračovanie stlačte tlačidlo Ďalej, pre ukončenie sprievodcu stlačte tlačidlo OK.",
+        "Vyplňte prosím názov weblogu, umiestnenie a stlačte tlačidlo Vytvoriť",
+        "Názov weblogu:",
+        "URL:",
+        "Umiestnenie:",
+        "Nastavenie FTP",
+        "Vyplňte prosím potrebné údaje pre správnu činnosť FTP klienta",
+        "Adresa:",
+        "Používateľ:",
+        "Heslo:",
+        "Zobraziť/skryť heslo",
+        "Firewall:",
+        "Port:",
+        "použiť proxy",
+        "Vzdialený adresár:",
+        "Vzdialený data adresár:",
+        "Vzdialený conf. adresár:",
+        "Vzdialený img adresár:",
+        "Gratulujem!",
+        "Weblog bol vytvorený",
+        "Teraz nastal čas napísať prvý príspevok do vášho nového weblogu. Po stlačení tlačidla OK sa nový weblog "
+        "otvorí: prvý príspevok napíšete na karte Blog a stránky vytvoríte príkazom Generovať (F9).\n\n"
+        "Ak sa vám Postmill páči, dajte prosím o svojom novom weblogu vedieť autorovi programu. Rád sa pozrie, čo "
+        "ste s programom vytvorili, a s vaším súhlasom môže adresu vášho weblogu zaradiť medzi ukážky na stránkach "
+        "programu.\n\n"
+        "Stačí poslať krátku správu s adresou weblogu cez stránky programu (ponuka Pomocník, položka Postmill na "
+        "webe). Ďakujeme a prajeme veľa radosti z písania!",
+    };
+    switch (language) {
+        case StarterLanguage::Czech:
+            return czech;
+        case StarterLanguage::Slovak:
+            return slovak;
+        case StarterLanguage::English:
+            break;
+    }
+    return english;
+}
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QLabel* heading(const QString& text, const char* name) {
     auto* l = new QLabel(text);
@@ -41,6 +178,15 @@ QLabel* heading(const QString& text, const char* name) {
     f.setPointSizeF(f.pointSizeF() * 1.5);
     l->setFont(f);
     return l;
+}
+
+// A form whose fields take the width the labels leave; a row too narrow for both puts its field
+// below the label.
+QFormLayout* growingForm() {
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return form;
 }
 
 QLabel* paragraph(const QString& text, const char* name) {
@@ -74,9 +220,10 @@ QPixmap sidePicture(const Workspace& ws) {
 
 }  // namespace
 
-SetupWizard::SetupWizard(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws), wizard_(ws) {
+SetupWizard::SetupWizard(Workspace& ws, QWidget* parent)
+    : QDialog(parent), ws_(ws), wizard_(ws), texts_(&textsFor(wizard_.language)) {
     setObjectName(QStringLiteral("frmWIZARD"));
-    setWindowTitle(QStringLiteral("Průvodce vytvořením weblogu"));
+    setWindowTitle(u(texts_->title));
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -94,11 +241,11 @@ SetupWizard::SetupWizard(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     layout->addWidget(line);
 
     auto* buttons = new QHBoxLayout;
-    btnPREV = new QPushButton(QStringLiteral("< &Back"));
+    btnPREV = new QPushButton(u(texts_->back));
     btnPREV->setObjectName(QStringLiteral("btnPREV"));
-    btnNEXT = new QPushButton(QStringLiteral("&Next >"));
+    btnNEXT = new QPushButton(u(texts_->next));
     btnNEXT->setObjectName(QStringLiteral("btnNEXT"));
-    btnFINISH = new QPushButton(QStringLiteral("&OK"));
+    btnFINISH = new QPushButton(u(texts_->finish));
     btnFINISH->setObjectName(QStringLiteral("btnFINISH"));
     for (QPushButton* b : {btnPREV, btnNEXT, btnFINISH}) b->setAutoDefault(false);
     btnNEXT->setDefault(true);
@@ -131,16 +278,11 @@ QWidget* SetupWizard::buildWelcome() {
     h->addWidget(picture);
     auto* v = new QVBoxLayout;
     v->setContentsMargins(12, 8, 8, 8);
-    v->addWidget(heading(QStringLiteral("Vítejte v programu Postmill"), "lblWELCOME"));
+    v->addWidget(heading(u(texts_->welcome), "lblWELCOME"));
     v->addSpacing(12);
-    v->addWidget(paragraph(QStringLiteral("Tento průvodce vám pomůže s nastavením a vytvořením weblogu. Je to skutečně "
-                                          "jednoduché. Stačí vyplnit několik položek a po nastavení stisknout tlačítko "
-                                          "Další, případně se vrátit k předchozímu nastavení tlačítkem Předchozí."),
-                           "lblWELCOMETEXT"));
+    v->addWidget(paragraph(u(texts_->welcomeText), "lblWELCOMETEXT"));
     v->addSpacing(12);
-    v->addWidget(paragraph(QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
-                                          "tlačítko OK."),
-                           "lblWELCOMEHINT"));
+    v->addWidget(paragraph(u(texts_->welcomeHint), "lblWELCOMEHINT"));
     v->addStretch(1);
     h->addLayout(v, 1);
     return page;
@@ -151,16 +293,15 @@ QWidget* SetupWizard::buildMain() {
     page->setObjectName(QStringLiteral("main"));
     auto* v = new QVBoxLayout(page);
     v->addWidget(heading(QStringLiteral("Weblog"), "lblMAIN"));
-    v->addWidget(paragraph(QStringLiteral("Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit"),
-                           "lblMAINTEXT"));
+    v->addWidget(paragraph(u(texts_->mainText), "lblMAINTEXT"));
     v->addSpacing(12);
-    auto* form = new QFormLayout;
+    auto* form = growingForm();
     edtNAMEPROJECT = lineEdit("edtNAMEPROJECT");
     edtURL = lineEdit("edtURL");
     dirPATHPROJECT = new PathEdit(QStringLiteral("dirPATHPROJECT"), PathEdit::Mode::Folder);
-    form->addRow(QStringLiteral("Název weblogu:"), edtNAMEPROJECT);
-    form->addRow(QStringLiteral("URL:"), edtURL);
-    form->addRow(QStringLiteral("Umístění:"), dirPATHPROJECT);
+    form->addRow(u(texts_->name), edtNAMEPROJECT);
+    form->addRow(u(texts_->url), edtURL);
+    form->addRow(u(texts_->folder), dirPATHPROJECT);
     v->addLayout(form);
     v->addStretch(1);
     return page;
@@ -170,13 +311,12 @@ QWidget* SetupWizard::buildFtp() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ftp"));
     auto* v = new QVBoxLayout(page);
-    v->addWidget(heading(QStringLiteral("Nastavení FTP"), "lblFTP"));
-    v->addWidget(
-        paragraph(QStringLiteral("Vypllňte prosím potřebné údaje pro správnou činnost FTP klienta"), "lblFTPTEXT"));
+    v->addWidget(heading(u(texts_->ftp), "lblFTP"));
+    v->addWidget(paragraph(u(texts_->ftpText), "lblFTPTEXT"));
     v->addSpacing(8);
 
     auto* columns = new QHBoxLayout;
-    auto* left = new QFormLayout;
+    auto* left = growingForm();
     edtFTPADDRESS = lineEdit("edtFTPADDRESS");
     edtUSER = lineEdit("edtUSER");
     edtPASSWORD = lineEdit("edtPASSWORD");
@@ -184,7 +324,7 @@ QWidget* SetupWizard::buildFtp() {
     RxSpeedButton1 = new QToolButton;
     RxSpeedButton1->setObjectName(QStringLiteral("RxSpeedButton1"));
     RxSpeedButton1->setText(QStringLiteral("x"));
-    RxSpeedButton1->setToolTip(QStringLiteral("Show/hide password"));
+    RxSpeedButton1->setToolTip(u(texts_->showPassword));
     auto* password = new QHBoxLayout;
     password->setSpacing(2);
     password->addWidget(edtPASSWORD, 1);
@@ -192,25 +332,25 @@ QWidget* SetupWizard::buildFtp() {
     edtFIREWALL = lineEdit("edtFIREWALL");
     edtPORT = lineEdit("edtPORT");
     edtPORT->setMaximumWidth(80);
-    chkPROXY = checkBox("chkPROXY", QStringLiteral("použít proxy"));
-    left->addRow(QStringLiteral("Adresa:"), edtFTPADDRESS);
-    left->addRow(QStringLiteral("Uživatel:"), edtUSER);
-    left->addRow(QStringLiteral("Heslo:"), password);
-    left->addRow(QStringLiteral("Firewall:"), edtFIREWALL);
-    left->addRow(QStringLiteral("Port:"), edtPORT);
+    chkPROXY = checkBox("chkPROXY", u(texts_->proxy));
+    left->addRow(u(texts_->address), edtFTPADDRESS);
+    left->addRow(u(texts_->user), edtUSER);
+    left->addRow(u(texts_->password), password);
+    left->addRow(u(texts_->firewall), edtFIREWALL);
+    left->addRow(u(texts_->port), edtPORT);
     left->addRow(QString(), chkPROXY);
     columns->addLayout(left, 1);
     columns->addSpacing(12);
 
-    auto* right = new QFormLayout;
+    auto* right = growingForm();
     rPATHMAIN = lineEdit("rPATHMAIN");
     rDATAPATH = lineEdit("rDATAPATH");
     rCONFPATH = lineEdit("rCONFPATH");
     rIMGPATH = lineEdit("rIMGPATH");
-    right->addRow(QStringLiteral("Vzdálený adresář:"), rPATHMAIN);
-    right->addRow(QStringLiteral("Vzdálený data adresář:"), rDATAPATH);
-    right->addRow(QStringLiteral("Vzdálený conf. adresář:"), rCONFPATH);
-    right->addRow(QStringLiteral("Vzdálený img adresář:"), rIMGPATH);
+    right->addRow(u(texts_->remoteMain), rPATHMAIN);
+    right->addRow(u(texts_->remoteData), rDATAPATH);
+    right->addRow(u(texts_->remoteConf), rCONFPATH);
+    right->addRow(u(texts_->remoteImg), rIMGPATH);
     columns->addLayout(right, 1);
     v->addLayout(columns);
 
@@ -235,28 +375,15 @@ QWidget* SetupWizard::buildInfo() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("info"));
     auto* v = new QVBoxLayout(page);
-    v->addWidget(heading(QStringLiteral("Gratuluji!"), "lblINFO"));
-    auto* done = new QLabel(QStringLiteral("Weblog byl vytvořen"));
+    v->addWidget(heading(u(texts_->info), "lblINFO"));
+    auto* done = new QLabel(u(texts_->infoCreated));
     done->setObjectName(QStringLiteral("lblINFOCREATED"));
     QFont f = done->font();
     f.setBold(true);
     done->setFont(f);
     v->addWidget(done);
     v->addSpacing(8);
-    v->addWidget(
-        paragraph(QStringLiteral("Nyní nastal čas k napsání prvního příspěvku do vašeho nového weblogu. Po stisknutí "
-                                 "tlačítka "
-                                 "OK se nový weblog otevře: první příspěvek napíšete na kartě Blog a stránky vytvoříte "
-                                 "příkazem Generate (F9).\n\n"
-                                 "Pokud se vám Postmill líbí, dejte prosím o svém novém weblogu vědět autorovi "
-                                 "programu. Rád "
-                                 "se podívá, co jste s programem vytvořili, a s vaším svolením může adresu vašeho "
-                                 "weblogu "
-                                 "zařadit mezi ukázky na stránkách programu.\n\n"
-                                 "Stačí poslat krátkou zprávu s adresou weblogu přes stránky programu (nabídka Help, "
-                                 "položka "
-                                 "Postmill on the WWW). Děkujeme a přejeme hodně radosti z psaní!"),
-                  "lblINFOTEXT"));
+    v->addWidget(paragraph(u(texts_->infoText), "lblINFOTEXT"));
     v->addStretch(1);
     return page;
 }
@@ -319,6 +446,8 @@ void SetupWizard::enter(int page) {
     }
     btnPREV->setEnabled(page > Welcome);
     btnNEXT->setEnabled(page < Info);
+    // Leaving the "main" page creates the project; the button says so, as the page's text does.
+    btnNEXT->setText(u(page == Main ? texts_->create : texts_->next));
     if (QWidget* first = pages->currentWidget()->findChild<QLineEdit*>()) {
         if (page != Welcome && page != Info) first->setFocus();
     }

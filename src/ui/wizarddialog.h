@@ -19,9 +19,11 @@ struct Workspace;
 namespace pm::ui {
 
 class PathEdit;
+struct WizardTexts;
 
 // The setup wizard ("frmWIZARD"): four pages shown one at a time, Back and Next between them, OK
-// or Esc to close from any page. The work is done by ProjectWizard as pages are left and entered;
+// or Esc to close from any page. It speaks the interface language, and so does the starter site
+// it makes. The work is done by ProjectWizard as pages are left and entered;
 // when the dialog closes, its placement goes to section "Wizard" of postmill.ini and the project
 // it created is opened.
 class SetupWizard final : public QDialog {
@@ -65,6 +67,7 @@ private:
 
     Workspace& ws_;
     ProjectWizard wizard_;
+    const WizardTexts* texts_;
     bool opened_ = false;
     bool closing_ = false;
 };

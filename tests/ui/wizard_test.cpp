@@ -1,5 +1,6 @@
 #include "guard.h"
 #include "support/testworkspace.h"
+#include "textconv.h"
 #include "widgets.h"
 #include "wizarddialog.h"
 
@@ -10,6 +11,7 @@
 #include "base/inifile.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 using namespace pm;
@@ -52,7 +54,7 @@ private slots:
         Session s;
         SetupWizard& w = s.open();
         QCOMPARE(w.objectName(), QStringLiteral("frmWIZARD"));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Průvodce vytvořením weblogu"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Weblog setup wizard"));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QCOMPARE(w.btnPREV->text(), QStringLiteral("< &Back"));
         QCOMPARE(w.btnNEXT->text(), QStringLiteral("&Next >"));
@@ -64,6 +66,7 @@ private slots:
         QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
         QCOMPARE(s.page(), QStringLiteral("main"));
         QVERIFY(w.btnPREV->isEnabled());
+        QCOMPARE(w.btnNEXT->text(), QStringLiteral("&Create >"));  // leaving this page creates the project
         QCOMPARE(w.edtNAMEPROJECT->text(), QStringLiteral("Weblog"));
         QVERIFY(w.edtURL->text().startsWith(QStringLiteral("https://")));
         QVERIFY(w.dirPATHPROJECT->edit()->text().isEmpty());
@@ -123,7 +126,59 @@ private slots:
         QVERIFY(w.projectOpened());
         QCOMPARE(s.ws.project.name, std::string("Muj_blog"));
         QCOMPARE(s.ws.settings.edtPASSWORD, std::string("tajne"));
+        // The typed name is the starter site's title.
+        QVERIFY(s.t.dir.read("site/conf/template.html").find("<span class=\"site-title\">Muj blog</span>") !=
+                std::string::npos);
         QVERIFY(errors_.isEmpty());
+    }
+
+    // Regression: the wizard spoke Czech whatever language the window had, and its instructions
+    // named buttons ("Vytvořit", "Další", "Předchozí") that the wizard did not have.
+    void speaksTheInterfaceLanguage_andNamesOnlyButtonsItHas_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << QString() << QStringLiteral("Weblog setup wizard");
+        QTest::newRow("Czech") << QStringLiteral("czech.ini") << QStringLiteral("Průvodce vytvořením weblogu");
+        QTest::newRow("Slovak") << QStringLiteral("slovak.ini") << QStringLiteral("Sprievodca vytvorením weblogu");
+    }
+    void speaksTheInterfaceLanguage_andNamesOnlyButtonsItHas() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        Session s;
+        s.ws.app.lblLANGUAGE = language.toStdString();
+        SetupWizard& w = s.open();
+        QCOMPARE(w.windowTitle(), title);
+        auto text = [&](const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+        auto shown = [](const QAbstractButton* b) {
+            QString t = b->text();
+            t.remove(QLatin1Char('&'));
+            return t.remove(QLatin1Char('<')).remove(QLatin1Char('>')).trimmed();
+        };
+        QVERIFY(text("lblWELCOMETEXT").contains(shown(w.btnNEXT)));
+        QVERIFY(text("lblWELCOMETEXT").contains(shown(w.btnPREV)));
+        QVERIFY(text("lblWELCOMEHINT").contains(shown(w.btnFINISH)));
+        QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+        QVERIFY2(text("lblMAINTEXT").contains(shown(w.btnNEXT)), qPrintable(shown(w.btnNEXT)));
+        // The last page names the window's own commands as that language shows them.
+        auto caption = [&](const char* key, const char* english) {
+            if (language.isEmpty()) return QString::fromLatin1(english);
+            QString c = ui::toQ(IniFile::load(std::string(POSTMILL_SOURCE_DATA) + "/" + language.toStdString())
+                                    .readString("form1", key));
+            return c.remove(QLatin1Char('&'));
+        };
+        for (const auto& [key, english] :
+             {std::pair{"form1.actGENERATE.Caption", "Generate"}, std::pair{"form1.Help1.Caption", "Help"},
+              std::pair{"form1.PostmillontheWWW1.Caption", "Postmill on the WWW"}}) {
+            QVERIFY2(text("lblINFOTEXT").contains(caption(key, english)), key);
+        }
+        if (language == QStringLiteral("czech.ini")) {
+            // The Czech texts are the wizard's original ones.
+            QCOMPARE(text("lblMAINTEXT"),
+                     QStringLiteral("Vypllňte prosím název weblogu, umístění a stiskněte tlačítko Vytvořit"));
+            QCOMPARE(text("lblWELCOMEHINT"),
+                     QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
+                                    "tlačítko OK."));
+        }
     }
 
     // Leaving "main" a second time writes the main window's settings again, FTP values included,
