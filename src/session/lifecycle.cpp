@@ -11,6 +11,7 @@
 #include "base/fileio.h"
 #include "base/inifile.h"
 #include "base/paths.h"
+#include "base/process.h"
 
 namespace pm {
 
@@ -25,6 +26,9 @@ void startSession(Workspace& ws, const std::vector<std::string>& args) {
         ws.settings.pathMAIN = ws.home.home;
         ws.settings.pathCONF = ws.home.exeFolder() + "conf";
         ws.settings.pathDATA = ws.home.exeFolder() + "data";
+        // Where the default external editor (notepad.exe) does not exist, new users start with
+        // the internal one.
+        ws.app.chkUSEINT = !programExists(ws.settings.edtEXTEDITOR);
     }
     listProjects(ws);
     ws.showCalendarPanel = !args.empty() && args.front() == "/tornby";

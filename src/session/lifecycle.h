@@ -9,7 +9,8 @@ namespace pm {
 struct Workspace;
 
 // Creation of the main window: a first run (no postmill.ini in the home) creates conf/ and
-// data/ and points the project paths at them; the project list is filled; "/tornby" as the first
+// data/, points the project paths at them and, where the external template editor does not
+// exist, turns the internal one on; the project list is filled; "/tornby" as the first
 // argument shows the calendar panel.
 void startSession(Workspace& ws, const std::vector<std::string>& args);
 

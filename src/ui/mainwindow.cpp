@@ -38,6 +38,7 @@
 #include "base/errors.h"
 #include "base/host.h"
 #include "base/inifile.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "base/version.h"
 
@@ -67,10 +68,12 @@ namespace pm::ui {
 
 namespace {
 
-// The external editor's field serves only while the internal editor is off.
-void enableExternalEditor(ProjectPage* p, bool useInternal) {
+// The external editor's field serves only while the internal editor is off; a program that is
+// not on this system is pointed out, as the desktop's editor opens the templates then.
+void enableExternalEditor(ProjectPage* p, bool useInternal, const std::string& program) {
     p->lblEXTEDITOR->setEnabled(!useInternal);
     p->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!useInternal);
+    p->lblEXTEDITORNOTE->setVisible(!useInternal && !programExists(program));
 }
 
 void showLinkRow(QTableWidget* grid, int r, const LinkRow& row) {
@@ -126,7 +129,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     split->addWidget(pgMAIN);
     split->addWidget(Memo2);
     split->setStretchFactor(0, 1);
-    split->setSizes({600, 120});
+    split->setSizes({600, 90});
     v->addWidget(split);
     setCentralWidget(central);
     StatusBar1 = new QStatusBar;
@@ -392,7 +395,7 @@ void MainWindow::refreshAll() {
     binder_->load();
     refreshUploadLists();
     project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
-    enableExternalEditor(project, ws_.app.chkUSEINT);
+    enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
     {
         const QSignalBlocker b(project->chkUSEINT);
         project->chkUSEINT->setChecked(ws_.app.chkUSEINT);
@@ -529,6 +532,8 @@ void MainWindow::connectProjectPage() {
         if (control == QStringLiteral("edtPASSWORD")) {
             setPassword(ws_, ws_.settings.edtPASSWORD);
             project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+        } else if (control == QStringLiteral("edtEXTEDITOR")) {
+            enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
         } else if (control == QStringLiteral("chkLISTARCH") && ws_.settings.chkLISTARCH) {
             ws_.settings.edtARCH.assign(1, '0');  // assign: GCC 12 warns wrongly on = "0" here
             binder_->load();
@@ -585,7 +590,7 @@ void MainWindow::connectProjectPage() {
 
     connect(p->chkUSEINT, &QCheckBox::toggled, this, [this](bool on) {
         ws_.app.chkUSEINT = on;
-        enableExternalEditor(project, on);
+        enableExternalEditor(project, on, ws_.settings.edtEXTEDITOR);
     });
 
     // The links grid shows the stored list each time its page is shown.

@@ -16,13 +16,19 @@ namespace pm::ui {
 
 namespace {
 
+// A path is readable from this width on; a narrower row puts it below its label.
+constexpr int kPathWidth = 280;
+
 // Adds labelled rows to a form; labels are named "lbl_" + the control, for the language files.
 class Form {
 public:
-    explicit Form(QWidget* parent) : layout_(new QFormLayout(parent)) {
+    explicit Form(QWidget* parent) : Form(new QFormLayout(parent)) {}
+    // The fields take the width the labels leave; a row too narrow for both (long labels, a
+    // narrow window) puts its field below the label instead of squeezing it.
+    explicit Form(QFormLayout* layout) : layout_(layout) {
         layout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        layout_->setRowWrapPolicy(QFormLayout::WrapLongRows);
     }
-    explicit Form(QFormLayout* layout) : layout_(layout) {}
 
     QLabel* label(const QString& control, const QString& caption) {
         return ui::caption(QStringLiteral("lbl_") + control, caption, nullptr);
@@ -39,6 +45,7 @@ public:
     }
     QLineEdit* path(const QString& name, const QString& caption, PathEdit::Mode mode) {
         auto* p = new PathEdit(name, mode);
+        p->setMinimumWidth(kPathWidth);
         layout_->addRow(label(name, caption), p);
         return p->edit();
     }
@@ -49,6 +56,7 @@ public:
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(2);
         auto* p = new PathEdit(name, PathEdit::Mode::OpenFile);
+        p->setMinimumWidth(kPathWidth);
         QToolButton* edit = toolButton(editButton, QStringLiteral("Edit"), QStringLiteral("Edit file"));
         h->addWidget(p, 1);
         h->addWidget(edit);
@@ -127,19 +135,12 @@ ProjectPage::ProjectPage(QWidget* parent) : QWidget(parent) {
     pbuttons->addStretch(1);
     pv->addLayout(pbuttons);
     Form defForm(new QFormLayout);
+    defForm.layout()->setRowWrapPolicy(QFormLayout::WrapAllRows);  // the column is narrow
     cmbDEFPROJ = new QComboBox;
     cmbDEFPROJ->setObjectName(QStringLiteral("cmbDEFPROJ"));
     defForm.row(QStringLiteral("cmbDEFPROJ"), QStringLiteral("Default project:"), cmbDEFPROJ);
     pv->addLayout(defForm.layout());
     lv->addWidget(projects, 1);
-
-    auto* paths = group(QStringLiteral("gbPATHS"), QStringLiteral("Local paths"));
-    Form pf(paths);
-    pf.path(QStringLiteral("pathMAIN"), QStringLiteral("Main Path"), PathEdit::Mode::Folder);
-    pf.path(QStringLiteral("pathCONF"), QStringLiteral("Config Folder"), PathEdit::Mode::Folder);
-    pf.path(QStringLiteral("pathDATA"), QStringLiteral("Data Folder"), PathEdit::Mode::Folder);
-    pf.path(QStringLiteral("pathIMG"), QStringLiteral("IMG Folder"), PathEdit::Mode::Folder);
-    lv->addWidget(paths);
     split->addWidget(left);
 
     pgOPTIONS = new QTabWidget;
@@ -152,12 +153,21 @@ ProjectPage::ProjectPage(QWidget* parent) : QWidget(parent) {
     pgOPTIONS->addTab(buildLinksPage(), QStringLiteral("Links"));
     split->addWidget(pgOPTIONS);
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 700});
+    split->setSizes({200, 760});
 }
 
 QWidget* ProjectPage::buildMainPage() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
+
+    // The local paths come first and get the page's whole width: they are long.
+    auto* paths = group(QStringLiteral("gbPATHS"), QStringLiteral("Local paths"));
+    Form pf(paths);
+    pf.path(QStringLiteral("pathMAIN"), QStringLiteral("Main Path"), PathEdit::Mode::Folder);
+    pf.path(QStringLiteral("pathCONF"), QStringLiteral("Config Folder"), PathEdit::Mode::Folder);
+    pf.path(QStringLiteral("pathDATA"), QStringLiteral("Data Folder"), PathEdit::Mode::Folder);
+    pf.path(QStringLiteral("pathIMG"), QStringLiteral("IMG Folder"), PathEdit::Mode::Folder);
+    v->addWidget(paths);
 
     auto* site = group(QStringLiteral("gbSITE"), QStringLiteral("Site"));
     Form f(site);
@@ -235,7 +245,7 @@ QWidget* ProjectPage::buildContentPage() {
     f.row(radios);
     v->addWidget(gbCONTENT);
 
-    auto* lists = new QHBoxLayout;
+    auto* lists = new Columns;
     auto* cat = group(QStringLiteral("gbCATEGORY"), QStringLiteral("Category"));
     auto* cg = new QGridLayout(cat);
     lstCATEGORY = list(QStringLiteral("lstCATEGORY"));
@@ -269,7 +279,7 @@ QWidget* ProjectPage::buildContentPage() {
     rg->addWidget(btnADDREPLACE, 1, 2);
     rg->addWidget(btnDELREPLACE, 2, 2);
     lists->addWidget(rep);
-    v->addLayout(lists);
+    v->addWidget(lists);
     v->addStretch(1);
     return page;
 }
@@ -322,7 +332,7 @@ QWidget* ProjectPage::buildFeedsPage() {
 QWidget* ProjectPage::buildFtpPage() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
+    auto* top = new Columns;
 
     auto* server = group(QStringLiteral("gbFTP"), QStringLiteral("FTP server"));
     Form f(server);
@@ -362,10 +372,15 @@ QWidget* ProjectPage::buildFtpPage() {
     r.path(QStringLiteral("dirLOCALCOMMENTS"), QStringLiteral("Local comments path:"), PathEdit::Mode::Folder);
     r.text(QStringLiteral("edtNOTE"), QStringLiteral("Note:"));
     top->addWidget(remote);
-    v->addLayout(top);
+    v->addWidget(top);
 
     auto* send = group(QStringLiteral("gbSEND"), QStringLiteral("Upload"));
-    auto* sg = new QGridLayout(send);
+    auto* sendLayout = new QVBoxLayout(send);
+    auto* sendColumns = new Columns;
+    sendLayout->addWidget(sendColumns);
+    auto* lists = new QWidget;
+    auto* sg = new QGridLayout(lists);
+    sg->setContentsMargins(0, 0, 0, 0);
     sg->addWidget(caption(QStringLiteral("lbl_lstFILESFTP"), QStringLiteral("Files"), nullptr), 0, 0);
     RxSpeedButton3 = toolButton(QStringLiteral("RxSpeedButton3"), QStringLiteral("Remove from list"),
                                 QStringLiteral("Remove from list"));
@@ -375,7 +390,12 @@ QWidget* ProjectPage::buildFtpPage() {
     sg->addWidget(caption(QStringLiteral("lbl_lstIMAGES"), QStringLiteral("Images"), nullptr), 0, 2);
     lstIMAGES = list(QStringLiteral("lstIMAGES"));
     sg->addWidget(lstIMAGES, 1, 2);
-    auto* checks = new QVBoxLayout;
+    sg->setColumnStretch(0, 2);
+    sg->setColumnStretch(2, 1);
+    sendColumns->addWidget(lists, 2);
+    auto* checksBox = new QWidget;
+    auto* checks = new QVBoxLayout(checksBox);
+    checks->setContentsMargins(0, 0, 0, 0);
     auto mk = [&](QCheckBox*& c, const char* name, const char* caption) {
         c = checkBox(QString::fromLatin1(name), QString::fromLatin1(caption));
         checks->addWidget(c);
@@ -393,17 +413,17 @@ QWidget* ProjectPage::buildFtpPage() {
     pbSENDFTP->setVisible(false);
     checks->addWidget(pbSENDFTP);
     checks->addStretch(1);
-    sg->addLayout(checks, 1, 3);
+    sendColumns->addWidget(checksBox, 1);
     lstCHANGED = list(QStringLiteral("lstCHANGED"));
     lstDATAFTP = list(QStringLiteral("lstDATAFTP"));
     lstOTHERFILES = list(QStringLiteral("lstOTHERFILES"));
     for (auto* hidden : {lstCHANGED, lstDATAFTP, lstOTHERFILES}) {
         hidden->setVisible(false);
-        sg->addWidget(hidden, 2, 0);
+        sendLayout->addWidget(hidden);
     }
     v->addWidget(send);
 
-    auto* back = new QHBoxLayout;
+    auto* back = new Columns;
     auto readGroup = [&](const char* name, const char* title, QListWidget*& lst, const char* listName,
                          QPushButton*& btn, const char* btnName, QCheckBox*& chk, const char* chkName,
                          const char* chkCaption) {
@@ -421,14 +441,14 @@ QWidget* ProjectPage::buildFtpPage() {
               "btnSAVETOLOCAL", chkDELDATALOCAL, "chkDELDATALOCAL", "Delete Files in Local DATA Folder");
     readGroup("gbTEMPFROMFTP", "Content of CONF Folder from FTP", lstTEMPFROMFTP, "lstTEMPFROMFTP", btnSAVECONFTOLOCAL,
               "btnSAVECONFTOLOCAL", chkDELCONFLOCAL, "chkDELCONFLOCAL", "Delete Files in Local CONF Folder");
-    v->addLayout(back);
+    v->addWidget(back);
     return page;
 }
 
 QWidget* ProjectPage::buildOtherPage() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
+    auto* top = new Columns;
 
     auto* cal = group(QStringLiteral("gbCALENDAR"), QStringLiteral("Calendar"));
     Form c(cal);
@@ -460,7 +480,7 @@ QWidget* ProjectPage::buildOtherPage() {
     a.text(QStringLiteral("edtSEPARATOR"), QStringLiteral("Month separator:"));
     a.text(QStringLiteral("edtARCHIVEALLNAME"), QStringLiteral("Name of all archives file:"));
     top->addWidget(arch);
-    v->addLayout(top);
+    v->addWidget(top);
 
     auto* posts = group(QStringLiteral("gbPOSTLINKS"), QStringLiteral("Post pages"));
     Form p(posts);
@@ -474,6 +494,12 @@ QWidget* ProjectPage::buildOtherPage() {
     QLineEdit* ext = lineEdit(QStringLiteral("edtEXTEDITOR"));
     lblEXTEDITOR = e.label(QStringLiteral("edtEXTEDITOR"), QStringLiteral("External editor for templates:"));
     e.layout()->addRow(lblEXTEDITOR, ext);
+    lblEXTEDITORNOTE = new QLabel(
+        QStringLiteral("This program is not on this system: templates open in the desktop's default editor."));
+    lblEXTEDITORNOTE->setObjectName(QStringLiteral("lblEXTEDITORNOTE"));
+    lblEXTEDITORNOTE->setWordWrap(true);
+    lblEXTEDITORNOTE->setVisible(false);
+    e.layout()->addRow(QString(), lblEXTEDITORNOTE);
     v->addWidget(editor);
 
     pnlTORNBY = group(QStringLiteral("pnlTORNBY"), QStringLiteral("Calendar to file"));

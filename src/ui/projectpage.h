@@ -53,6 +53,7 @@ public:
     // "Other"
     QCheckBox* chkUSEINT;
     QLabel* lblEXTEDITOR;
+    QLabel* lblEXTEDITORNOTE;  // shown while the external editor named does not exist
     QWidget* pnlTORNBY;
     QPushButton* Button1;  // "Generate" of the calendar panel
 

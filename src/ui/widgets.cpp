@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace pm::ui {
@@ -38,6 +39,32 @@ QToolButton* toolButton(const QString& name, const QString& text, const QString&
     b->setIcon(icon);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
+}
+
+Columns::Columns(QWidget* parent) : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+void Columns::addWidget(QWidget* w, int stretch) {
+    layout_->addWidget(w, stretch);
+    arrange(width());
+}
+
+void Columns::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void Columns::arrange(int width) {
+    // The preferred widths do not depend on the direction, so the choice is stable.
+    int needed = 0;
+    for (int i = 0; i < layout_->count(); ++i) {
+        if (const QWidget* w = layout_->itemAt(i)->widget(); w != nullptr && !w->isHidden()) {
+            needed += w->sizeHint().width() + layout_->spacing();
+        }
+    }
+    const auto direction = width >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (layout_->direction() != direction) layout_->setDirection(direction);
 }
 
 RadioGroup::RadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent)

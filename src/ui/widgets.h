@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -20,6 +21,23 @@ QCheckBox* checkBox(const QString& name, const QString& text);
 QToolButton* toolButton(const QString& name, const QString& text, const QString& hint);
 // The text stands beside the icon.
 QToolButton* toolButton(const QString& name, const QString& text, const QString& hint, const QIcon& icon);
+
+// Groups side by side while the width holds them all at their preferred widths, one below the
+// other when it does not, so that a narrow window or long captions never squeeze the fields.
+class Columns final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Columns(QWidget* parent = nullptr);
+    void addWidget(QWidget* w, int stretch = 1);
+    bool sideBySide() const { return layout_->direction() == QBoxLayout::LeftToRight; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(int width);
+    QBoxLayout* layout_;
+};
 
 // A group of radio buttons with one chosen item, addressed by its index.
 class RadioGroup final : public QGroupBox {

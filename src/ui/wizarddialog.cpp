@@ -448,8 +448,10 @@ void SetupWizard::enter(int page) {
     btnNEXT->setEnabled(page < Info);
     // Leaving the "main" page creates the project; the button says so, as the page's text does.
     btnNEXT->setText(u(page == Main ? texts_->create : texts_->next));
-    if (QWidget* first = pages->currentWidget()->findChild<QLineEdit*>()) {
-        if (page != Welcome && page != Info) first->setFocus();
+    if (auto* first = pages->currentWidget()->findChild<QLineEdit*>(); first && page != Welcome && page != Info) {
+        // What is typed replaces the proposal, as after a Tab into the field.
+        first->setFocus(Qt::TabFocusReason);
+        first->selectAll();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -278,6 +279,32 @@ TEST(Lifecycle, firstStartOnAnEmptyHome) {
     startSession(second.ws, {"/TORNBY"});
     EXPECT_FALSE(second.ws.firstRun);
     EXPECT_FALSE(second.ws.showCalendarPanel);
+}
+
+// Where the default external editor is not installed, a new user starts with the internal one;
+// a later start keeps what postmill.ini says.
+TEST(Lifecycle, firstStartTurnsTheInternalEditorOnWhereNotepadIsMissing) {
+    const char* before = std::getenv("PATH");
+    const std::string path = before != nullptr ? before : "";
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "notepad.exe installed" : "no notepad.exe");
+        TestWorkspace t;
+        const std::string bin = t.dir.file("bin");
+        if (installed) {
+            t.dir.write("bin/notepad.exe", "#!/bin/sh\n");
+            std::filesystem::permissions(t.dir.file("bin/notepad.exe"), std::filesystem::perms::owner_all);
+        }
+        ::setenv("PATH", bin.c_str(), 1);
+        startSession(t.ws, {});
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(t.ws.app.chkUSEINT, !installed);
+
+        TestWorkspace later;
+        later.dir.write("postmill.ini", "[Tform1]\r\nchkUSEINT_Checked=False\r\n");
+        startSession(later.ws, {});
+        restoreAppSettings(later.ws);
+        EXPECT_FALSE(later.ws.app.chkUSEINT);
+    }
 }
 
 TEST(Lifecycle, shutdownDeletesTheTemporaryFiles) {

@@ -18,10 +18,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -37,7 +41,9 @@ class MainWindowTest : public QObject {
         std::vector<std::string> told;
         int wizardRuns = 0;
 
-        explicit Session(const std::string& home, QStringList args = {}) : WindowSession(home) {
+        explicit Session(const std::string& home, QStringList args = {}, std::vector<std::string> dataDirs = {})
+            : WindowSession(home) {
+            ws.home.dataDirs = std::move(dataDirs);
             host->scriptedAnswer = [this](const std::string& text, Buttons) {
                 asked.push_back(text);
                 return Answer::Yes;
@@ -214,6 +220,69 @@ private slots:
         QCOMPARE(p->lstPROJEKTY->currentItem()->text(), openAfter);
         // Cancel keeps the typed text on screen; after a switch the field shows project b.
         QCOMPARE(count->text(), cancel ? QStringLiteral("4") : QStringLiteral("10"));
+    }
+
+    // Regression: at 800x600 the local paths were too narrow to read (in Slovak almost nothing
+    // showed) and the FTP page's groups ran off to the right.
+    void everyOptionPageIsReadableAt800x600_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QString();
+        QTest::newRow("Slovak") << QStringLiteral("slovak.ini");
+    }
+    void everyOptionPageIsReadableAt800x600() {
+        QFETCH(QString, language);
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\nlblLANGUAGE_Caption=" + language.toStdString() + "\r\n");
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("a-rather-long-folder/site") +
+                                       "\r\npathIMG_Text=" + dir.file("a-rather-long-folder/site/img") + "\r\n");
+        Session s(dir.path(), {}, {POSTMILL_SOURCE_DATA});
+        s.window->resize(800, 600);
+        QTabBar* tabs = s.window->pgMAIN->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTabWidget* pages = s.window->project->pgOPTIONS;
+        for (int i = 0; i < pages->count(); ++i) {
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+            QCOMPARE(pages->currentIndex(), i);
+            QTest::qWait(20);
+            QWidget* page = pages->currentWidget();
+            if (auto* area = qobject_cast<QScrollArea*>(page)) {
+                QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(page->objectName()));
+            }
+            for (const QLineEdit* e : page->findChildren<QLineEdit*>()) {
+                if (!e->isVisibleTo(page) || e->maximumWidth() < 200) continue;  // short by design
+                // A path (a field with a browse button) needs room; any other field a readable width.
+                const bool path = e->parentWidget()->findChild<QToolButton*>(e->objectName() + "_browse") != nullptr;
+                QVERIFY2(e->width() >= (path ? 250 : 120),
+                         qPrintable(e->objectName() + QStringLiteral(": %1 px").arg(e->width())));
+            }
+        }
+    }
+
+    // Where the external editor named is not installed, the field says that the desktop's editor
+    // opens the templates instead.
+    void anExternalEditorThatIsNotInstalledIsPointedOut() {
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\nchkUSEINT_Checked=False\r\n");
+        Session s(dir.path());
+        ui::ProjectPage* p = s.window->project;
+        QTest::mouseClick(s.window->pgMAIN->tabBar(), Qt::LeftButton, {},
+                          s.window->pgMAIN->tabBar()->tabRect(1).center());
+        QTabBar* pages = p->pgOPTIONS->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(4).center());  // "Other"
+        auto* editor = p->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"));
+        QVERIFY(editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("no-such-editor.exe"));
+        QVERIFY(p->lblEXTEDITORNOTE->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("/bin/sh"));
+        QVERIFY(!p->lblEXTEDITORNOTE->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("no-such-editor.exe"));
+        QTest::mouseClick(p->chkUSEINT, Qt::LeftButton, {},
+                          QPoint(8, p->chkUSEINT->height() / 2));  // the internal editor: the field does not matter
+        QVERIFY(p->chkUSEINT->isChecked());
+        QVERIFY(!p->lblEXTEDITORNOTE->isVisible());
     }
 
     void everySettingHasItsControl() {
