@@ -103,6 +103,7 @@ main=
 # main to its window.
 start() {
   cp "$tmp/postmill.ini" "$home/postmill.ini"
+  rm -rf "$home/conf/Travel_notes_2.pmp" "$tmp/travel2"  # what the wizard made last time
   if [ -n "$1" ]; then printf 'lblLANGUAGE_Caption=%s\r\n' "$1" >>"$home/postmill.ini"; fi
   "$gui" --home "$home" >>"$tmp/program.log" 2>&1 &
   program=$!
