@@ -350,17 +350,15 @@ private slots:
         QVERIFY(s.ws.settings.lblPASS != "---");
         s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
 
-        // Regression: the status line kept "Upload failure" after a later send went through.
-        auto* remote = s.window->project->findChild<QLineEdit*>(QStringLiteral("rPATHMAIN"));
-        remote->selectAll();
-        QTest::keyClicks(remote, QStringLiteral("/nowhere/"));
+        // Regression: the status line kept "Upload failure" after a later send went through. A
+        // folder where the page should go makes the upload fail.
+        std::filesystem::create_directories(server.file("www/index.html"));
         QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
         QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Upload failure"));
         QCOMPARE(s.told.size(), std::size_t(1));
         s.told.clear();
-        remote->selectAll();
-        QTest::keyClicks(remote, QStringLiteral("/www/"));
+        std::filesystem::remove(server.file("www/index.html"));
 
         QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
