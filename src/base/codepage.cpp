@@ -153,6 +153,47 @@ std::string toUtf8(std::string_view cp1250) {
     return out;
 }
 
+namespace {
+
+// Whether a character that Windows-1250 lacks may be shown in place of its reference.
+bool showable(char32_t cp) noexcept {
+    if (cp < 0xA0 || cp > 0x10FFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;  // surrogates are no characters
+    if (cp == 0x2028 || cp == 0x2029) return false;  // a text document turns them into line breaks
+    if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;  // noncharacters
+    if ((cp & 0xFFFE) == 0xFFFE) return false;       // U+xFFFE and U+xFFFF
+    if (cp == 0xFFFC) return false;                  // a text document's object marker
+    return fromUnicode(cp) < 0;
+}
+
+}  // namespace
+
+std::string toUtf8ShowingReferences(std::string_view cp1250) {
+    std::string out;
+    out.reserve(cp1250.size() + cp1250.size() / 8);
+    std::size_t done = 0;
+    for (std::size_t at = cp1250.find("&#"); at != std::string_view::npos; at = cp1250.find("&#", at + 1)) {
+        std::size_t i = at + 2;
+        char32_t cp = 0;
+        // Seven digits reach past the last code point; a leading zero is not the written form.
+        while (i < cp1250.size() && i - at - 2 < 8 && cp1250[i] >= '0' && cp1250[i] <= '9') {
+            cp = cp * 10 + static_cast<char32_t>(cp1250[i] - '0');
+            ++i;
+        }
+        const std::size_t digits = i - at - 2;
+        if (digits == 0 || digits > 7 || cp1250[at + 2] == '0' || i >= cp1250.size() || cp1250[i] != ';' ||
+            !showable(cp)) {
+            continue;
+        }
+        appendUtf8(out, cp1250.substr(done, at - done));
+        appendCodePoint(out, cp);
+        done = i + 1;
+        at = i;
+    }
+    appendUtf8(out, cp1250.substr(done));
+    return out;
+}
+
 std::string fromUtf8(std::string_view utf8, Unmappable mode) {
     std::string out;
     out.reserve(utf8.size());

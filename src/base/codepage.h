@@ -28,6 +28,14 @@ enum class Unmappable {
 // UTF-8 to Windows-1250. Malformed UTF-8 sequences give "?".
 std::string fromUtf8(std::string_view utf8, Unmappable mode = Unmappable::Question);
 
+// Windows-1250 to UTF-8 for a text the user edits and that goes back through
+// fromUtf8(…, NumericEntity): a reference in exactly the form that way back writes (decimal "&#N;"
+// without leading zeros) to a character Windows-1250 lacks shows as that character. Any other
+// reference ("&#233;", "&#x2603;", "&#09731;") and characters a text widget would not keep as
+// they are (controls, line and paragraph separators, noncharacters) stay as written, so that the
+// round trip gives every byte back.
+std::string toUtf8ShowingReferences(std::string_view cp1250);
+
 // Letters with diacritics to their base Latin letter; every other byte unchanged.
 std::string toAscii(std::string_view cp1250);
 unsigned char asciiOf(unsigned char byte) noexcept;

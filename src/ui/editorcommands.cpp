@@ -27,7 +27,7 @@
 namespace pm::ui {
 
 QString toEditor(std::string_view cp1250) {
-    QString t = toQ(cp1250);
+    QString t = toQPost(cp1250);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return t;
 }

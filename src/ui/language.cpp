@@ -337,7 +337,8 @@ MessageCatalog MessageCatalog::english() {
 }
 
 QString MessageCatalog::translate(std::string_view text) const {
-    if (exact_.empty() && patterns_.empty()) return toQ(text);
+    // A post's title in a question shows its characters, as the post's fields do.
+    if (exact_.empty() && patterns_.empty()) return toQPost(text);
     std::string out;
     std::size_t start = 0;
     while (true) {
@@ -372,7 +373,7 @@ QString MessageCatalog::translate(std::string_view text) const {
         out += '\n';
         start = end + 1;
     }
-    return toQ(out);
+    return toQPost(out);
 }
 
 namespace {

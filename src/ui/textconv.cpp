@@ -6,6 +6,8 @@ namespace pm::ui {
 
 QString toQ(std::string_view cp1250) { return QString::fromStdString(codepage::toUtf8(cp1250)); }
 
+QString toQPost(std::string_view cp1250) { return QString::fromStdString(codepage::toUtf8ShowingReferences(cp1250)); }
+
 std::string fromQ(const QString& text) {
     return codepage::fromUtf8(text.toStdString(), codepage::Unmappable::NumericEntity);
 }

@@ -176,6 +176,54 @@ TEST(ToUtf8, everyByteRoundTripsAndUnassignedBytesAreC1Controls) {
     EXPECT_EQ(codepage::toUtf8("plain"), "plain");
 }
 
+// Fields and the editor show the characters the window once turned into references; the way
+// back must write the file's bytes exactly as they were.
+TEST(ToUtf8ShowingReferences, showsOnlyTheWrittenFormOfMissingCharacters) {
+    struct Row {
+        const char* name;
+        std::string cp1250;
+        std::string utf8;
+    };
+    const Row rows[] = {
+        {"snowman", "a&#9731;b", "a\u2603b"},
+        {"two in a row, astral", "&#9731;&#128512;", "\u2603\U0001F600"},
+        {"Czech letters around", cp("č&#9731;ř"), "\u010D\u2603\u0159"},
+        {"a character Windows-1250 has", "&#233;", "&#233;"},
+        {"hexadecimal", "&#x2603;", "&#x2603;"},
+        {"leading zero", "&#09731;", "&#09731;"},
+        {"no semicolon", "&#9731 x", "&#9731 x"},
+        {"at the very end", "x&#9731", "x&#9731"},
+        {"past the last code point", "&#1114112;", "&#1114112;"},
+        {"eight digits", "&#10009731;", "&#10009731;"},
+        {"surrogate", "&#55357;", "&#55357;"},
+        {"C1 control", "&#128;", "&#128;"},
+        {"paragraph separator", "&#8233;", "&#8233;"},
+        {"noncharacter", "&#65535;", "&#65535;"},
+        {"an escaped reference", "&amp;#9731;", "&amp;#9731;"},
+        {"a reference after a lone ampersand", "&&#9731;", "&\u2603"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(codepage::toUtf8ShowingReferences(r.cp1250), r.utf8);
+        EXPECT_EQ(codepage::fromUtf8(codepage::toUtf8ShowingReferences(r.cp1250), codepage::Unmappable::NumericEntity),
+                  r.cp1250);
+    }
+}
+
+TEST(ToUtf8ShowingReferences, randomTextsComeBackByteForByte) {
+    std::mt19937 rng(7);
+    const std::vector<std::string> pieces = {"&#",     "9731", ";",    "0", "233",  "&",    "#",    "x",
+                                             "128512", "\xE8", "\x81", "a", "\r\n", "8232", "65279"};
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+        const std::string back =
+            codepage::fromUtf8(codepage::toUtf8ShowingReferences(text), codepage::Unmappable::NumericEntity);
+        ASSERT_EQ(back, text);
+    }
+}
+
 TEST(ConvertOutput, dispatchesOnTheCharsetIndex) {
     const std::string text = cp("čaj – „ok“");
     struct Row {

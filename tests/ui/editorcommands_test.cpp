@@ -179,16 +179,16 @@ private slots:
         start();
         newPost();
         // "→" has no Windows-1250 byte (it is saved as "&#8594;"): positions after it must still
-        // land right. The copy Repeat Line makes holds the saved form.
+        // land right, and the copy Repeat Line makes shows the character too.
         setText(QStringLiteral("→ <i>it</i>\nlast"), 7, 7);
         QTest::keyClick(editor, Qt::Key_Return, Qt::AltModifier);
-        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n→ <i>it|</i>\nlast"));
+        QCOMPARE(shown(), QStringLiteral("→ <i>it</i>\n→ <i>it|</i>\nlast"));
         QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n→ |it</i>\nlast"));
+        QCOMPARE(shown(), QStringLiteral("→ <i>it</i>\n→ |it</i>\nlast"));
         QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(shown(), QStringLiteral("&#8594; <i>it</i>\n|last"));
+        QCOMPARE(shown(), QStringLiteral("→ <i>it</i>\n|last"));
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(editor->toPlainText(), QStringLiteral("&#8594; <i>it</i>\n→ it</i>\nlast"));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("→ <i>it</i>\n→ it</i>\nlast"));
         QCOMPARE(ws->editor.fields.body, std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
     }
 
