@@ -140,7 +140,7 @@ void EditorCommands::connectTargets() {
     onClick(t_.btnLINK, &EditorCommands::link);
     onClick(t_.btnIMG, &EditorCommands::btnIMGClick);
 
-    popDIV = new QMenu(t_.ToolButton14);
+    popDIV = menuFor(t_.ToolButton14);
     popDIV->setObjectName(QStringLiteral("popDIV"));
     const std::pair<const char*, DivKind> divItems[] = {
         {"DIV", DivKind::Plain}, {"DIV ID", DivKind::Id}, {"DIV CLASS", DivKind::Class}};
@@ -155,7 +155,7 @@ void EditorCommands::connectTargets() {
         t_.ToolButton14->setPopupMode(QToolButton::InstantPopup);
     }
 
-    PopupMenu1 = new QMenu(editor_);
+    PopupMenu1 = menuFor(editor_);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     // The shortcut is shown after a tab, not registered a second time beside the window's own.
     auto proxy = [this](const char* name, const QString& text, QAction* target) {
@@ -175,6 +175,12 @@ void EditorCommands::connectTargets() {
                 [this](const QPoint& pos) { PopupMenu1->popup(editor_->viewport()->mapToGlobal(pos)); });
         editor_->installEventFilter(this);
     }
+}
+
+QMenu* EditorCommands::menuFor(QWidget* owner) {
+    auto* menu = new QMenu(owner);
+    if (owner == nullptr) ownMenus_.emplace_back(menu);
+    return menu;
 }
 
 bool EditorCommands::editing() const { return editor_ != nullptr && ws_.editor.editing(); }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,7 @@ public:
     void openTagsDialog();
     void chooseFont();
 
+    // Each belongs to its button or the editor; without one, to these commands.
     QMenu* popDIV = nullptr;
     QMenu* PopupMenu1 = nullptr;  // the editor's context menu
 
@@ -108,11 +110,13 @@ private:
     void apply(const Snapshot& before, const TextChange& change);
     void replaceSelectionWith(const QString& text);
     QAction* servedAction(const QKeySequence& key) const;
+    QMenu* menuFor(QWidget* owner);
 
     Workspace& ws_;
     EditorTargets t_;
     QPlainTextEdit* editor_;
     QList<QPointer<QAction>> tagActions_;
+    std::vector<std::unique_ptr<QMenu>> ownMenus_;  // menus that have no widget to go with
 };
 
 }  // namespace pm::ui

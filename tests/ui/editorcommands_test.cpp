@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFontDialog>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -261,6 +262,23 @@ private slots:
         emit commands->PopupMenu1->aboutToShow();
         commands->PopupMenu1->actions()[0]->trigger();
         QVERIFY(!ws->editor.editing());
+    }
+
+    // Commands without the DIV button or the editor made their menus without an owner, and
+    // nothing freed them (AddressSanitizer reported the leak).
+    void menusWithoutAWidgetGoWithTheCommands() {
+        test::TempDir home;
+        Workspace bare;
+        bare.home.home = home.path();
+        QPointer<QMenu> div, popup;
+        {
+            ui::EditorCommands alone(bare, ui::EditorTargets{});
+            div = alone.popDIV;
+            popup = alone.PopupMenu1;
+            QVERIFY(!div.isNull() && !popup.isNull());
+        }
+        QVERIFY(div.isNull());
+        QVERIFY(popup.isNull());
     }
 };
 
