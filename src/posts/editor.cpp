@@ -126,9 +126,13 @@ bool isPostNode(std::string_view nodeText) noexcept { return nodeText.find(".txt
 void showPost(PostsWorkspace& ws, std::string_view nodeText) {
     EditorSession& e = ws.editor;
     e.editEnabled = false;
-    if (!isPostNode(nodeText)) return;
+    if (!isPostNode(nodeText)) {
+        showNothing(ws);
+        return;
+    }
     const std::string name = fileNameOfKey(nodeText);
     e.editEnabled = true;
+    e.shownPost = std::string(nodeText);
     e.fields.findKeywords.clear();
     const PostName pn = parsePostName(name);
     const DateTime dt = dateTimeFromUnix(pn.unixTime);
@@ -147,6 +151,15 @@ void showPost(PostsWorkspace& ws, std::string_view nodeText) {
     e.fields.body = r.editorBody;
 }
 
+void showNothing(PostsWorkspace& ws) {
+    EditorSession& e = ws.editor;
+    e.editEnabled = false;
+    e.shownPost.clear();
+    const bool publish = e.fields.publish;
+    e.fields = EditorFields{};
+    e.fields.publish = publish;
+}
+
 void newPost(PostsWorkspace& ws) {
     EditorSession& e = ws.editor;
     e.previousNewestPost.reset();
@@ -162,6 +175,7 @@ void newPost(PostsWorkspace& ws) {
     e.fields.findKeywords.clear();
     e.fields.seo.clear();
     e.fields.body.clear();
+    e.shownPost.clear();
     e.saveEnabled = true;
     e.mode = EditorMode::NewPost;
     e.fields.author = ws.settings.edtAUTHOR;
@@ -242,9 +256,13 @@ bool savePost(PostsWorkspace& ws) {
     leaveEditingLook(e);
     if (sameFile) {
         if (!f.publish) ws.index.renameNode(e.editedFileName, target);
+        e.shownPost = target;
     } else {
         f.body.clear();
+        e.shownPost.clear();
         readPostIndex(ws);
+        // The saved post stays in view, read back from its file under its new name.
+        showPost(ws, target);
     }
     return true;
 }
@@ -260,23 +278,55 @@ void closePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
     leaveEditingLook(e);
     e.mode = EditorMode::Viewing;
     e.saveEnabled = false;
-    if (selectedNode) showPost(ws, *selectedNode);
+    if (selectedNode) {
+        showPost(ws, *selectedNode);
+    } else {
+        showNothing(ws);
+    }
+}
+
+std::string deleteQuestion(const PostsWorkspace& ws, std::string_view node) {
+    std::string q(kDeleteQuestion);
+    const std::string name = fileNameOfKey(node);
+    q += "\r\n";
+    try {
+        const DateTime dt = dateTimeFromUnix(parsePostName(name).unixTime);
+        q += formatDateField(dt) + " " + formatTimeField(dt);
+    } catch (const ConversionError&) {
+        q += name;
+    }
+    std::string bytes;
+    if (tryReadFile(dataFolder(ws) + name, bytes)) {
+        const std::string title = parsePostHeader(bytes).title;
+        if (!title.empty()) q += " \"" + title + "\"";
+    }
+    return q;
 }
 
 bool deletePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
     ws.requireProject();
-    if (!selectedNode) return false;
-    if (ws.ui().ask(std::string(kDeleteQuestion), Buttons::YesNo) != Answer::Yes) return false;
-    if (!isPostNode(*selectedNode)) return false;
+    if (!selectedNode || !isPostNode(*selectedNode)) return false;
+    if (ws.ui().ask(deleteQuestion(ws, *selectedNode), Buttons::YesNo) != Answer::Yes) return false;
     const std::string name = fileNameOfKey(*selectedNode);
     if (!deleteFile(dataFolder(ws) + name)) {
         ws.ui().showMessage(std::string(kDeleteFailed));
         return false;
     }
+    const std::optional<std::string> neighbour = ws.index.neighbourOf(*selectedNode);
     ws.index.removeNode(*selectedNode);
     auto& changed = ws.settings.lstCHANGED;
     if (const auto it = std::find(changed.begin(), changed.end(), *selectedNode); it != changed.end())
         changed.erase(it);
+    // The fields never show a post that is gone: the one beside it takes its place.
+    if (neighbour) {
+        try {
+            showPost(ws, *neighbour);
+        } catch (const FileError&) {
+            showNothing(ws);
+        }
+    } else {
+        showNothing(ws);
+    }
     return true;
 }
 

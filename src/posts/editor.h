@@ -28,6 +28,7 @@ struct EditorSession {
     EditorMode mode = EditorMode::Viewing;
     std::optional<std::string> previousNewestPost;  // newest published post when New was chosen
     std::string editedFileName;                     // the tree node an edit started from
+    std::string shownPost;                          // the post node the fields show; empty for none
     EditorFields fields;
 
     bool saveEnabled = false;
@@ -54,17 +55,24 @@ DateTime parseTimeField(std::string_view text);
 bool isPostNode(std::string_view nodeText) noexcept;
 
 // Shows a post read-only (the tree selection). The date and time are set before the file is read,
-// so they stay when the file cannot be read (FileError).
+// so they stay when the file cannot be read (FileError). A month node shows nothing.
 void showPost(PostsWorkspace& ws, std::string_view nodeText);
+// Empties the fields: no post is selected. The publish box keeps its state, which New takes.
+void showNothing(PostsWorkspace& ws);
 
 void newPost(PostsWorkspace& ws);
 // Acts only on a post node.
 void editPost(PostsWorkspace& ws, std::string_view selectedNode);
-// Writes the post; false when the title or the text is empty (the post stays open).
+// Writes the post; false when the title or the text is empty (the post stays open). Afterwards the
+// saved post is shown (shownPost), under its new name where the date or publish state changed.
 bool savePost(PostsWorkspace& ws);
 void closePost(PostsWorkspace& ws, std::optional<std::string> selectedNode);
-// "Delete post?"; returns true when a post file was deleted (its tree node is gone then).
+// Asks "Delete post?" naming the post's date, time and title; returns true when the post file was
+// deleted. Its tree node is gone then, and the fields show the post beside it in its month, or
+// nothing. A month node deletes nothing and asks nothing.
 bool deletePost(PostsWorkspace& ws, std::optional<std::string> selectedNode);
+// The question Delete asks about a post node.
+std::string deleteQuestion(const PostsWorkspace& ws, std::string_view node);
 
 // The timer's tick: the editor text, unchanged, into _backup.sav of the data folder.
 void autosave(PostsWorkspace& ws);

@@ -90,6 +90,17 @@ void PostIndex::removeNode(std::string_view name) {
     }
 }
 
+std::optional<std::string> PostIndex::neighbourOf(std::string_view name) const {
+    for (const auto& m : tree_) {
+        const auto it = std::find(m.posts.begin(), m.posts.end(), name);
+        if (it == m.posts.end()) continue;
+        if (it + 1 != m.posts.end()) return *(it + 1);
+        if (it != m.posts.begin()) return *(it - 1);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void readPostIndex(PostsWorkspace& ws) {
     ws.requireProject();
     ws.log.append("Read from list...");

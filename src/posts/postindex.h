@@ -48,6 +48,9 @@ public:
     // The tree is changed directly by Save (a node gains its "-") and Delete.
     void renameNode(std::string_view from, std::string_view to);
     void removeNode(std::string_view name);
+    // The post node after this one in its month node, else the one before it; nothing when it is
+    // alone there or not in the tree.
+    std::optional<std::string> neighbourOf(std::string_view name) const;
 
 private:
     std::vector<std::string> files_;

@@ -53,7 +53,11 @@ TEST_F(EditorTest, newPostSavedAtAGivenTimeWritesTheFileAndTheLists) {
     EXPECT_EQ(ws.uploads.lstDATAFTP, (std::vector<std::string>{dataPath("1049328060.txt")}));
     EXPECT_EQ(e.mode, EditorMode::Viewing);
     EXPECT_EQ(ws.index.files().size(), 2u);  // Read ran
-    EXPECT_TRUE(e.fields.body.empty());
+    // The saved post stays shown; it used to vanish from the fields as if its text were lost.
+    EXPECT_EQ(e.shownPost, "1049328060.txt");
+    EXPECT_EQ(e.fields.body, "It snowed.\r\nA lot.");
+    EXPECT_EQ(e.fields.title, "First snow");
+    EXPECT_TRUE(e.editEnabled);
 }
 
 TEST_F(EditorTest, withoutAPublishedPostOnlyTheNewNameAndMonthAreChanged) {
@@ -93,6 +97,7 @@ TEST_F(EditorTest, untickingPublishMovesTheFileAndRenamesTheNode) {
     EXPECT_FALSE(t.dir.exists("data/1049241600.txt"));
     EXPECT_TRUE(t.dir.exists("data/-1049241600.txt"));
     EXPECT_EQ(ws.index.tree().front().posts.front(), "-1049241600.txt");
+    EXPECT_EQ(e.shownPost, "-1049241600.txt");
     EXPECT_TRUE(ws.settings.lstCHANGED.empty());  // no month entry for an unpublished post
 }
 
@@ -105,7 +110,8 @@ TEST_F(EditorTest, tickingPublishReplacesTheDraftAndReads) {
     EXPECT_FALSE(t.dir.exists("data/-1049328060.txt"));
     EXPECT_TRUE(t.dir.exists("data/1049328060.txt"));
     EXPECT_EQ(ws.index.files().size(), 2u);
-    EXPECT_TRUE(e.fields.body.empty());
+    EXPECT_EQ(e.shownPost, "1049328060.txt");
+    EXPECT_EQ(e.fields.body, "text");
 }
 
 TEST_F(EditorTest, changingTheDateMovesThePost) {
@@ -186,7 +192,8 @@ TEST_F(EditorTest, deleteAsksAndRemovesTheNodeAndItsChangeKey) {
     EXPECT_FALSE(deletePost(ws, std::string("1049241600.txt")));
     EXPECT_TRUE(t.dir.exists("data/1049241600.txt"));
     EXPECT_TRUE(deletePost(ws, std::string("1049241600.txt")));
-    EXPECT_EQ(t.host.asked, (std::vector<std::string>{"Delete post?", "Delete post?"}));
+    const std::string question = "Delete post?\r\n02.04.2003 00:00:00 \"Older\"";
+    EXPECT_EQ(t.host.asked, (std::vector<std::string>{question, question}));
     EXPECT_FALSE(t.dir.exists("data/1049241600.txt"));
     EXPECT_TRUE(ws.index.tree().front().posts.empty());
     EXPECT_EQ(ws.settings.lstCHANGED, (std::vector<std::string>{"2003-04", "1049241600.txt"}));
@@ -194,6 +201,35 @@ TEST_F(EditorTest, deleteAsksAndRemovesTheNodeAndItsChangeKey) {
     t.host.answers = {Answer::Yes};
     EXPECT_FALSE(deletePost(ws, std::string("1049241600.txt")));  // already gone
     EXPECT_EQ(t.host.messages, (std::vector<std::string>{"Error!!!"}));
+    EXPECT_EQ(t.host.asked.back(), "Delete post?\r\n02.04.2003 00:00:00");
+
+    t.host.asked.clear();
+    EXPECT_FALSE(deletePost(ws, std::string("2003-04")));  // a month node: nothing to ask about
+    EXPECT_TRUE(t.host.asked.empty());
+}
+
+TEST_F(EditorTest, afterDeleteTheFieldsShowThePostBesideTheDeletedOne) {
+    t.dir.write("data/1049328060.txt", "Middle\t\t\t\t\r\nmiddle body");
+    t.dir.write("data/1049414400.txt", "Newest\t\t\t\t\r\nnewest body");
+    readPostIndex(ws);  // the month node holds, newest first: 1049414400, 1049328060, 1049241600
+    struct Row {
+        const char* deleted;
+        const char* shown;  // empty: nothing
+    };
+    const Row rows[] = {{"1049328060.txt", "1049241600.txt"},  // the one after it
+                        {"1049241600.txt", "1049414400.txt"},  // the last one: the one before it
+                        {"1049414400.txt", ""}};               // alone in its month
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.deleted);
+        showPost(ws, r.deleted);
+        t.host.answers = {Answer::Yes};
+        ASSERT_TRUE(deletePost(ws, std::string(r.deleted)));
+        EXPECT_EQ(e.shownPost, r.shown);
+        EXPECT_EQ(e.editEnabled, *r.shown != '\0');
+        if (*r.shown == '\0') {
+            EXPECT_TRUE(e.fields.title.empty() && e.fields.body.empty() && e.fields.date.empty());
+        }
+    }
 }
 
 TEST_F(EditorTest, autosaveWritesTheEditorTextAndLogs) {
