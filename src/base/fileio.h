@@ -66,6 +66,15 @@ private:
 bool fileHolds(std::string_view path, std::string_view bytes);
 
 bool fileExists(std::string_view path);
+
+// The size and modification time of a file, which tell a changed file without reading it.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Nothing when the file is missing, is a folder or cannot be looked at.
+std::optional<FileStamp> fileStamp(std::string_view path);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents; an existing folder is no error. Returns false on failure.
 bool createFolder(std::string_view path) noexcept;

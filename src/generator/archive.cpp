@@ -2,13 +2,13 @@
 // all-archives page.
 
 #include "generator/generation.h"
-#include "generator/parallel.h"
 
 #include "posts/changekeys.h"
 #include "posts/postsworkspace.h"
 
 #include "base/errors.h"
 #include "base/fileio.h"
+#include "base/parallel.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/texthelpers.h"

@@ -1,6 +1,5 @@
 #include "generator/generation.h"
 
-#include "generator/parallel.h"
 #include "generator/runstamp.h"
 
 #include "posts/changekeys.h"
@@ -11,6 +10,7 @@
 #include "base/errors.h"
 #include "base/fileio.h"
 #include "base/host.h"
+#include "base/parallel.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/texthelpers.h"

@@ -10,7 +10,7 @@ namespace pm {
 // nothing threw), so callers can keep the results before it and drop the rest.
 void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t* firstError = nullptr);
 
-// The number of worker threads the generator uses.
+// The number of worker threads for work spread over the cores (the generator, reading posts).
 unsigned workerCount() noexcept;
 
 }  // namespace pm
