@@ -657,4 +657,12 @@ std::vector<std::string> shortExifList(const std::vector<std::string>& raw, std:
     return out;
 }
 
+ExifRow exifRow(std::string_view line, char separator) {
+    const std::size_t at = line.find(separator);
+    if (at == std::string_view::npos) return ExifRow{{}, std::string(line)};
+    std::string_view value = line.substr(at + 1);
+    if (separator == '^' && !value.empty() && value.front() == ' ') value.remove_prefix(1);
+    return ExifRow{std::string(line.substr(0, at)), std::string(value)};
+}
+
 }  // namespace pm

@@ -36,6 +36,15 @@ ExifResult readExifListFromFile(std::string_view path);
 // line followed by lines of 48 characters.
 std::vector<std::string> shortExifList(const std::vector<std::string>& raw, std::string_view decimalSeparator = ".");
 
+// One line of the EXIF list in two columns, as the dialog shows it: the name before the first
+// separator ('^' in the short list, '=' in the raw one) and the value after it, without the blank
+// that the short list puts after "^". A line without the separator (the rest of a long MakerNote)
+// is all value.
+struct ExifRow {
+    std::string name, value;
+};
+ExifRow exifRow(std::string_view line, char separator);
+
 // The name an entry's tag has in its directory, or "Tag XXXX" (four upper-case hexadecimal
 // digits) when the directory's table has none.
 enum class ExifDirectory { Image, Exif, Gps, Interoperability };

@@ -21,10 +21,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace pm::ui {
@@ -65,7 +68,7 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     auto* picture = new QWidget;
     picture->setObjectName(QStringLiteral("TabSheet1"));
     fileSRC = lineEdit("fileSRC");
-    fileSRC->setReadOnly(true);
+    fileSRC->installEventFilter(this);
     Button1 = new QPushButton(QStringLiteral("..."));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
@@ -105,10 +108,15 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
 
     auto* exif = new QWidget;
     exif->setObjectName(QStringLiteral("TabSheet2"));
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new QTableWidget(0, 2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Memo1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Memo1->setWordWrap(true);
+    Memo1->horizontalHeader()->setVisible(false);
+    Memo1->verticalHeader()->setVisible(false);
+    Memo1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Memo1->horizontalHeader()->setStretchLastSection(true);
     CheckBox1 = checkBox("CheckBox1", QStringLiteral("Completed informations"));
     CheckBox2 = checkBox("CheckBox2", QStringLiteral("Insert to ALT tag"));
     chkTABLE = checkBox("chkTABLE", QStringLiteral("EXIF to table"));
@@ -171,6 +179,13 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     applyActiveLanguage(this, ws_);
 
     connect(Button1, &QPushButton::clicked, this, &ImageDialog::Button1Click);
+    connect(fileSRC, &QLineEdit::textEdited, this, &ImageDialog::fileEdited);
+    connect(fileSRC, &QLineEdit::editingFinished, this, [this] {
+        // Leaving the field loads what it names, once that is a file: a path half typed stays
+        // quiet until Enter or "Insert".
+        const QString path = typedPath(fileSRC->text());
+        if (!loaded_ && QFileInfo(path).isFile()) chooseFile(path);
+    });
     connect(CheckBox1, &QCheckBox::toggled, this, &ImageDialog::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &ImageDialog::CheckBox2Click);
     connect(chkTABLE, &QCheckBox::toggled, this, &ImageDialog::chkTABLEClick);
@@ -187,7 +202,7 @@ void ImageDialog::Button1Click() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(qtNameFilters(kPictureFilter));
-    if (!fileSRC->text().isEmpty()) dialog.setDirectory(QFileInfo(fileSRC->text()).absolutePath());
+    if (!fileSRC->text().isEmpty()) dialog.setDirectory(QFileInfo(typedPath(fileSRC->text())).absolutePath());
     auto* preview = new QLabel;
     preview->setObjectName(QStringLiteral("Preview"));
     preview->setFixedSize(180, 180);
@@ -212,8 +227,36 @@ void ImageDialog::Button1Click() {
     chooseFile(dialog.selectedFiles().constFirst());
 }
 
+QString typedPath(const QString& text) {
+    QString t = text.trimmed();
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"'))) t = t.mid(1, t.size() - 2);
+    if (t.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(t);
+        if (url.isLocalFile()) t = url.toLocalFile();
+    }
+    return t;
+}
+
+bool ImageDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileSRC && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter in the file field loads the picture; it does not insert it yet.
+            if (!fileSRC->text().trimmed().isEmpty()) chooseFile(typedPath(fileSRC->text()));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ImageDialog::fileEdited() {
+    loaded_ = !loadedPath_.isEmpty() && typedPath(fileSRC->text()) == loadedPath_;
+    btnINSERT->setEnabled(!fileSRC->text().trimmed().isEmpty());
+}
+
 void ImageDialog::chooseFile(const QString& path) {
     fileSRC->setText(QDir::toNativeSeparators(path));
+    loadedPath_.clear();
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
@@ -237,13 +280,20 @@ void ImageDialog::chooseFile(const QString& path) {
     }
     CheckBox1Click();
     loaded_ = true;
+    loadedPath_ = QDir::toNativeSeparators(path);
     btnINSERT->setEnabled(true);
 }
 
 void ImageDialog::CheckBox1Click() {
-    QStringList lines;
-    for (const auto& l : shownExif()) lines << toQ(l);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    const std::vector<std::string>& lines = shownExif();
+    const char separator = CheckBox1->isChecked() ? '=' : '^';
+    Memo1->setRowCount(static_cast<int>(lines.size()));
+    for (int r = 0; r < Memo1->rowCount(); ++r) {
+        const ExifRow row = exifRow(lines[static_cast<std::size_t>(r)], separator);
+        Memo1->setItem(r, 0, new QTableWidgetItem(toQ(row.name)));
+        Memo1->setItem(r, 1, new QTableWidgetItem(toQ(row.value)));
+    }
+    Memo1->resizeRowsToContents();
 }
 
 void ImageDialog::CheckBox2Click() {
@@ -274,7 +324,7 @@ void ImageDialog::showTableClasses() {
 
 ImageInsertion ImageDialog::insertion() const {
     ImageInsertion in;
-    in.fileSRC = fromQ(QDir::fromNativeSeparators(fileSRC->text()));
+    in.fileSRC = fromQ(QDir::fromNativeSeparators(loadedPath_));
     in.edtALT = fromQLine(edtALT->text());
     in.edtWIDTH = fromQLine(edtWIDTH->text());
     in.edtHEIGHT = fromQLine(edtHEIGHT->text());
@@ -291,6 +341,8 @@ ImageInsertion ImageDialog::insertion() const {
 }
 
 void ImageDialog::accept() {
+    // A path typed or pasted without Enter is loaded now, with its size and EXIF list.
+    if (!loaded_ && !fileSRC->text().trimmed().isEmpty()) chooseFile(typedPath(fileSRC->text()));
     if (!loaded_) return;
     if (guarded(this, [this] { markup_ = insertImage(ws_, insertion()); })) QDialog::accept();
 }

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ inline constexpr std::string_view kPictureFilter =
     "All picture (*.jpeg, *.gif)|*.jpeg;*.jpg;*.gif|*.jpeg, *.jpg|*.jpeg;*.jpg|*.gif|*.gif|All "
     "files|*.*";
 
+// A path as a user types or pastes it: blanks and one pair of quotation marks around it go, and a
+// file:// address (what a file manager copies) becomes its local file.
+QString typedPath(const QString& text);
+
 // "Insert image": the chosen picture at full size, its proposed size, alternative text, id and
 // class, and its EXIF list, which can go into the alternative text or below the picture as text
 // or a table. "Insert" copies the picture into the image folder and queues it; when that fails
@@ -42,9 +47,10 @@ public:
     // The markup for the post, once "Insert" succeeded.
     const std::string& insertedMarkup() const noexcept { return markup_; }
     ImageInsertion insertion() const;
-    // What follows a confirmed file chooser: the path shown, the picture loaded with its size and
-    // short EXIF list. A picture that cannot be loaded shows its error and leaves the picture,
-    // the size and the list as they were; "Insert" is then disabled until a picture loads.
+    // What follows a confirmed file chooser, or a path typed or pasted into the file field and
+    // confirmed with Enter: the path shown, the picture loaded with its size and short EXIF
+    // list. A picture that cannot be loaded shows its error and leaves the picture, the size and
+    // the list as they were; "Insert" is then disabled until a picture loads.
     void chooseFile(const QString& path);
 
     QTabWidget* PageControl1;
@@ -52,7 +58,7 @@ public:
     QPushButton* Button1;
     QScrollArea* ScrollBox1;
     QLabel* Image1;
-    QPlainTextEdit* Memo1;
+    QTableWidget* Memo1;  // the EXIF list, name and value of each line side by side
     QCheckBox *CheckBox1, *CheckBox2, *chkTABLE;
     QLineEdit *edtCLASS_EXIFTABLE, *edtCLASS_EXIFTR, *edtCLASS_EXIFTD1, *edtCLASS_EXIFTD2;
     QPushButton *btnINSERT, *btnCANCEL;
@@ -60,18 +66,23 @@ public:
     void accept() override;
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Button1Click();
     void CheckBox1Click();
     void CheckBox2Click();
     void chkTABLEClick();
     void showTableClasses();
+    void fileEdited();
     const std::vector<std::string>& shownExif() const;
 
     Workspace& ws_;
     std::vector<std::string> raw_, short_;
     bool loaded_ = false;        // the picture shown is the one fileSRC names
     bool settingsRead_ = false;  // the fields came from postmill.ini, so they may go back into it
+    QString loadedPath_;
     std::string markup_;
     QList<QWidget*> tableClassWidgets_;
 };

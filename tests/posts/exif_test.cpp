@@ -394,5 +394,28 @@ TEST(ShortExifList, pixelDimensionsJoinIntoResolution) {
     }
 }
 
+TEST(ExifRow, splitsAtTheFirstSeparatorOfItsList) {
+    struct Row {
+        const char* line;
+        char separator;
+        const char* name;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"FNumber^ 2.8", '^', "FNumber", "2.8"},
+        {"ImageDescription^ a^b=c", '^', "ImageDescription", "a^b=c"},
+        {"Make^ ", '^', "Make", ""},
+        {"0123456789ABCDEF", '^', "", "0123456789ABCDEF"},  // the rest of a long MakerNote
+        {"ImageDescription=a^ b", '=', "ImageDescription", "a^ b"},
+        {"Model= spaced", '=', "Model", " spaced"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        const ExifRow row = exifRow(r.line, r.separator);
+        EXPECT_EQ(row.name, r.name);
+        EXPECT_EQ(row.value, r.value);
+    }
+}
+
 }  // namespace
 }  // namespace pm

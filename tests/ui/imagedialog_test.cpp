@@ -12,9 +12,12 @@
 #include "base/fileio.h"
 #include "base/inifile.h"
 
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -29,6 +32,14 @@ class ImageDialogTest : public QObject {
     Workspace* ws = nullptr;
     ui::MainWindow* window = nullptr;
     QStringList errors;
+
+    // The EXIF list as the dialog shows it: "name|value" per row.
+    static QStringList exifRows(const QTableWidget* t) {
+        QStringList rows;
+        for (int r = 0; r < t->rowCount(); ++r)
+            rows << t->item(r, 0)->text() + QLatin1Char('|') + t->item(r, 1)->text();
+        return rows;
+    }
 
     static QString fixture(const char* name) {
         return QString::fromUtf8(POSTMILL_TEST_DATA) + QStringLiteral("/exif/") + QString::fromLatin1(name);
@@ -90,7 +101,7 @@ private slots:
                 QCOMPARE(d->edtWIDTH->text(), QStringLiteral("8"));
                 QCOMPARE(d->edtHEIGHT->text(), QStringLiteral("8"));
                 QVERIFY(!d->Image1->pixmap().isNull());
-                QVERIFY(d->Memo1->toPlainText().contains(QStringLiteral("\nFNumber^ 2.8\n")));
+                QVERIFY(exifRows(d->Memo1).contains(QStringLiteral("FNumber|2.8")));
                 d->edtALT->setText(QStringLiteral("Tower"));
                 d->edtID->setText(QStringLiteral("p1"));
                 d->PageControl1->setCurrentIndex(1);
@@ -134,9 +145,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.PageControl1->setCurrentIndex(1);
         d.chooseFile(fixture("camera_le.jpg"));
-        QVERIFY(d.Memo1->toPlainText().contains(QStringLiteral("FocalLength^ 5,80 mm")));
+        QVERIFY(exifRows(d.Memo1).contains(QStringLiteral("FocalLength|5,80 mm")));
         d.CheckBox1->click();
-        QVERIFY(d.Memo1->toPlainText().startsWith(QStringLiteral("BitsPerSample=8,8,8\n")));
+        QCOMPARE(exifRows(d.Memo1).value(0), QStringLiteral("BitsPerSample|8,8,8"));
         d.CheckBox1->click();
         d.CheckBox2->click();
         QVERIFY(d.edtALT->text().startsWith(QStringLiteral("ImageDescription: Towerof Žilina, Make: PostmillCam, ")));
@@ -153,24 +164,62 @@ private slots:
         QVERIFY(d.edtALT->text().isEmpty());
     }
 
+    // The file field took only the "..." button's choice; a typed or pasted path was refused.
+    void aTypedOrPastedPathLoadsThePicture() {
+        start();
+        ui::ImageDialog d(*ws);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(!d.fileSRC->isReadOnly());
+        QTest::mouseClick(d.fileSRC, Qt::LeftButton);
+        QTest::keyClicks(d.fileSRC, fixture("tiny.gif"));
+        QTest::keyClick(d.fileSRC, Qt::Key_Return);
+        QCOMPARE(d.edtWIDTH->text(), QStringLiteral("1"));
+        QVERIFY(d.isVisible());  // Enter loads the picture, it does not insert it
+        QVERIFY(d.btnINSERT->isEnabled());
+
+        // A path pasted as a file manager copies it, then "Insert" at once.
+        QGuiApplication::clipboard()->setText(QUrl::fromLocalFile(fixture("camera_le.jpg")).toString());
+        QTest::keyClick(d.fileSRC, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d.fileSRC, Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(d.btnINSERT, Qt::LeftButton);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!d.isVisible());
+        QVERIFY(d.insertedMarkup().starts_with("<img src=\"<!-- %IMG% -->camera_le.jpg\""));
+        QVERIFY(d.insertedMarkup().find("width=\"8\" height=\"8\"") != std::string::npos);
+        QCOMPARE(ws->uploads.lstIMAGES, std::vector<std::string>{"camera_le.jpg"});
+
+        // A typed path that names nothing: "Insert" says so and inserts nothing.
+        ui::ImageDialog again(*ws);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTest::mouseClick(again.fileSRC, Qt::LeftButton);
+        QTest::keyClicks(again.fileSRC, QString::fromStdString(dir->file("missing.jpg")));
+        QTest::mouseClick(again.btnINSERT, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("missing.jpg")));
+        QVERIFY(again.isVisible());
+        QVERIFY(again.insertedMarkup().empty());
+    }
+
     void aPictureThatCannotBeLoadedShowsItsErrorAndKeepsThePrevious() {
         start();
         dir->write("broken.jpg", "not a picture");
         ui::ImageDialog d(*ws);
         d.chooseFile(fixture("camera_le.jpg"));
-        const QString exif = d.Memo1->toPlainText();
+        const QStringList exif = exifRows(d.Memo1);
         d.chooseFile(QString::fromStdString(dir->file("broken.jpg")));
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QStringLiteral("broken.jpg")));
         QCOMPARE(d.fileSRC->text(), QString::fromStdString(dir->file("broken.jpg")));
         QCOMPARE(d.edtWIDTH->text(), QStringLiteral("8"));
-        QCOMPARE(d.Memo1->toPlainText(), exif);
+        QCOMPARE(exifRows(d.Memo1), exif);
         QVERIFY(!d.Image1->pixmap().isNull());
         QVERIFY(!d.btnINSERT->isEnabled());
         // A GIF loads and has no Exif data.
         d.chooseFile(fixture("tiny.gif"));
         QCOMPARE(d.edtWIDTH->text(), QStringLiteral("1"));
-        QVERIFY(d.Memo1->toPlainText().isEmpty());
+        QCOMPARE(d.Memo1->rowCount(), 0);
         QVERIFY(d.btnINSERT->isEnabled());
     }
 
