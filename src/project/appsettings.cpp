@@ -15,6 +15,7 @@ void readAppSettings(const IniFile& ini, AppSettings& s) {
     readText(ini, kAppSection, "edtAUTOSAVE_Text", s.edtAUTOSAVE);
     readFont(ini, kAppSection, "memoOBSAH_Font", s.memoOBSAH);
     readFlag(ini, kAppSection, "chkUSEINT_Checked", s.chkUSEINT);
+    readFlag(ini, kAppSection, "actWORDWRAP_Checked", s.actWORDWRAP);
     readText(ini, kAppSection, "lblLANGUAGE_Caption", s.lblLANGUAGE);
     readFlag(ini, kAppSection, "czech1_Checked", s.czech1);
     readFlag(ini, kAppSection, "slovak1_Checked", s.slovak1);
@@ -35,6 +36,7 @@ void writeAppSettings(IniFile& ini, const AppSettings& s) {
     writeText(ini, kAppSection, "edtAUTOSAVE_Text", s.edtAUTOSAVE);
     writeFont(ini, kAppSection, "memoOBSAH_Font", s.memoOBSAH);
     writeFlag(ini, kAppSection, "chkUSEINT_Checked", s.chkUSEINT);
+    writeFlag(ini, kAppSection, "actWORDWRAP_Checked", s.actWORDWRAP);
     writeText(ini, kAppSection, "lblLANGUAGE_Caption", s.lblLANGUAGE);
     writeFlag(ini, kAppSection, "czech1_Checked", s.czech1);
     writeFlag(ini, kAppSection, "slovak1_Checked", s.slovak1);

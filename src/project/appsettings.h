@@ -18,6 +18,7 @@ struct AppSettings {
     std::string edtAUTOSAVE = "1";
     FontSpec memoOBSAH;
     bool chkUSEINT = false;
+    bool actWORDWRAP = true;  // the post editor wraps long lines; files without the key wrap
     std::string lblLANGUAGE;
     bool czech1 = false;
     bool slovak1 = false;

@@ -9,17 +9,28 @@
 #include "session/workspace.h"
 
 #include "posts/editor.h"
+#include "posts/postcatalog.h"
+#include "posts/postrecord.h"
 
+#include "base/datetime.h"
 #include "base/errors.h"
+#include "base/paths.h"
 
+#include <QDate>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace pm::ui {
 
@@ -38,58 +49,105 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     setObjectName(QStringLiteral("tabBLOG"));
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("pnlLEVY"));
+    split->setChildrenCollapsible(false);
     pnlLEVY = split;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(split);
 
+    // The post list: the filter above the tree.
+    auto* left = new QWidget;
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    edtFILTER = lineEdit("edtFILTER");
+    edtFILTER->setClearButtonEnabled(true);
+    edtFILTER->setToolTip(QStringLiteral("Show only the posts whose title, category or text holds these words"));
+    edtFILTER->installEventFilter(this);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(caption("lbl_edtFILTER", QStringLiteral("Fi&lter:"), edtFILTER));
+    filterRow->addWidget(edtFILTER, 1);
+    lv->addLayout(filterRow);
     tvPOSTS = new QTreeWidget;
     tvPOSTS->setObjectName(QStringLiteral("tvPOSTS"));
     tvPOSTS->setHeaderHidden(true);
+    tvPOSTS->setUniformRowHeights(true);
+    tvPOSTS->setMinimumWidth(120);
     tvPOSTS->installEventFilter(this);
-    split->addWidget(tvPOSTS);
+    lv->addWidget(tvPOSTS, 1);
+    split->addWidget(left);
 
     auto* right = new QWidget;
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QGridLayout;
+
+    // The header fields: dates keep the width their digits need, texts share what is left.
     DateEdit1 = lineEdit("DateEdit1");
     DateEdit1->setInputMask(QStringLiteral("99.99.9999;_"));
-    DateEdit1->setMaximumWidth(110);
     timeedit1 = lineEdit("timeedit1");
     timeedit1->setInputMask(QStringLiteral("99:99:99;_"));
-    timeedit1->setMaximumWidth(80);
+    const QFontMetrics fm(DateEdit1->font());
+    const int padding = 2 * fm.averageCharWidth() + 12;  // frame, margins and the caret
+    DateEdit1->setFixedWidth(fm.horizontalAdvance(QStringLiteral("88.88.8888")) + padding);
+    timeedit1->setFixedWidth(fm.horizontalAdvance(QStringLiteral("88:88:88")) + padding);
+    btnDATE = toolButton("btnDATE", QString(), QStringLiteral("Choose the date in a calendar"));
+    btnDATE->setArrowType(Qt::DownArrow);
     chkPUBLISH = checkBox("chkPUBLISH", QStringLiteral("publish"));
     chkPUBLISH->setChecked(true);
     cmbCATEGORY = new QComboBox;
     cmbCATEGORY->setObjectName(QStringLiteral("cmbCATEGORY"));
     cmbCATEGORY->setEditable(true);
     cmbCATEGORY->setInsertPolicy(QComboBox::NoInsert);
-    cmbCATEGORY->setMinimumWidth(160);
+    cmbCATEGORY->setMinimumContentsLength(8);
+    cmbCATEGORY->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     edtNADPIS = lineEdit("edtNADPIS");
     btnCLOSEPOST = toolButton("btnCLOSEPOST", QStringLiteral("x"), QStringLiteral("Close post without saving"));
     edtSEO = lineEdit("edtSEO");
     btnEDITSEO = toolButton("btnEDITSEO", QStringLiteral("Edit"), QStringLiteral("Edit SEO"));
+
+    auto* head = new QGridLayout;
+    head->setColumnStretch(1, 1);
+    head->setColumnStretch(3, 1);
     auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(2);
     dateRow->addWidget(DateEdit1);
+    dateRow->addWidget(btnDATE);
+    dateRow->addSpacing(12);
     dateRow->addWidget(caption("lbl_timeedit1", QStringLiteral("Ti&me:"), timeedit1));
+    dateRow->addSpacing(4);
     dateRow->addWidget(timeedit1);
+    dateRow->addSpacing(12);
     dateRow->addWidget(chkPUBLISH);
-    dateRow->addWidget(caption("lbl_cmbCATEGORY", QStringLiteral("&Category:"), cmbCATEGORY));
-    dateRow->addWidget(cmbCATEGORY, 1);
+    dateRow->addStretch(1);
+    chkAUTOSAVE = checkBox("chkAUTOSAVE", QStringLiteral("Autosave"));
+    edtAUTOSAVE = lineEdit("edtAUTOSAVE");
+    edtAUTOSAVE->setFixedWidth(fm.horizontalAdvance(QStringLiteral("8888")) + padding);
+    lblAUTOSAVEMIN = new QLabel(QStringLiteral("min"));
+    lblAUTOSAVEMIN->setObjectName(QStringLiteral("lblAUTOSAVEMIN"));
+    dateRow->addWidget(chkAUTOSAVE);
+    dateRow->addSpacing(4);
+    dateRow->addWidget(edtAUTOSAVE);
+    dateRow->addWidget(lblAUTOSAVEMIN);
     head->addWidget(caption("lbl_DateEdit1", QStringLiteral("&Date:"), DateEdit1), 0, 0);
-    head->addLayout(dateRow, 0, 1);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(edtNADPIS, 1);
-    titleRow->addWidget(btnCLOSEPOST);
+    head->addLayout(dateRow, 0, 1, 1, 4);
     head->addWidget(caption("lbl_edtNADPIS", QStringLiteral("&Title:"), edtNADPIS), 1, 0);
-    head->addLayout(titleRow, 1, 1);
-    auto* seoRow = new QHBoxLayout;
-    seoRow->addWidget(edtSEO, 1);
-    seoRow->addWidget(btnEDITSEO);
-    head->addWidget(caption("lbl_edtSEO", QStringLiteral("SEO:"), edtSEO), 2, 0);
-    head->addLayout(seoRow, 2, 1);
+    head->addWidget(edtNADPIS, 1, 1, 1, 3);
+    head->addWidget(btnCLOSEPOST, 1, 4);
+    head->addWidget(caption("lbl_cmbCATEGORY", QStringLiteral("&Category:"), cmbCATEGORY), 2, 0);
+    head->addWidget(cmbCATEGORY, 2, 1);
+    head->addWidget(caption("lbl_edtSEO", QStringLiteral("SEO:"), edtSEO), 2, 2);
+    head->addWidget(edtSEO, 2, 3);
+    head->addWidget(btnEDITSEO, 2, 4);
     rv->addLayout(head);
+
+    // The date picker: a calendar that drops from the date field and writes the same text.
+    calendarPopup = new QWidget(this, Qt::Popup);
+    calendarPopup->setObjectName(QStringLiteral("popCALENDAR"));
+    calDATE = new QCalendarWidget(calendarPopup);
+    calDATE->setObjectName(QStringLiteral("calDATE"));
+    calDATE->setGridVisible(true);
+    auto* cv = new QVBoxLayout(calendarPopup);
+    cv->setContentsMargins(1, 1, 1, 1);
+    cv->addWidget(calDATE);
 
     tbEDITOR = new QToolBar;
     tbEDITOR->setObjectName(QStringLiteral("tbEDITOR"));
@@ -111,17 +169,27 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     }
     tbEDITOR->addWidget(ProgressBar1)->setVisible(false);
     tbEDITOR->addWidget(btnNOFTP)->setVisible(false);
+    actWORDWRAP = new QAction(QStringLiteral("&Word wrap"), this);
+    actWORDWRAP->setObjectName(QStringLiteral("actWORDWRAP"));
+    actWORDWRAP->setCheckable(true);
+    actWORDWRAP->setChecked(ws_.app.actWORDWRAP);
+    actWORDWRAP->setToolTip(QStringLiteral("Wrap long lines in the editor"));
+    actWORDWRAP->setStatusTip(actWORDWRAP->toolTip());
+    tbEDITOR->addSeparator();
+    tbEDITOR->addAction(actWORDWRAP);
     rv->addWidget(tbEDITOR);
 
     memoOBSAH = new QPlainTextEdit;
     memoOBSAH->setObjectName(QStringLiteral("memoOBSAH"));
-    memoOBSAH->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoOBSAH->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoOBSAH->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoOBSAH->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     new HtmlHighlighter(memoOBSAH->document());  // owned by the document
     rv->addWidget(memoOBSAH, 1);
+    applyWordWrap();
 
     auto* foot = new QGridLayout;
+    foot->setColumnStretch(1, 1);
+    foot->setColumnStretch(3, 1);
     edtPOSTKEYWORDS = lineEdit("edtPOSTKEYWORDS");
     edtFINDKEYWORDS = lineEdit("edtFINDKEYWORDS");
     edtAUTHORPOST = lineEdit("edtAUTHORPOST");
@@ -134,17 +202,6 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     foot->addWidget(edtAUTHORPOST, 1, 1);
     foot->addWidget(caption("lbl_edtEMAILPOST", QStringLiteral("&E-mail:"), edtEMAILPOST), 1, 2);
     foot->addWidget(edtEMAILPOST, 1, 3);
-    auto* autoRow = new QHBoxLayout;
-    chkAUTOSAVE = checkBox("chkAUTOSAVE", QStringLiteral("Autosave"));
-    edtAUTOSAVE = lineEdit("edtAUTOSAVE");
-    edtAUTOSAVE->setMaximumWidth(40);
-    lblAUTOSAVEMIN = new QLabel(QStringLiteral("min"));
-    lblAUTOSAVEMIN->setObjectName(QStringLiteral("lblAUTOSAVEMIN"));
-    autoRow->addWidget(chkAUTOSAVE);
-    autoRow->addWidget(edtAUTOSAVE);
-    autoRow->addWidget(lblAUTOSAVEMIN);
-    autoRow->addStretch(1);
-    foot->addLayout(autoRow, 2, 0, 1, 4);
     rv->addLayout(foot);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
@@ -170,7 +227,7 @@ void BlogPage::connectFields() {
             if (after != nullptr) {
                 after(ws_);
                 const QSignalBlocker b(edtSEO);
-                edtSEO->setText(toQ(ws_.editor.fields.seo));
+                edtSEO->setText(toQPost(ws_.editor.fields.seo));
             }
         });
     };
@@ -211,68 +268,215 @@ void BlogPage::connectFields() {
     });
     connect(edtAUTOSAVE, &QLineEdit::textEdited, this,
             [this](const QString& t) { ws_.app.edtAUTOSAVE = fromQLine(t); });
-    connect(tvPOSTS, &QTreeWidget::currentItemChanged, this, [this] {
+    // The selection, not the current item: a mouse press makes an item current before it
+    // selects it, and the post shown must be the one that ends up selected.
+    connect(tvPOSTS, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!loading_ && !ws_.editor.editing()) showSelected();
     });
     connect(tvPOSTS, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item != nullptr && isPostNode(fromQ(item->text(0)))) emit editRequested();
+        if (item != nullptr && isPostNode(fromQ(item->data(0, kKeyRole).toString()))) emit editRequested();
+    });
+    connect(edtFILTER, &QLineEdit::textChanged, this, [this] {
+        rememberExpanded();
+        fillTree();
+        const std::string& shown = ws_.editor.shownPost;
+        if (ws_.editor.editing()) return;
+        if (!shown.empty() && itemOf(toQ(shown)) == nullptr) {
+            // The filter hid the post: the fields show nothing rather than a post not in the list.
+            showNothing(ws_);
+            showFields();
+            emit modeChanged();
+        } else if (!shown.empty()) {
+            selectNode(shown);
+        }
+    });
+    connect(btnDATE, &QToolButton::clicked, this, &BlogPage::openCalendar);
+    auto pick = [this](QDate date) {
+        calendarPopup->hide();
+        DateEdit1->setText(date.toString(QStringLiteral("dd.MM.yyyy")));
+        DateEdit1->setFocus();
+    };
+    connect(calDATE, &QCalendarWidget::clicked, this, pick);
+    connect(calDATE, &QCalendarWidget::activated, this, pick);
+    connect(actWORDWRAP, &QAction::toggled, this, [this](bool on) {
+        ws_.app.actWORDWRAP = on;
+        applyWordWrap();
     });
 }
 
 void BlogPage::syncBodyFromEditor() { ws_.editor.fields.body = fromEditor(memoOBSAH->toPlainText()); }
 
 bool BlogPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tvPOSTS && event->type() == QEvent::KeyRelease) {
+    if (watched == tvPOSTS && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && selectedNode() &&
-            isPostNode(*selectedNode())) {
-            emit editRequested();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            // Only an Enter pressed in the tree: the Enter that answers a question box comes
+            // back to the tree as a release alone, and must not open the post shown then.
+            if (event->type() == QEvent::KeyPress) {
+                enterPressed_ = true;
+            } else if (std::exchange(enterPressed_, false) && selectedNode() && isPostNode(*selectedNode())) {
+                emit editRequested();
+            }
         }
+    }
+    if (watched == edtFILTER && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+        // From the filter down into what it found: the first post is shown.
+        QTreeWidgetItem* first = nullptr;
+        for (int i = 0; i < tvPOSTS->topLevelItemCount() && first == nullptr; ++i) {
+            if (tvPOSTS->topLevelItem(i)->childCount() > 0) first = tvPOSTS->topLevelItem(i)->child(0);
+        }
+        tvPOSTS->setFocus();
+        if (first != nullptr) {
+            first->parent()->setExpanded(true);
+            tvPOSTS->setCurrentItem(first);
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void BlogPage::refreshTree() {
-    const auto keep = selectedNode();
-    loading_ = true;
-    tvPOSTS->clear();
-    for (const auto& month : ws_.index.tree()) {
-        auto* m = new QTreeWidgetItem(tvPOSTS, QStringList{toQ(month.monthKey)});
-        for (const auto& post : month.posts) new QTreeWidgetItem(m, QStringList{toQ(post)});
-    }
-    loading_ = false;
-    if (keep) selectNode(*keep);
+namespace {
+
+// A month can have two nodes (its drafts and its published posts are apart in the walk): each
+// node's place among the nodes of its month tells them apart.
+QString expansionKey(const QString& month, QHash<QString, int>& seen) {
+    return month + QLatin1Char('#') + QString::number(seen[month]++);
 }
 
-void BlogPage::selectNode(const std::string& text) {
-    const QString t = toQ(text);
+}  // namespace
+
+void BlogPage::rememberExpanded() {
+    if (!filterText_.trimmed().isEmpty()) return;  // the filter opens every month it shows
+    expanded_.clear();
+    QHash<QString, int> seen;
     for (int i = 0; i < tvPOSTS->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* m = tvPOSTS->topLevelItem(i);
-        for (int j = 0; j < m->childCount(); ++j) {
-            if (m->child(j)->text(0) == t) {
-                loading_ = true;
-                tvPOSTS->setCurrentItem(m->child(j));
-                loading_ = false;
-                return;
+        const QTreeWidgetItem* m = tvPOSTS->topLevelItem(i);
+        const QString key = expansionKey(m->data(0, kKeyRole).toString(), seen);
+        if (m->isExpanded()) expanded_.insert(key);
+    }
+}
+
+void BlogPage::fillTree() {
+    const QString filter = edtFILTER->text();
+    const bool filtering = !filter.trimmed().isEmpty();
+    const std::vector<PostIndex::MonthNode> tree = filterTree(ws_.index, ws_.catalog, PostFilter(fromQLine(filter)));
+    QFont draft = tvPOSTS->font();
+    draft.setItalic(true);
+    QList<QTreeWidgetItem*> months;
+    months.reserve(static_cast<qsizetype>(tree.size()));
+    for (const auto& month : tree) {
+        const QString key = toQ(month.monthKey);
+        auto* m = new QTreeWidgetItem(QStringList{key});
+        m->setData(0, kKeyRole, key);
+        for (const auto& post : month.posts) {
+            const QString name = toQ(post);
+            const PostCatalog::Post* record = ws_.catalog.find(post);
+            QString date;
+            try {
+                date = toQ(formatDateField(dateTimeFromUnix(parsePostName(post).unixTime)));
+            } catch (const ConversionError&) {
             }
+            const bool titled = record != nullptr && !record->title.empty();
+            const QString title = titled ? toQPost(record->title) : name;
+            // Day and month: the month node above gives the year.
+            auto* p =
+                new QTreeWidgetItem(m, QStringList{date.isEmpty() ? title : date.left(6) + QLatin1Char(' ') + title});
+            p->setData(0, kKeyRole, name);
+            p->setToolTip(0, titled ? name + QLatin1Char('\n') + date + QLatin1Char(' ') + title : name);
+            if (!post.empty() && post.front() == '-') p->setFont(0, draft);  // not published
+        }
+        months << m;
+    }
+    loading_ = true;
+    tvPOSTS->clear();
+    tvPOSTS->addTopLevelItems(months);
+    QHash<QString, int> seen;
+    for (QTreeWidgetItem* m : months) {
+        const QString key = expansionKey(m->data(0, kKeyRole).toString(), seen);
+        m->setExpanded(filtering || expanded_.contains(key));
+    }
+    loading_ = false;
+    filterText_ = filter;
+}
+
+void BlogPage::refreshTree() {
+    const std::string folder = ws_.hasProject() ? addBackslash(ws_.settings.pathDATA) : std::string();
+    // The tree's names, not the folder listing: Save may have renamed a node without a Read.
+    std::vector<std::string> posts;
+    for (const auto& month : ws_.index.tree()) posts.insert(posts.end(), month.posts.begin(), month.posts.end());
+    if (folder.empty()) {
+        ws_.catalog.clear();
+    } else {
+        ws_.catalog.update(folder, posts);
+    }
+    const bool otherProject = folder != treeFolder_;
+    if (otherProject) {
+        expanded_.clear();
+        treeFolder_ = folder;
+    } else {
+        rememberExpanded();
+    }
+    const auto keep = selectedNode();
+    fillTree();
+    if (otherProject && tvPOSTS->topLevelItemCount() > 0 && filterText_.trimmed().isEmpty()) {
+        tvPOSTS->topLevelItem(0)->setExpanded(true);  // the newest posts, open from the start
+    }
+    const std::string shown = ws_.editor.shownPost;
+    if (!ws_.editor.editing() && !shown.empty()) {
+        if (std::find(posts.begin(), posts.end(), shown) == posts.end()) {
+            showNothing(ws_);
+            showFields();
         }
     }
+    if (!ws_.editor.shownPost.empty()) {
+        selectNode(ws_.editor.shownPost);
+    } else if (keep && !isPostNode(*keep) && !otherProject) {
+        selectNode(*keep);
+    }
+}
+
+QTreeWidgetItem* BlogPage::itemOf(const QString& key) const {
+    for (int i = 0; i < tvPOSTS->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* m = tvPOSTS->topLevelItem(i);
+        if (m->data(0, kKeyRole).toString() == key) return m;
+        for (int j = 0; j < m->childCount(); ++j) {
+            if (m->child(j)->data(0, kKeyRole).toString() == key) return m->child(j);
+        }
+    }
+    return nullptr;
+}
+
+void BlogPage::selectNode(const std::string& key) {
+    QTreeWidgetItem* item = itemOf(toQ(key));
+    loading_ = true;
+    if (item == nullptr) {
+        tvPOSTS->clearSelection();
+    } else {
+        if (QTreeWidgetItem* month = item->parent()) {
+            month->setExpanded(true);
+        }
+        tvPOSTS->setCurrentItem(item);
+        tvPOSTS->scrollToItem(item);
+    }
+    loading_ = false;
 }
 
 std::optional<std::string> BlogPage::selectedNode() const {
     const QTreeWidgetItem* item = tvPOSTS->currentItem();
     if (item == nullptr || !item->isSelected()) return std::nullopt;
-    return fromQ(item->text(0));
+    return fromQ(item->data(0, kKeyRole).toString());
 }
 
 void BlogPage::showSelected() {
     const auto node = selectedNode();
-    if (!node) {
-        ws_.editor.editEnabled = false;
-        emit modeChanged();
-        return;
-    }
-    guarded(this, [&] { showPost(ws_, *node); });
+    guarded(this, [&] {
+        if (node) {
+            showPost(ws_, *node);
+        } else {
+            showNothing(ws_);
+        }
+    });
     showFields();
     emit modeChanged();
 }
@@ -282,17 +486,17 @@ void BlogPage::showFields() {
     const EditorFields& f = ws_.editor.fields;
     DateEdit1->setText(toQ(f.date));
     timeedit1->setText(toQ(f.time));
-    edtNADPIS->setText(toQ(f.title));
-    edtSEO->setText(toQ(f.seo));
-    edtPOSTKEYWORDS->setText(toQ(f.keywords));
-    edtFINDKEYWORDS->setText(toQ(f.findKeywords));
-    edtAUTHORPOST->setText(toQ(f.author));
-    edtEMAILPOST->setText(toQ(f.email));
+    edtNADPIS->setText(toQPost(f.title));
+    edtSEO->setText(toQPost(f.seo));
+    edtPOSTKEYWORDS->setText(toQPost(f.keywords));
+    edtFINDKEYWORDS->setText(toQPost(f.findKeywords));
+    edtAUTHORPOST->setText(toQPost(f.author));
+    edtEMAILPOST->setText(toQPost(f.email));
     cmbCATEGORY->clear();
     if (ws_.editor.categoryListFilled) {
-        for (const auto& c : ws_.settings.lstCATEGORY) cmbCATEGORY->addItem(toQ(c));
+        for (const auto& c : ws_.settings.lstCATEGORY) cmbCATEGORY->addItem(toQPost(c));
     }
-    cmbCATEGORY->setEditText(toQ(f.category));
+    cmbCATEGORY->setEditText(toQPost(f.category));
     chkPUBLISH->setChecked(f.publish);
     const QString body = toEditor(f.body);
     if (memoOBSAH->toPlainText() != body) memoOBSAH->setPlainText(body);
@@ -305,7 +509,38 @@ void BlogPage::showFields() {
         pnlLEVY->setSizes({ws_.settings.pnlLEVY, total - ws_.settings.pnlLEVY});
     }
     edtAUTOSAVE->setText(toQ(ws_.app.edtAUTOSAVE));
+    if (actWORDWRAP->isChecked() != ws_.app.actWORDWRAP) {
+        const QSignalBlocker b(actWORDWRAP);
+        actWORDWRAP->setChecked(ws_.app.actWORDWRAP);
+        applyWordWrap();
+    }
     loading_ = false;
+}
+
+void BlogPage::applyWordWrap() {
+    const bool wrap = actWORDWRAP->isChecked();
+    memoOBSAH->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    // A wrapped text never needs the horizontal bar.
+    memoOBSAH->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+}
+
+void BlogPage::openCalendar() {
+    if (!ws_.editor.editing()) return;
+    QDate date = QDate::fromString(DateEdit1->text(), QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid()) date = QDate::currentDate();
+    calDATE->setSelectedDate(date);
+    calendarPopup->adjustSize();
+    QPoint at = DateEdit1->mapToGlobal(QPoint(0, DateEdit1->height()));
+    if (const QScreen* screen = DateEdit1->screen()) {
+        // Kept on the screen: above the field when there is no room below it.
+        const QRect room = screen->availableGeometry();
+        if (at.y() + calendarPopup->height() > room.bottom())
+            at.setY(DateEdit1->mapToGlobal(QPoint(0, 0)).y() - calendarPopup->height());
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - calendarPopup->width())));
+    }
+    calendarPopup->move(at);
+    calendarPopup->show();
+    calDATE->setFocus();
 }
 
 void BlogPage::applyLook() {
@@ -326,7 +561,10 @@ void BlogPage::applyLook() {
     setGreyed(edtSEO, !e.seoEditable);
     btnEDITSEO->setEnabled(e.editSeoEnabled);
     btnCLOSEPOST->setEnabled(editing);
+    btnDATE->setEnabled(editing);
+    if (!editing) calendarPopup->hide();
     tvPOSTS->setEnabled(!editing);
+    edtFILTER->setEnabled(!editing);
     edtAUTOSAVE->setVisible(ws_.app.chkAUTOSAVE);
     lblAUTOSAVEMIN->setVisible(ws_.app.chkAUTOSAVE);
     for (QToolButton* b : {ToolButton12, ToolButton9, ToolButton14, btnLINK, btnIMG}) b->setEnabled(editing);

@@ -177,6 +177,7 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     }
     showTableClasses();
     applyActiveLanguage(this, ws_);
+    fileSRC->setFocus();  // a path can be typed or pasted at once
 
     connect(Button1, &QPushButton::clicked, this, &ImageDialog::Button1Click);
     connect(fileSRC, &QLineEdit::textEdited, this, &ImageDialog::fileEdited);

@@ -286,6 +286,7 @@ void MainWindow::buildMenus() {
     Tags1 = menu("Tags1", QStringLiteral("&Tags"));
     Options1 = menu("Options1", QStringLiteral("&Options"));
     Options1->addAction(itemFONT);
+    Options1->addAction(blog->actWORDWRAP);
     Language1 = Options1->addMenu(QStringLiteral("&Language"));
     Language1->setObjectName(QStringLiteral("Language1"));
     Language1->addActions({English1, czech1, slovak1});
@@ -699,7 +700,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::onRead() {
     guarded(this, [&] { readPostIndex(ws_); });
-    ws_.editor.editEnabled = false;
     blog->refreshTree();
     updateCommands();
 }
@@ -724,16 +724,9 @@ void MainWindow::onEdit() {
 
 void MainWindow::onSave() {
     bool saved = false;
-    const EditorMode before = ws_.editor.mode;
     guarded(this, [&] { saved = savePost(ws_); });
     if (!saved) return;
-    const auto selected = blog->selectedNode();
-    blog->refreshTree();
-    if (before == EditorMode::EditingPost && selected) {
-        // The post stays shown, under its new name where it changed.
-        const std::string renamed = ws_.editor.fields.publish || (*selected)[0] == '-' ? *selected : "-" + *selected;
-        blog->selectNode(renamed);
-    }
+    blog->refreshTree();  // selects the saved post under its new name
     blog->showFields();
     updateCommands();
     blog->tvPOSTS->setFocus();
@@ -751,8 +744,8 @@ void MainWindow::onDelete() {
     bool deleted = false;
     guarded(this, [&] { deleted = deletePost(ws_, blog->selectedNode()); });
     if (!deleted) return;
-    blog->refreshTree();
-    blog->showSelected();
+    blog->refreshTree();  // selects the post that took the deleted one's place, if any
+    blog->showFields();
     updateCommands();
 }
 

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -200,6 +201,27 @@ private slots:
         QVERIFY(errors[0].contains(QStringLiteral("missing.jpg")));
         QVERIFY(again.isVisible());
         QVERIFY(again.insertedMarkup().empty());
+    }
+
+    // With long lines left unwrapped, a table inserted in one line scrolled the editor sideways,
+    // away from the text around it.
+    void aLongExifTableKeepsTheTextInView() {
+        start();
+        window->actNEW->trigger();
+        QPlainTextEdit* editor = window->blog->memoOBSAH;
+        editor->setPlainText(QStringLiteral("before\nafter"));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(7);
+        editor->setTextCursor(c);
+        test::inModal<ui::ImageDialog>([&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
+                                       [&](ui::ImageDialog* d) {
+                                           d->chooseFile(fixture("camera_le.jpg"));
+                                           d->chkTABLE->click();
+                                           QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+                                       });
+        QVERIFY(ws->editor.fields.body.find("</table>after") != std::string::npos);
+        QCOMPARE(editor->horizontalScrollBar()->value(), 0);
+        QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
     }
 
     void aPictureThatCannotBeLoadedShowsItsErrorAndKeepsThePrevious() {
