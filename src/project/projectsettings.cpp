@@ -132,61 +132,95 @@ std::string listSection(std::string_view key) {
     return s;
 }
 
-void clearOnOpen(ProjectSettings& s) {
-    s.lstCHANGED.clear();
-    s.lstCATEGORY.clear();
-    s.lstREPLACE.clear();
-    s.strholderLINKS.clear();
-    s.edtNEWCATEGORY.clear();
-    s.edtREPL1.clear();
-    s.edtREPL2.clear();
-    s.edtLENGHTPOST.clear();
-    s.chkUSECATEGORY = false;
-    s.chkFULLRSS = false;
-    s.pathIMG.clear();
+const std::vector<SettingDescriptor>& unstoredSettings() {
+    static const std::vector<SettingDescriptor> table = {
+        {"edtSEPARATOR_Text", K::Text, &P::edtSEPARATOR, false},
+        {"edtZAV1_Text", K::Text, &P::edtZAV1, false},
+        {"edtZAV2_Text", K::Text, &P::edtZAV2, false},
+        {"fileGENCAL_Text", K::Text, &P::fileGENCAL, false},
+        {"edtNEWCATEGORY_Text", K::Text, &P::edtNEWCATEGORY, true},
+        {"edtREPL1_Text", K::Text, &P::edtREPL1, true},
+        {"edtREPL2_Text", K::Text, &P::edtREPL2, true},
+        {"edtPASSWORD_Text", K::Text, &P::edtPASSWORD, false},
+        {"chkPROXY_Checked", K::Flag, &P::chkPROXY, false},
+    };
+    return table;
 }
 
-void readProjectSettings(const IniFile& ini, ProjectSettings& s) {
-    for (const auto& d : settingDescriptors()) {
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
-                    storage::readText(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
-                    storage::readIndex(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
-                    storage::readFlag(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
-                    storage::readList(ini, listSection(d.key), s.*member);
-                } else {
-                    storage::readFont(ini, kProjectSection, d.key, s.*member);
-                }
-            },
-            d.member);
+void clearOnOpen(ProjectSettings& s) {
+    for (const auto* table : {&settingDescriptors(), &unstoredSettings()}) {
+        forEachDescriptor(*table, [&s](const SettingDescriptor& d, auto member) {
+            using Field = std::remove_reference_t<decltype(s.*member)>;
+            if (d.clearedOnOpen) s.*member = Field{};
+        });
     }
+}
+
+namespace {
+
+void readValue(const IniFile& ini, const SettingDescriptor& d, std::string& v) {
+    storage::readText(ini, kProjectSection, d.key, v);
+}
+void readValue(const IniFile& ini, const SettingDescriptor& d, int& v) {
+    storage::readIndex(ini, kProjectSection, d.key, v);
+}
+void readValue(const IniFile& ini, const SettingDescriptor& d, bool& v) {
+    storage::readFlag(ini, kProjectSection, d.key, v);
+}
+void readValue(const IniFile& ini, const SettingDescriptor& d, std::vector<std::string>& v) {
+    storage::readList(ini, listSection(d.key), v);
+}
+void readValue(const IniFile& ini, const SettingDescriptor& d, FontSpec& v) {
+    storage::readFont(ini, kProjectSection, d.key, v);
+}
+
+void writeValue(IniFile& ini, const SettingDescriptor& d, const std::string& v) {
+    storage::writeText(ini, kProjectSection, d.key, v);
+}
+void writeValue(IniFile& ini, const SettingDescriptor& d, int v) {
+    storage::writeIndex(ini, kProjectSection, d.key, v);
+}
+void writeValue(IniFile& ini, const SettingDescriptor& d, bool v) {
+    storage::writeFlag(ini, kProjectSection, d.key, v);
+}
+void writeValue(IniFile& ini, const SettingDescriptor& d, const std::vector<std::string>& v) {
+    storage::writeList(ini, listSection(d.key), v);
+}
+void writeValue(IniFile& ini, const SettingDescriptor& d, const FontSpec& v) {
+    storage::writeFont(ini, kProjectSection, d.key, v);
+}
+
+void describeValue(std::vector<std::string>& out, const std::string& key, const std::string& v) {
+    out.push_back(key + "=" + v);
+}
+void describeValue(std::vector<std::string>& out, const std::string& key, int v) {
+    out.push_back(key + "=" + std::to_string(v));
+}
+void describeValue(std::vector<std::string>& out, const std::string& key, bool v) {
+    out.push_back(key + "=" + (v ? "True" : "False"));
+}
+void describeValue(std::vector<std::string>& out, const std::string& key, const std::vector<std::string>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) out.push_back(key + "[" + std::to_string(i) + "]=" + items[i]);
+}
+void describeValue(std::vector<std::string>& out, const std::string& key, const FontSpec& f) {
+    out.push_back(key + "Charset=" + std::to_string(f.charset));
+    out.push_back(key + "Color=" + std::to_string(f.color));
+    out.push_back(key + "Height=" + std::to_string(f.height));
+    out.push_back(key + "Name=" + f.name);
+    out.push_back(key + "Pitch=" + storage::fontPitchText(f.pitch));
+    out.push_back(key + "Size=" + std::to_string(f.size));
+    out.push_back(key + "Style=" + storage::fontStyleText(f.style));
+}
+
+}  // namespace
+
+void readProjectSettings(const IniFile& ini, ProjectSettings& s) {
+    forEachSetting(s, [&ini](const SettingDescriptor& d, auto& field) { readValue(ini, d, field); });
 }
 
 void writeProjectSettings(IniFile& ini, const ProjectSettings& s, const WindowPlacement& placement) {
     storage::writePlacement(ini, kProjectSection, placement);
-    for (const auto& d : settingDescriptors()) {
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
-                    storage::writeText(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
-                    storage::writeIndex(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
-                    storage::writeFlag(ini, kProjectSection, d.key, s.*member);
-                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
-                    storage::writeList(ini, listSection(d.key), s.*member);
-                } else {
-                    storage::writeFont(ini, kProjectSection, d.key, s.*member);
-                }
-            },
-            d.member);
-    }
+    forEachSetting(s, [&ini](const SettingDescriptor& d, const auto& field) { writeValue(ini, d, field); });
 }
 
 void encodeReplaceList(std::vector<std::string>& items) {
@@ -203,35 +237,8 @@ void decodeReplaceList(std::vector<std::string>& items) {
 
 std::vector<std::string> describeSettings(const ProjectSettings& s) {
     std::vector<std::string> out;
-    for (const auto& d : settingDescriptors()) {
-        const std::string key(d.key);
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
-                    out.push_back(key + "=" + s.*member);
-                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
-                    out.push_back(key + "=" + std::to_string(s.*member));
-                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
-                    out.push_back(key + "=" + (s.*member ? "True" : "False"));
-                } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
-                    const auto& items = s.*member;
-                    for (std::size_t i = 0; i < items.size(); ++i) {
-                        out.push_back(key + "[" + std::to_string(i) + "]=" + items[i]);
-                    }
-                } else {
-                    const FontSpec& f = s.*member;
-                    out.push_back(key + "Charset=" + std::to_string(f.charset));
-                    out.push_back(key + "Color=" + std::to_string(f.color));
-                    out.push_back(key + "Height=" + std::to_string(f.height));
-                    out.push_back(key + "Name=" + f.name);
-                    out.push_back(key + "Pitch=" + storage::fontPitchText(f.pitch));
-                    out.push_back(key + "Size=" + std::to_string(f.size));
-                    out.push_back(key + "Style=" + storage::fontStyleText(f.style));
-                }
-            },
-            d.member);
-    }
+    forEachSetting(
+        s, [&out](const SettingDescriptor& d, const auto& field) { describeValue(out, std::string(d.key), field); });
     return out;
 }
 

@@ -108,7 +108,8 @@ struct ProjectSettings {
     static std::string defaultContinue();
 };
 
-// One stored setting: its key, kind and the field it lives in.
+// One setting: its key, kind, the field it lives in and whether opening a project clears it
+// (to the empty text, False or the empty list) before the project file is read.
 struct SettingDescriptor {
     enum class Kind { Text, Number, Index, Flag, List, Font };
     using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*, bool ProjectSettings::*,
@@ -126,11 +127,30 @@ struct SettingDescriptor {
 // The stored settings in file order.
 const std::vector<SettingDescriptor>& settingDescriptors();
 const SettingDescriptor* findDescriptor(std::string_view key);
+// The controls of the options pages whose values are not stored: they keep them only while the
+// program runs. Named as a stored setting would be ("edtSEPARATOR_Text"); the clear password
+// edtPASSWORD is among them.
+const std::vector<SettingDescriptor>& unstoredSettings();
+
+// The one walk over a table of settings: f(descriptor, member) with the typed member pointer.
+template <class F>
+void forEachDescriptor(const std::vector<SettingDescriptor>& table, F&& f) {
+    for (const auto& d : table) {
+        std::visit([&](auto member) { f(d, member); }, d.member);
+    }
+}
+
+// f(descriptor, field) for every stored setting in file order; field is the typed member of s,
+// const when s is.
+template <class Settings, class F>
+void forEachSetting(Settings& s, F&& f) {
+    forEachDescriptor(settingDescriptors(), [&](const SettingDescriptor& d, auto member) { f(d, s.*member); });
+}
 
 inline constexpr std::string_view kProjectSection = "Tform1";
 std::string listSection(std::string_view key);
 
-// Resets the settings marked as cleared on open, and the entry fields that go with them.
+// Resets the settings marked as cleared on open, stored or not.
 void clearOnOpen(ProjectSettings& s);
 // Every stored property by the reading rules, in file order. The password key is ignored.
 void readProjectSettings(const IniFile& ini, ProjectSettings& s);

@@ -9,6 +9,7 @@
 #include "project/linksgrid.h"
 #include "project/projectsettings.h"
 #include "project/scramble.h"
+#include "project/settingedits.h"
 #include "project/storage.h"
 #include "project/wizard.h"
 
@@ -164,11 +165,6 @@ void closeTimeSaves(Workspace& ws, bool fromExit) {
         if (!written) writeProjectStorage(ws);
         ws.project.armed = false;
     }
-}
-
-void setPassword(Workspace& ws, const std::string& clear) {
-    ws.settings.edtPASSWORD = clear;
-    if (!clear.empty()) ws.settings.lblPASS = scramblePassword(clear, ws.app.scramble);
 }
 
 bool openCreatedProject(Workspace& ws, const ProjectWizard& wizard) {

@@ -39,9 +39,6 @@ std::string changedSettingsQuestion(std::string_view name);
 // The saves made when the main window closes, by the Exit command or otherwise.
 void closeTimeSaves(Workspace& ws, bool fromExit);
 
-// edtPASSWORDChange2: a non-empty password refreshes its stored form.
-void setPassword(Workspace& ws, const std::string& clear);
-
 // The setup wizard ends, by OK or Esc: the project it created is opened. Returns whether one was.
 bool openCreatedProject(Workspace& ws, const ProjectWizard& wizard);
 

@@ -34,6 +34,7 @@
 
 #include "project/linksgrid.h"
 #include "project/listedit.h"
+#include "project/settingedits.h"
 
 #include "base/errors.h"
 #include "base/host.h"
@@ -395,7 +396,7 @@ void MainWindow::refreshAll() {
     refreshProjectList();
     binder_->load();
     refreshUploadLists();
-    project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+    project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
     enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
     {
         const QSignalBlocker b(project->chkUSEINT);
@@ -468,13 +469,6 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (ws_.firstRun) QTimer::singleShot(0, this, &MainWindow::runWizard);
 }
 
-void MainWindow::settingsTouched() {
-    // A change made after the explicit save must not be dropped by a later Exit: the settings
-    // are written again when the window closes.
-    if (ws_.hasProject() && !ws_.project.storageTarget.empty()) ws_.project.armed = true;
-    if (ws_.hasProject()) ws_.project.changed = true;
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!busy_ && !closed_ && !closingFromExit_ && ws_.editor.editing()) {
         // Closing the window would drop the open post without a word: ask as Exit does.
@@ -529,20 +523,10 @@ void MainWindow::connectProjectPage() {
         binder_->load();
     });
     connect(binder_, &SettingsBinder::edited, this, [this](const QString& control) {
-        settingsTouched();
-        if (control == QStringLiteral("edtPASSWORD")) {
-            setPassword(ws_, ws_.settings.edtPASSWORD);
-            project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
-        } else if (control == QStringLiteral("edtEXTEDITOR")) {
-            enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
-        } else if (control == QStringLiteral("chkLISTARCH") && ws_.settings.chkLISTARCH) {
-            ws_.settings.edtARCH.assign(1, '0');  // assign: GCC 12 warns wrongly on = "0" here
-            binder_->load();
-        } else if (control == QStringLiteral("edtREPL1") || control == QStringLiteral("edtREPL2")) {
-            const std::string& text =
-                control == QStringLiteral("edtREPL1") ? ws_.settings.edtREPL1 : ws_.settings.edtREPL2;
-            if (containsForbiddenCaret(text)) host_.showMessage(forbiddenCaretMessage());
-        }
+        const std::string name = control.toStdString();
+        binder_->load(applySettingEdit(ws_, name));
+        project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
+        if (name == "edtEXTEDITOR") enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
     });
     connect(p->RxSpeedButton1, &QToolButton::clicked, this, [this] {
         auto* e = project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD"));
@@ -563,29 +547,29 @@ void MainWindow::connectProjectPage() {
     connect(p->btnADDCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
         const int row = project->lstCATEGORY->currentRow();
         addCategory(ws_.settings);
-        settingsTouched();
+        noteSettingsChanged(ws_);
         reloadCategories(row);
     });
     connect(p->btnDELCATEGORY, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(deleteCategory(ws_.settings, project->lstCATEGORY->currentRow()));
-        settingsTouched();
+        noteSettingsChanged(ws_);
     });
     connect(p->btnUP, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(moveCategoryUp(ws_.settings, project->lstCATEGORY->currentRow()));
-        settingsTouched();
+        noteSettingsChanged(ws_);
     });
     connect(p->btnDOWN, &QPushButton::clicked, this, [this, reloadCategories] {
         reloadCategories(moveCategoryDown(ws_.settings, project->lstCATEGORY->currentRow()));
-        settingsTouched();
+        noteSettingsChanged(ws_);
     });
     connect(p->btnADDREPLACE, &QPushButton::clicked, this, [this] {
         addReplacement(ws_.settings);
-        settingsTouched();
+        noteSettingsChanged(ws_);
         binder_->load();
     });
     connect(p->btnDELREPLACE, &QPushButton::clicked, this, [this] {
         deleteReplacement(ws_.settings, project->lstREPLACE->currentRow());
-        settingsTouched();
+        noteSettingsChanged(ws_);
         binder_->load();
     });
 

@@ -107,7 +107,6 @@ private:
     void onDownload(bool data);
     void onComments(int mode);  // 0 new for the post, 1 all, 2 the local ones
     void setBusyLook(bool busy);
-    void settingsTouched();
     void setCommentsRunning(bool running, bool disconnect);
 
     Workspace& ws_;

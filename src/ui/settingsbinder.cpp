@@ -9,31 +9,23 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace pm::ui {
 
 SettingsBinder::SettingsBinder(QWidget* root, ProjectSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), root_(root) {
-    for (const auto& d : settingDescriptors()) {
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (!std::is_same_v<M, FontSpec ProjectSettings::*>) bind(std::string(d.control()), m);
-            },
-            d.member);
+    for (const auto* table : {&settingDescriptors(), &unstoredSettings()}) {
+        forEachDescriptor(*table, [this](const SettingDescriptor& d, auto member) {
+            // The font is chosen in a dialog, not in a control of its own.
+            if constexpr (!std::is_same_v<decltype(member), FontSpec ProjectSettings::*>) {
+                bind(std::string(d.control()), member);
+            }
+        });
     }
-    using P = ProjectSettings;
-    bind("edtSEPARATOR", &P::edtSEPARATOR);
-    bind("edtZAV1", &P::edtZAV1);
-    bind("edtZAV2", &P::edtZAV2);
-    bind("fileGENCAL", &P::fileGENCAL);
-    bind("edtNEWCATEGORY", &P::edtNEWCATEGORY);
-    bind("edtREPL1", &P::edtREPL1);
-    bind("edtREPL2", &P::edtREPL2);
-    bind("edtPASSWORD", &P::edtPASSWORD);
-    bind("chkPROXY", &P::chkPROXY);
 }
 
-void SettingsBinder::bind(const std::string& control, Member member) {
+void SettingsBinder::bind(const std::string& control, SettingDescriptor::Member member) {
     QWidget* w = root_->findChild<QWidget*>(QString::fromStdString(control));
     bindings_.push_back(Binding{control, member, w});
     if (w == nullptr) return;
@@ -63,34 +55,42 @@ void SettingsBinder::bind(const std::string& control, Member member) {
 }
 
 void SettingsBinder::load() {
+    for (const auto& b : bindings_) show(b);
+}
+
+void SettingsBinder::load(const std::vector<std::string_view>& controls) {
     for (const auto& b : bindings_) {
-        if (b.widget == nullptr) continue;
-        const QSignalBlocker block(b.widget);
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
-                    if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
-                        edit->setText(toQ(settings_.*m));
-                        edit->setCursorPosition(0);
-                    } else if (auto* label = qobject_cast<QLabel*>(b.widget)) {
-                        label->setText(toQ(settings_.*m));
-                    }
-                } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
-                    if (auto* check = qobject_cast<QCheckBox*>(b.widget)) check->setChecked(settings_.*m);
-                } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
-                    if (auto* radio = qobject_cast<RadioGroup*>(b.widget)) radio->setItemIndex(settings_.*m);
-                } else {
-                    if (auto* list = qobject_cast<QListWidget*>(b.widget)) {
-                        const int row = list->currentRow();
-                        list->clear();
-                        for (const auto& item : settings_.*m) list->addItem(toQ(item));
-                        if (row >= 0 && row < list->count()) list->setCurrentRow(row);
-                    }
-                }
-            },
-            b.member);
+        if (std::find(controls.begin(), controls.end(), b.control) != controls.end()) show(b);
     }
+}
+
+void SettingsBinder::show(const Binding& b) {
+    if (b.widget == nullptr) return;
+    const QSignalBlocker block(b.widget);
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, std::string ProjectSettings::*>) {
+                if (auto* edit = qobject_cast<QLineEdit*>(b.widget)) {
+                    edit->setText(toQ(settings_.*m));
+                    edit->setCursorPosition(0);
+                } else if (auto* label = qobject_cast<QLabel*>(b.widget)) {
+                    label->setText(toQ(settings_.*m));
+                }
+            } else if constexpr (std::is_same_v<M, bool ProjectSettings::*>) {
+                if (auto* check = qobject_cast<QCheckBox*>(b.widget)) check->setChecked(settings_.*m);
+            } else if constexpr (std::is_same_v<M, int ProjectSettings::*>) {
+                if (auto* radio = qobject_cast<RadioGroup*>(b.widget)) radio->setItemIndex(settings_.*m);
+            } else if constexpr (std::is_same_v<M, std::vector<std::string> ProjectSettings::*>) {
+                if (auto* list = qobject_cast<QListWidget*>(b.widget)) {
+                    const int row = list->currentRow();
+                    list->clear();
+                    for (const auto& item : settings_.*m) list->addItem(toQ(item));
+                    if (row >= 0 && row < list->count()) list->setCurrentRow(row);
+                }
+            }
+        },
+        b.member);
 }
 
 }  // namespace pm::ui

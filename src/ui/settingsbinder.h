@@ -7,22 +7,21 @@
 
 #include <functional>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 namespace pm::ui {
 
-// Binds the project settings to the widgets that carry their control names: a line edit for a
-// text or number, a check box for a flag, a radio group for an index, a list widget for a list.
-// A user's edit goes into the settings at once; load() shows the settings again.
+// Binds the project settings, stored and unstored, to the widgets that carry their control names:
+// a line edit for a text or number, a check box for a flag, a radio group for an index, a list
+// widget for a list. A user's edit goes into the settings at once; load() shows the settings
+// again.
 class SettingsBinder final : public QObject {
     Q_OBJECT
 public:
-    using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*, bool ProjectSettings::*,
-                                std::vector<std::string> ProjectSettings::*>;
     struct Binding {
         std::string control;
-        Member member;
+        SettingDescriptor::Member member;
         QWidget* widget = nullptr;
     };
 
@@ -30,6 +29,8 @@ public:
 
     // Settings into the widgets, without firing the change handlers.
     void load();
+    // The same for the controls named only.
+    void load(const std::vector<std::string_view>& controls);
     const std::vector<Binding>& bindings() const { return bindings_; }
 
 signals:
@@ -37,7 +38,8 @@ signals:
     void edited(const QString& control);
 
 private:
-    void bind(const std::string& control, Member member);
+    void bind(const std::string& control, SettingDescriptor::Member member);
+    void show(const Binding& b);
     ProjectSettings& settings_;
     QWidget* root_;
     std::vector<Binding> bindings_;

@@ -135,23 +135,60 @@ TEST(ProjectSettings, replaceListLeadingBlankSurvivesAsBacktick) {
     EXPECT_EQ(items, (std::vector<std::string>{" lead", " tick", "plain "}));
 }
 
-TEST(ProjectSettings, clearedOnOpen) {
+// Every setting, stored or not, given a value that is none of the kind's empty ones.
+ProjectSettings everySettingFilled() {
     ProjectSettings s;
-    s.lstCHANGED = {"x"};
-    s.lstCATEGORY = {"x"};
-    s.lstREPLACE = {"x"};
-    s.strholderLINKS = {"x"};
-    s.edtNEWCATEGORY = "n";
-    s.edtLENGHTPOST = "200";
-    s.chkUSECATEGORY = true;
-    s.chkFULLRSS = true;
-    s.pathIMG = "/img";
-    s.edtCOUNT = "3";
+    for (const auto* table : {&settingDescriptors(), &unstoredSettings()}) {
+        forEachDescriptor(*table, [&s](const SettingDescriptor&, auto member) {
+            auto& field = s.*member;
+            using Field = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, std::string>) {
+                field = "x";
+            } else if constexpr (std::is_same_v<Field, int>) {
+                field = 7;
+            } else if constexpr (std::is_same_v<Field, bool>) {
+                field = true;
+            } else if constexpr (std::is_same_v<Field, std::vector<std::string>>) {
+                field = {"x"};
+            } else {
+                field.name = "x";
+            }
+        });
+    }
+    return s;
+}
+
+TEST(ProjectSettings, clearOnOpen_resetsExactlyTheSettingsMarkedSo) {
+    ProjectSettings s = everySettingFilled();
     clearOnOpen(s);
-    EXPECT_TRUE(s.lstCHANGED.empty() && s.lstCATEGORY.empty() && s.lstREPLACE.empty() && s.strholderLINKS.empty());
-    EXPECT_TRUE(s.edtNEWCATEGORY.empty() && s.edtLENGHTPOST.empty() && s.pathIMG.empty());
-    EXPECT_FALSE(s.chkUSECATEGORY || s.chkFULLRSS);
-    EXPECT_EQ(s.edtCOUNT, "3");
+    std::vector<std::string_view> cleared;
+    for (const auto* table : {&settingDescriptors(), &unstoredSettings()}) {
+        forEachDescriptor(*table, [&](const SettingDescriptor& d, auto member) {
+            using Field = std::remove_reference_t<decltype(s.*member)>;
+            if (s.*member == Field{}) cleared.push_back(d.key);
+        });
+    }
+    EXPECT_EQ(cleared, (std::vector<std::string_view>{
+                           "edtLENGHTPOST_Text", "pathIMG_Text", "lstCATEGORY_Items", "chkUSECATEGORY_Checked",
+                           "lstCHANGED_Items", "chkFULLRSS_Checked", "lstREPLACE_Items", "strholderLINKS_Strings",
+                           "edtNEWCATEGORY_Text", "edtREPL1_Text", "edtREPL2_Text"}));
+}
+
+TEST(ProjectSettings, unstoredSettingsNeitherReachTheFileNorComeFromIt) {
+    std::string file = "[Tform1]\r\n";
+    for (const auto& d : unstoredSettings()) {
+        EXPECT_EQ(findDescriptor(d.key), nullptr) << d.key;
+        file += std::string(d.key) + "=True\r\n";
+    }
+    const ProjectSettings filled = everySettingFilled();
+    ProjectSettings read = filled;
+    readProjectSettings(IniFile::parse(file), read);
+    IniFile written;
+    writeProjectSettings(written, filled, {});
+    forEachDescriptor(unstoredSettings(), [&](const SettingDescriptor& d, auto member) {
+        EXPECT_EQ(read.*member, filled.*member) << d.key;
+        EXPECT_FALSE(written.hasKey(kProjectSection, d.key)) << d.key;
+    });
 }
 
 TEST(FontSpec, heightAndSizeStayConsistentThroughTheFile) {

@@ -15,6 +15,7 @@
 #include "base/apphome.h"
 #include "base/inifile.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -285,6 +286,34 @@ private slots:
         QVERIFY(!p->lblEXTEDITORNOTE->isVisible());
     }
 
+    // The window follows an edit with the project's rules: "All links" ticked by a click shows
+    // the count of links as 0 at once.
+    void tickingAllLinksShowsTheCountOfLinksAsZero() {
+        test::TempDir dir;
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathIMG_Text=" +
+                                       dir.file("site/img") + "\r\nchkLISTARCH_Checked=False\r\nedtARCH_Text=5\r\n");
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        Session s(dir.path());
+        ui::ProjectPage* p = s.window->project;
+        QTest::mouseClick(s.window->pgMAIN->tabBar(), Qt::LeftButton, {},
+                          s.window->pgMAIN->tabBar()->tabRect(1).center());
+        auto* all = p->findChild<QCheckBox*>(QStringLiteral("chkLISTARCH"));
+        auto* count = p->findChild<QLineEdit*>(QStringLiteral("edtARCH"));
+        for (int i = 0; i < p->pgOPTIONS->count(); ++i) {
+            if (p->pgOPTIONS->widget(i)->isAncestorOf(all)) {
+                QTest::mouseClick(p->pgOPTIONS->tabBar(), Qt::LeftButton, {},
+                                  p->pgOPTIONS->tabBar()->tabRect(i).center());
+            }
+        }
+        QVERIFY(all->isVisible());
+        QCOMPARE(count->text(), QStringLiteral("5"));
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(8, all->height() / 2));
+        QVERIFY(all->isChecked());
+        QCOMPARE(count->text(), QStringLiteral("0"));
+        QCOMPARE(s.ws.settings.edtARCH, std::string("0"));
+        QVERIFY(s.ws.project.changed);
+    }
+
     void everySettingHasItsControl() {
         test::TempDir dir;
         Session s(dir.path());
@@ -295,11 +324,12 @@ private slots:
             if (control == QStringLiteral("memoOBSAH") || control == QStringLiteral("strholderLINKS")) continue;
             if (s.window->findChild<QWidget*>(control) == nullptr) missing << control;
         }
-        for (const char* unstored : {"edtSEPARATOR", "edtZAV1", "edtZAV2", "fileGENCAL", "edtNEWCATEGORY", "edtREPL1",
-                                     "edtREPL2", "edtPASSWORD", "chkPROXY", "gridLINKS"}) {
-            if (s.window->findChild<QWidget*>(QString::fromLatin1(unstored)) == nullptr)
-                missing << QString::fromLatin1(unstored);
+        for (const auto& d : unstoredSettings()) {
+            const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
+            if (s.window->findChild<QWidget*>(control) == nullptr) missing << control;
         }
+        if (s.window->findChild<QWidget*>(QStringLiteral("gridLINKS")) == nullptr)
+            missing << QStringLiteral("gridLINKS");
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     }
 
