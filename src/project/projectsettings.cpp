@@ -108,6 +108,7 @@ std::vector<SettingDescriptor> makeDescriptors() {
         {"chkPASSIVE_Checked", K::Flag, &P::chkPASSIVE, false},
         {"chkFTPTLS_Checked", K::Flag, &P::chkFTPTLS, false},
         {"edtCAFILE_Text", K::Text, &P::edtCAFILE, false},
+        {"cmbSPELLDICT_Text", K::Text, &P::cmbSPELLDICT, true},
     };
 }
 

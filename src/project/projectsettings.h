@@ -95,6 +95,9 @@ struct ProjectSettings {
     bool chkPASSIVE = false;
     bool chkFTPTLS = false;
     std::string edtCAFILE;  // extra certificate authority file for TLS; empty for the system's
+    // Added key: the spelling dictionary of the post editor ("cs_CZ"), "none" for no checking,
+    // empty for the dictionary of the interface language.
+    std::string cmbSPELLDICT;
 
     // Not stored: they keep their values only while the program runs.
     std::string edtSEPARATOR = "-";
