@@ -14,6 +14,8 @@ int cmdDownloadData(Context& c);
 int cmdDownloadConf(Context& c);
 int cmdComments(Context& c);
 int cmdServe(Context& c);
+int cmdSpell(Context& c);
+int cmdDictionaries(Context& c);
 
 const std::vector<CommandEntry>& commands() {
     static const std::vector<CommandEntry> table = {
@@ -34,6 +36,8 @@ const std::vector<CommandEntry>& commands() {
         {"download-conf", cmdDownloadConf, "download-conf PROJECT [--delete-local] [--password-env VAR]"},
         {"comments", cmdComments, "comments PROJECT (--post NAME [--local] | --all) [--password-env VAR]"},
         {"serve", cmdServe, "serve PROJECT [--port N] [--no-open]"},
+        {"spell", cmdSpell, "spell PROJECT [--post NAME] [--dictionary NAME]"},
+        {"dictionaries", cmdDictionaries, "dictionaries"},
     };
     return table;
 }
