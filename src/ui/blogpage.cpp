@@ -1,8 +1,8 @@
 #include "blogpage.h"
 
 #include "editorcommands.h"
+#include "editorspelling.h"
 #include "guard.h"
-#include "htmlhighlighter.h"
 #include "textconv.h"
 #include "widgets.h"
 
@@ -183,7 +183,7 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
     memoOBSAH->setObjectName(QStringLiteral("memoOBSAH"));
     memoOBSAH->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoOBSAH->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    new HtmlHighlighter(memoOBSAH->document());  // owned by the document
+    spelling = new EditorSpelling(ws_, memoOBSAH);
     rv->addWidget(memoOBSAH, 1);
     applyWordWrap();
 

@@ -25,6 +25,8 @@ struct Workspace;
 
 namespace pm::ui {
 
+class EditorSpelling;
+
 // The "Blog" tab: the post list with its filter, the post's header fields, the editor toolbar and
 // the editor. It keeps the workspace's editor fields in step with the widgets.
 //
@@ -71,7 +73,8 @@ public:
     QProgressBar* ProgressBar1;
     QPlainTextEdit* memoOBSAH;
     QTimer* autosaveTimer;
-    QSplitter* pnlLEVY;  // the tree pane; its width is a project setting
+    QSplitter* pnlLEVY;        // the tree pane; its width is a project setting
+    EditorSpelling* spelling;  // the editor's HTML colouring with its spell checking
 
 signals:
     // A post was opened for editing, saved or closed: the window updates its commands.

@@ -58,7 +58,7 @@ HtmlHighlighter::HtmlHighlighter(QTextDocument* document) : QSyntaxHighlighter(d
 }
 
 void HtmlHighlighter::highlightBlock(const QString& text) {
-    int state = previousBlockState() < 0 ? Normal : previousBlockState();
+    int state = previousBlockState() < 0 ? Normal : previousBlockState() & ((1 << kStateBits) - 1);
     const int n = static_cast<int>(text.size());
     int i = 0;
     QChar quote;

@@ -4,6 +4,7 @@
 #include "blogpage.h"
 #include "commentsdialog.h"
 #include "editorcommands.h"
+#include "editorspelling.h"
 #include "guard.h"
 #include "language.h"
 #include "placement.h"
@@ -160,6 +161,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     guarded(this, [&] { startSession(ws_, argv); });
     updateTitle();
     editorCommands_ = new EditorCommands(ws_, blog, this, actPREVIEW);
+    blog->spelling->install(*this);
     project->pnlTORNBY->setVisible(ws_.showCalendarPanel);
     refreshAll();
     resize(1100, 780);
@@ -405,6 +407,7 @@ void MainWindow::refreshAll() {
     blog->refreshTree();
     blog->showFields();
     if (editorCommands_ != nullptr) editorCommands_->applyEditorFont();
+    blog->spelling->followProject();
     updateTitle();
     updateCommands();
 }

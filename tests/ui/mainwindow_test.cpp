@@ -320,8 +320,12 @@ private slots:
         QStringList missing;
         for (const auto& d : settingDescriptors()) {
             const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
-            // The font is chosen in a dialog and the links live in their grid.
-            if (control == QStringLiteral("memoOBSAH") || control == QStringLiteral("strholderLINKS")) continue;
+            // The font is chosen in a dialog, the links live in their grid and the spelling
+            // dictionary is chosen in the Edit menu.
+            if (control == QStringLiteral("memoOBSAH") || control == QStringLiteral("strholderLINKS") ||
+                control == QStringLiteral("cmbSPELLDICT")) {
+                continue;
+            }
             if (s.window->findChild<QWidget*>(control) == nullptr) missing << control;
         }
         for (const auto& d : unstoredSettings()) {
