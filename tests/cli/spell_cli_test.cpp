@@ -79,5 +79,14 @@ TEST_F(SpellCli, aMissingDictionaryOrPostStops) {
     EXPECT_EQ(run(dir, "spell").status, 2);
 }
 
+TEST_F(SpellCli, dictionariesListsTheUsersOwnFirst) {
+    dir.write("dictionaries/cs_CZ.aff", readFile(POSTMILL_TEST_DATA "/spelling/cs_ISO.aff"));
+    dir.write("dictionaries/cs_CZ.dic", readFile(POSTMILL_TEST_DATA "/spelling/cs_ISO.dic"));
+    const Result r = run(dir, "dictionaries");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("cs_CZ  " + dir.file("dictionaries/cs_CZ.dic") + "\nen_US  ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nsk_SK  "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pm
