@@ -148,10 +148,10 @@ void EditorSpelling::applyChoice() {
     const DictionaryInfo* info = name.empty() ? nullptr : findDictionary(available, name);
     if (info == nullptr) {
         if (!name.empty()) report("The spelling dictionary '" + name + "' is not installed.");
+        loading_ = false;  // a dictionary still on its way is dropped when it comes
         ws_.spelling.use(nullptr);
         highlighter_->setActive(false);
         recheckAll();
-        emit dictionaryChanged();
         return;
     }
     highlighter_->setActive(true);
@@ -160,7 +160,6 @@ void EditorSpelling::applyChoice() {
         startLoading(*info);
     }
     recheckAll();
-    if (!loading_) emit dictionaryChanged();
 }
 
 void EditorSpelling::startLoading(const DictionaryInfo& info) {
@@ -203,7 +202,6 @@ void EditorSpelling::adopt() {
         ws_.spelling.use(std::move(speller));
         pass_->start();
     }
-    emit dictionaryChanged();
 }
 
 void EditorSpelling::recheckAll() {

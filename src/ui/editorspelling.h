@@ -56,10 +56,6 @@ public:
     // A dictionary is loading, or blocks wait for the background pass.
     bool busy() const;
 
-signals:
-    // A dictionary came into use, or none.
-    void dictionaryChanged();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

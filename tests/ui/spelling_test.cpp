@@ -189,6 +189,16 @@ private slots:
         QVERIFY(!underlined().contains(QStringLiteral("Žluťoučký")));
     }
 
+    // Fault: turning checking off while a dictionary was still loading left the editor waiting
+    // for it for good, so that it never counted as checked again.
+    void turningCheckingOffWhileADictionaryLoadsLeavesNothingWaiting() {
+        chooseDictionary(QStringLiteral("SpellDict_sk_SK"));
+        QVERIFY(spelling->busy());
+        chooseDictionary(QStringLiteral("SpellOff1"));
+        QTRY_VERIFY(settled());
+        QCOMPARE(underlined(), QStringList{});
+    }
+
     void theEditMenuSwitchesTheDictionaryAndTheProjectKeepsIt() {
         chooseDictionary(QStringLiteral("SpellDict_en_US"));
         QTRY_VERIFY(settled());
