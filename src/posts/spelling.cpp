@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <iconv.h>
 #include <map>
+#include <mutex>
 
 namespace pm {
 
@@ -61,19 +62,36 @@ private:
 
 std::string nativePath(std::string_view cp1250Path) { return toFsPath(cp1250Path).string(); }
 
+// Hunspell objects share a table of the library that the first one makes and the last one frees,
+// counted without a lock; the window loads a dictionary on a worker while it may drop another.
+// Making and dropping them under one lock keeps that count whole.
+std::mutex& hunspellLifetimes() {
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<Hunspell> makeHunspell(const DictionaryInfo& d) {
+    const std::lock_guard lock(hunspellLifetimes());
+    return std::make_unique<Hunspell>(nativePath(d.affFile).c_str(), nativePath(d.dicFile).c_str());
+}
+
 }  // namespace
 
 // Hunspell and the conversions to and from the dictionary's character set.
 class Speller::Engine final {
 public:
     explicit Engine(const DictionaryInfo& d)
-        : hunspell_(nativePath(d.affFile).c_str(), nativePath(d.dicFile).c_str()),
-          set_(hunspell_.get_dict_encoding()),
+        : hunspell_(makeHunspell(d)),
+          set_(hunspell_->get_dict_encoding()),
           utf8_(iequals(set_, "UTF-8") || iequals(set_, "UTF8")) {
         if (!utf8_) {
             to_ = std::make_unique<Converter>(iconvName(set_), "UTF-8");
             from_ = std::make_unique<Converter>("UTF-8", iconvName(set_));
             if (!to_->ok() || !from_->ok()) {
+                {
+                    const std::lock_guard lock(hunspellLifetimes());
+                    hunspell_.reset();
+                }
                 throw FileError("The character set " + set_ + " of the dictionary " + d.name + " is not supported");
             }
         }
@@ -87,10 +105,16 @@ public:
         if (utf8_) return std::string(text);
         return (*from_)(text).value_or(std::string());
     }
-    Hunspell& hunspell() noexcept { return hunspell_; }
+    ~Engine() {
+        const std::lock_guard lock(hunspellLifetimes());
+        hunspell_.reset();
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    Hunspell& hunspell() noexcept { return *hunspell_; }
 
 private:
-    Hunspell hunspell_;
+    std::unique_ptr<Hunspell> hunspell_;
     std::string set_;
     bool utf8_;
     std::unique_ptr<Converter> to_, from_;

@@ -181,7 +181,7 @@ TEST_F(Dictionaries, personalWordsAreKeptPerDictionaryAndIgnoredWordsForTheSessi
     EXPECT_FALSE(later.isCorrect("xyzzy"));
 }
 
-TEST_F(Dictionaries, theHomeFolderComesFirstAndAnAffWithoutDicIsNone) {
+TEST_F(Dictionaries, theHomeFolderComesFirstAndUnusableOnesStopWithAMessage) {
     t.dir.write("dictionaries/cs_CZ.aff", readFile(POSTMILL_TEST_DATA "/spelling/cs_ISO.aff"));
     t.dir.write("dictionaries/cs_CZ.dic", readFile(POSTMILL_TEST_DATA "/spelling/cs_ISO.dic"));
     t.dir.write("dictionaries/xx_XX.aff", "SET UTF-8\n");
@@ -195,6 +195,11 @@ TEST_F(Dictionaries, theHomeFolderComesFirstAndAnAffWithoutDicIsNone) {
                   spelling.load(t.ws.home, "xx_XX");
               }).rfind("The spelling dictionary 'xx_XX' is not installed (looked in " + t.dir.file("dictionaries"), 0),
               0u);
+    t.dir.write("dictionaries/yy_YY.aff", "SET NO-SUCH-SET\n");
+    t.dir.write("dictionaries/yy_YY.dic", "1\nslovo\n");
+    EXPECT_EQ(messageOf<FileError>([&] { spelling.load(t.ws.home, "yy_YY"); }),
+              "The character set NO-SUCH-SET of the dictionary yy_YY is not supported");
+    EXPECT_EQ(spelling.speller(), nullptr);
 }
 
 TEST(SpellingChoice, theProjectSettingOrElseTheInterfaceLanguage) {
