@@ -238,16 +238,15 @@ private:
         s_.mode = Mode::Tag;
         s_.opens = Opens::Nothing;
         s_.quote = 0;
+        s_.valueNext = false;
     }
 
     void tag() {
-        bool afterEquals = false;
         while (i_ < t_.size()) {
             if (s_.quote != 0) {
                 const std::size_t k = t_.find(s_.quote, i_);
                 i_ = k == std::u16string_view::npos ? t_.size() : k + 1;
                 if (k != std::u16string_view::npos) s_.quote = 0;
-                afterEquals = false;
                 continue;
             }
             const char16_t c = t_[i_++];
@@ -256,17 +255,19 @@ private:
                           : s_.opens == Opens::Style ? Mode::Style
                                                      : Mode::Text;
                 s_.opens = Opens::Nothing;
+                s_.valueNext = false;
                 chunkStart_ = i_;
                 return;
             }
-            if ((c == u'"' || c == u'\'') && afterEquals) {
+            if ((c == u'"' || c == u'\'') && s_.valueNext) {
                 s_.quote = c;
+                s_.valueNext = false;
             } else if (c == u'/' && i_ < t_.size() && t_[i_] == u'>') {
                 s_.opens = Opens::Nothing;  // "<script ... />" has no content
             } else if (c == u'=') {
-                afterEquals = true;
+                s_.valueNext = true;
             } else if (!isBlank(c)) {
-                afterEquals = false;
+                s_.valueNext = false;
             }
         }
     }
@@ -298,6 +299,7 @@ private:
         if (!closing && tagName.size() == 5 && startsWithIgnoringCase(tagName, 0, u"style")) s_.opens = Opens::Style;
         s_.mode = Mode::Tag;
         s_.quote = 0;
+        s_.valueNext = false;
         i_ = k;
         return true;
     }
@@ -380,7 +382,7 @@ private:
 
 int MarkupState::pack() const noexcept {
     const int q = quote == u'"' ? 1 : quote == u'\'' ? 2 : 0;
-    return static_cast<int>(mode) | (static_cast<int>(opens) << 3) | (q << 5);
+    return static_cast<int>(mode) | (static_cast<int>(opens) << 3) | (q << 5) | (valueNext ? 1 << 7 : 0);
 }
 
 MarkupState MarkupState::unpack(int packed) noexcept {
@@ -391,6 +393,7 @@ MarkupState MarkupState::unpack(int packed) noexcept {
     s.opens = opens <= static_cast<int>(Opens::Style) ? static_cast<Opens>(opens) : Opens::Nothing;
     const int q = (packed >> 5) & 3;
     s.quote = q == 1 ? u'"' : q == 2 ? u'\'' : char16_t{0};
+    s.valueNext = (packed >> 7) & 1;
     return s;
 }
 

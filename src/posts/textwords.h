@@ -22,7 +22,8 @@ struct MarkupState {
 
     Mode mode = Mode::Text;
     Opens opens = Opens::Nothing;
-    char16_t quote = 0;  // inside a tag: the quotation mark of an attribute value still open
+    char16_t quote = 0;      // inside a tag: the quotation mark of an attribute value still open
+    bool valueNext = false;  // inside a tag: after "=", where a quotation mark opens a value
 
     // A small non-negative number (below 256) holding the whole state, and back.
     int pack() const noexcept;

@@ -48,32 +48,38 @@ TEST(TextWords, onlyTheTextBetweenTheTagsIsChecked) {
                                         "quick",     "brown",     "fox",  "recieve", "odkaz"}));
 }
 
+// Fault: a value quoted on the line after its "=" was read as tag text line by line, so that a
+// ">" inside it ended the tag early; the editor then checked part of an attribute.
 TEST(TextWords, lineByLineWithTheCarriedStateFindsWhatTheWholeTextHolds) {
-    const std::string post = mixedPost();
-    const std::u16string whole = utf16OfCp1250(post);
-    MarkupState wholeState;
-    std::vector<std::string> expected;
-    for (const auto& w : findWords(whole, wholeState)) expected.push_back(w.word);
+    for (const std::string& post :
+         {mixedPost(), cp("<a title=\r\n\"x > kočka\">pes</a>\r\n<b\r\nclass='q'>a to</b>")}) {
+        const std::u16string whole = utf16OfCp1250(post);
+        MarkupState wholeState;
+        std::vector<std::string> expected;
+        for (const auto& w : findWords(whole, wholeState)) expected.push_back(w.word);
 
-    // The editor keeps the state between lines as a number; it goes through that form here.
-    int packed = MarkupState{}.pack();
-    std::vector<std::string> byLine;
-    std::size_t from = 0;
-    while (from <= post.size()) {
-        std::size_t end = post.find("\r\n", from);
-        if (end == std::string::npos) end = post.size();
-        const std::u16string line = utf16OfCp1250(post.substr(from, end - from));
-        MarkupState state = MarkupState::unpack(packed);
-        for (const auto& w : findWords(line, state)) {
-            byLine.push_back(w.word);
-            // Positions point at the word in the line, a character reference counted whole.
-            EXPECT_LE(w.start + w.length, line.size());
+        // The editor keeps the state between lines as a number; it goes through that form here.
+        int packed = MarkupState{}.pack();
+        std::vector<std::string> byLine;
+        std::size_t from = 0;
+        while (from <= post.size()) {
+            std::size_t end = post.find("\r\n", from);
+            if (end == std::string::npos) end = post.size();
+            const std::u16string line = utf16OfCp1250(post.substr(from, end - from));
+            MarkupState state = MarkupState::unpack(packed);
+            for (const auto& w : findWords(line, state)) {
+                byLine.push_back(w.word);
+                // Positions point at the word in the line, a character reference counted whole.
+                EXPECT_LE(w.start + w.length, line.size());
+            }
+            packed = state.pack();
+            EXPECT_LT(packed, 256);
+            from = end + 2;
         }
-        packed = state.pack();
-        EXPECT_LT(packed, 256);
-        from = end + 2;
+        EXPECT_EQ(byLine, expected);
     }
-    EXPECT_EQ(byLine, expected);
+    MarkupState state;
+    EXPECT_EQ(findWords(u"<a title=\"x > kočka\">pes</a>", state).size(), 1u);
 }
 
 TEST(TextWords, wordBoundariesAndWhatIsLeftOut) {
