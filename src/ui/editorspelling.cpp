@@ -130,8 +130,6 @@ bool EditorSpelling::eventFilter(QObject* watched, QEvent* event) {
 
 void EditorSpelling::followProject() { follow_->start(); }
 
-SpellHighlighter* EditorSpelling::highlighter() const { return highlighter_; }
-
 bool EditorSpelling::busy() const {
     if (loading_ || follow_->isActive()) return true;
     for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next()) {

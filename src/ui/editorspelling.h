@@ -41,9 +41,8 @@ public:
     // a change of the interface language may change the dictionary.
     void install(MainWindow& window);
     // The spelling items join this menu whenever it opens on a misspelt word: the suggestions,
-    // "Add to dictionary" and "Ignore", at its top. pos gives the word (viewport coordinates).
+    // "Add to dictionary" and "Ignore", at its top.
     void attachContextMenu(QMenu* menu);
-    void addWordItems(QMenu* menu, const QPoint& pos);
     // Uses the dictionary that the open project (or the interface language) asks for, once the
     // events of this moment are handled: a project opened at start-up loads one dictionary, not
     // first the default one. Nothing happens when it is the one in use.
@@ -52,7 +51,6 @@ public:
     QMenu* Spelling1 = nullptr;  // the Edit menu's submenu
     QAction *SpellByLanguage1 = nullptr, *SpellOff1 = nullptr;
     QAction *SpellNoSuggestions1 = nullptr, *SpellAdd1 = nullptr, *SpellIgnore1 = nullptr;
-    SpellHighlighter* highlighter() const;
     // A dictionary is loading, or blocks wait for the background pass.
     bool busy() const;
 
@@ -60,6 +58,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The items for the word at pos (viewport coordinates); those of the last opening go first.
+    void addWordItems(QMenu* menu, const QPoint& pos);
     void applyChoice();
     void fillMenu();
     void choose(const std::string& setting);
