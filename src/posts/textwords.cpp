@@ -256,7 +256,6 @@ private:
                                                      : Mode::Text;
                 s_.opens = Opens::Nothing;
                 s_.valueNext = false;
-                chunkStart_ = i_;
                 return;
             }
             if ((c == u'"' || c == u'\'') && s_.valueNext) {
@@ -305,9 +304,16 @@ private:
     }
 
     void text() {
+        chunkStart_ = i_;  // markup ends an address as a blank does
         while (i_ < t_.size() && s_.mode == Mode::Text) {
             const char16_t c = t_[i_];
-            if (c == u'<' && markup()) return;
+            if (c == u'<') {
+                if (markup()) return;
+                // A "<" that opens no markup is text, but an address does not run across it.
+                ++i_;
+                chunkStart_ = i_;
+                continue;
+            }
             if (isBlank(c)) {
                 ++i_;
                 chunkStart_ = i_;

@@ -100,6 +100,9 @@ TEST(TextWords, wordBoundariesAndWhatIsLeftOut) {
         {"digits, capitals, one letter", u"mp3 HTML ČR a I slovo", {"slovo"}},
         {"addresses", u"see http://example.com/xyzzy www.xyzzy.cz me@xyzzy.cz, end", {"see", "end"}},
         {"a lone < is text", u"a < b jsou", {"jsou"}},
+        // Fault: after an address, a "<" that opened no markup sent the scan back to it for good.
+        {"an address ends at a lone <", u"me@x.cz<\"slovo a<3 dobře", {"slovo", "dobře"}},
+        {"and at a comment", u"<!-- me@x.cz -->slovo", {"slovo"}},
         {"attributes, quoted and not", u"<img alt=\"xyzzy > q\" title='it''s' data-x=abc>text", {"text"}},
         {"raw elements end at their end tag",
          u"<SCRIPT>if (a<b) xyzzy</Script >po<style a=1>p{}</style>tom",
