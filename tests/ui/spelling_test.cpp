@@ -46,13 +46,19 @@ class SpellingTest : public QObject {
     }
     bool settled() const { return !spelling->busy(); }
 
-    // A double click on the post in the tree opens it for editing.
-    void editPost(const QString& name) {
+    // A double click on the post in the tree opens it for editing; its month opens with a click on
+    // its arrow first.
+    void editPost(const QString& key) {
         QTreeWidget* tree = window->blog->tvPOSTS;
-        tree->expandAll();
-        const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        const QPoint at = tree->visualItemRect(found.first()).center();
+        QTreeWidgetItem* item = window->blog->itemOf(key);
+        QVERIFY(item != nullptr);
+        if (QTreeWidgetItem* month = item->parent(); month != nullptr && !month->isExpanded()) {
+            const QRect r = tree->visualItemRect(month);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() - tree->indentation() / 2, r.center().y()));
+            QVERIFY(month->isExpanded());
+        }
+        const QPoint at = tree->visualItemRect(item).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(session->ws.editor.editing());
