@@ -1,5 +1,7 @@
 #include "project/projectworkspace.h"
 
+#include "project/storage.h"
+
 #include "base/errors.h"
 #include "base/inifile.h"
 #include "base/paths.h"
@@ -28,6 +30,20 @@ void writeProjectStorage(ProjectWorkspace& ws) {
     // A clear password must never stay in a project file, even one written by hand.
     ini.eraseKey(kProjectSection, "edtPASSWORD_Text");
     ini.saveOrReport();
+}
+
+void writeRemoteDeletions(ProjectWorkspace& ws) {
+    if (ws.project.storageTarget.empty()) return;
+    IniFile ini = IniFile::load(ws.project.storageTarget);
+    storage::writeList(ini, listSection(kRemoteDeletionsKey), ws.uploads.lstDELETEFTP);
+    ini.saveOrReport();
+}
+
+void readRemoteDeletions(ProjectWorkspace& ws) {
+    ws.uploads.lstDELETEFTP.clear();
+    if (ws.project.storageTarget.empty()) return;
+    storage::readList(IniFile::load(ws.project.storageTarget), listSection(kRemoteDeletionsKey),
+                      ws.uploads.lstDELETEFTP);
 }
 
 }  // namespace pm

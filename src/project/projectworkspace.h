@@ -52,4 +52,11 @@ struct ProjectWorkspace : BaseWorkspace {
 // target.
 void writeProjectStorage(ProjectWorkspace& ws);
 
+// The remote deletions (UploadList::lstDELETEFTP) to and from the storage target, alone: they
+// are written as soon as they change, so that a send in a later session still makes them. A
+// file without the list reads as none. Nothing happens without a target.
+inline constexpr std::string_view kRemoteDeletionsKey = "lstDELETEFTP_Items";
+void writeRemoteDeletions(ProjectWorkspace& ws);
+void readRemoteDeletions(ProjectWorkspace& ws);
+
 }  // namespace pm

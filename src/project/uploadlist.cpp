@@ -43,6 +43,7 @@ void UploadList::clearTransferLists() {
     lstIMAGES.clear();
     lstFROMFTP.clear();
     lstTEMPFROMFTP.clear();
+    lstDELETEFTP.clear();
 }
 
 }  // namespace pm

@@ -41,6 +41,10 @@ struct UploadList {
     std::vector<std::string> lstOTHERFILES;   // files for the remote conf folder
     std::vector<std::string> lstFROMFTP;      // names listed in the remote data folder
     std::vector<std::string> lstTEMPFROMFTP;  // names listed in the remote conf folder
+    // Generated files deleted here whose copies the next send deletes from the remote main
+    // folder, after its uploads: full local paths. Kept in the project file (lstDELETEFTP_Items)
+    // until that send, since the local files are gone and nothing else remembers them.
+    std::vector<std::string> lstDELETEFTP;
 
     // The check boxes of the "FTP" page; not stored.
     bool chkALLFILES = false;

@@ -283,6 +283,18 @@ void uploadConfFile(ProjectWorkspace& ws, FtpClient& client, const std::string& 
     ws.log.append("Transfer OK");
 }
 
+// A page the site no longer has: a server that never had it, or lost it, is no reason to stop.
+void deleteRemoteCopy(ProjectWorkspace& ws, FtpClient& client, const std::string& remote, std::string_view shownName) {
+    ws.log.append("Deleting " + std::string(shownName));
+    try {
+        client.deleteFile(remote);
+        ws.log.append("Delete OK");
+    } catch (const FtpError& e) {
+        if (e.replyCode() != 550) throw;
+        ws.log.append("Skipping " + std::string(shownName) + ": not on the server");
+    }
+}
+
 // Steps 4 and 5: every name listed in the folder is deleted, in listing order.
 void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const std::string& folder) {
     changeToRemoteFolder(client, folder);
@@ -386,12 +398,22 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             uploadLogged(ws, client, imageFolder + images[i], s.rIMGPATH + images[i], images[i]);
         }
 
+        // After the uploads: pages deleted here go from where the queue sends pages.
+        for (const std::string& page : up.lstDELETEFTP) {
+            const std::string name(baseName(page));
+            deleteRemoteCopy(ws, client, s.rPATHMAIN + name, name);
+        }
+
         client.disconnect();
     });
 
     up.lstFILESFTP.clear();
     up.lstDATAFTP.clear();
     ws.settings.lstCHANGED.clear();
+    if (!up.lstDELETEFTP.empty()) {
+        up.lstDELETEFTP.clear();
+        writeRemoteDeletions(ws);
+    }
     // A conf folder set to the folder of the project files holds the project file itself.
     if (!sameFile(projectCopy, original)) deleteFile(projectCopy);
     std::erase_if(up.lstOTHERFILES, [&](const std::string& p) { return iequals(p, projectCopy); });

@@ -97,10 +97,12 @@ TransferType confFileTransferType(std::string_view path) noexcept;
 // btnSENDFTPClick2, from the copy of the project file to the emptied lists. Progress: 0 at the
 // start, then per file of the queue, the conf files and the images. Without a password it stops
 // at once with kSetupFtpMessage. Missing remote folders are created before their first upload.
-// Every project file (*.pmp) among the conf files goes without its stored password. A failure
-// stops the send where it is (what went stays sent) and is thrown; the lists, the change keys and
-// the project file copy then stay, so the next send repeats what did not go. Runs on a worker
-// thread as long as nothing else uses the workspace meanwhile.
+// Every project file (*.pmp) among the conf files goes without its stored password. After the
+// uploads the pages queued for deletion (lstDELETEFTP) are deleted from the remote main folder;
+// one the server does not have (550) is logged and passed over. A failure stops the send where it
+// is (what went stays sent) and is thrown; the lists, the change keys and the project file copy
+// then stay, so the next send repeats what did not go. Runs on a worker thread as long as nothing
+// else uses the workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);
 

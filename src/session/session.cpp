@@ -113,6 +113,7 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex) {
     if (s.lblPASS != kNoStoredPassword) setPassword(ws, unscramblePassword(s.lblPASS, ws.app.scramble));
 
     ws.uploads.clearTransferLists();
+    readRemoteDeletions(ws);
 
     if (s.pathIMG.empty()) {
         s.pathIMG = addBackslash(s.pathMAIN) + "img";

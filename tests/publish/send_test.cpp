@@ -10,6 +10,8 @@
 #include "posts/editor.h"
 #include "posts/postindex.h"
 
+#include "project/projectworkspace.h"
+
 #include "base/errors.h"
 #include "base/paths.h"
 
@@ -184,6 +186,7 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         ws.uploads.lstIMAGES = {"p.jpg"};
         writeLocal("img/p.jpg", "jpg");
         s.lstCHANGED = {"2003-04"};
+        ws.uploads.lstDELETEFTP = {local("old.html")};
         row.arrange();
         const std::vector<std::string> before = filesBelow(t.dir.path());
 
@@ -196,6 +199,7 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         EXPECT_EQ(ws.uploads.lstIMAGES, std::vector<std::string>{"p.jpg"});
         EXPECT_EQ(ws.uploads.lstOTHERFILES, std::vector<std::string>{local("conf/Blog.pmp")});
         EXPECT_EQ(s.lstCHANGED, std::vector<std::string>{"2003-04"});
+        EXPECT_EQ(ws.uploads.lstDELETEFTP, std::vector<std::string>{local("old.html")});
         EXPECT_TRUE(hasLocal("conf/Blog.pmp"));
         EXPECT_FALSE(client.isConnected());
         // Only the project file copy is new locally; nothing reached the image folder remotely.
@@ -293,6 +297,35 @@ TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
     EXPECT_EQ(server.names("www"), (std::vector<std::string>{"a.html", "conf", "data", "img"}));
     EXPECT_TRUE(logged("Skipping rss.xml: not generated"));
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
+}
+
+// Pages the site check deleted here go from the remote main folder, where the queue sends pages,
+// once the uploads are done; a page the server never had is passed over.
+TEST_F(SendTest, pagesQueuedForDeletionGoFromTheServerAfterTheUploads) {
+    server.write("www/1049000000-old-title.html", "old");
+    server.write("www/categ-gone.html", "old");
+    server.write("www/keep.html", "stays");
+    ws.project.storageTarget = projectFile;
+    ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "new\r\n"));
+    ws.uploads.lstDELETEFTP = {local("archiv/1049000000-old-title.html"), local("never-sent.html"),
+                               local("categ-gone.html")};
+    writeRemoteDeletions(ws);
+
+    send();
+
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"conf", "data", "img", "index.html", "keep.html"}));
+    const auto lines = sessionLog();
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("Transfer OK"), at("Deleting 1049000000-old-title.html"));
+    EXPECT_LT(at("Skipping never-sent.html: not on the server"), at("Deleting categ-gone.html"));
+    EXPECT_LT(at("Deleting categ-gone.html"), at("Disconnected"));
+    EXPECT_TRUE(ws.uploads.lstDELETEFTP.empty());
+    // Done, so a later session does not try again.
+    readRemoteDeletions(ws);
+    EXPECT_TRUE(ws.uploads.lstDELETEFTP.empty());
+    EXPECT_EQ(t.dir.read("conf/Blog.pmp").find("lstDELETEFTP"), std::string::npos);
 }
 
 TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {

@@ -114,6 +114,20 @@ TEST_F(SessionTest, changeKeysAreKeptOnYesAndWrittenIntoTheProjectBeingLeft) {
     EXPECT_TRUE(ws.settings.lstCHANGED.empty());
 }
 
+// Pages deleted locally wait in the project file for the send that deletes them remotely; each
+// project has its own, and a save of the settings keeps them.
+TEST_F(SessionTest, remoteDeletionsComeWithTheirProject) {
+    t.dir.write("conf/blog.pmp", projectText() + "[Tform1.lstDELETEFTP_Items]\r\nCount=1\r\nItem0=" +
+                                     t.dir.file("site/old.html") + "\r\n");
+    openProject(ws, indexOf("blog"));
+    EXPECT_EQ(ws.uploads.lstDELETEFTP, std::vector<std::string>{t.dir.file("site/old.html")});
+    saveProject(ws);
+    openProject(ws, indexOf("Another"));
+    EXPECT_TRUE(ws.uploads.lstDELETEFTP.empty());
+    openProject(ws, indexOf("blog"));
+    EXPECT_EQ(ws.uploads.lstDELETEFTP, std::vector<std::string>{t.dir.file("site/old.html")});
+}
+
 TEST_F(SessionTest, saveAddsTrailingSlashesAndDisarms) {
     openProject(ws, indexOf("blog"));
     ws.settings.rPATHMAIN = "/www";
