@@ -3,6 +3,7 @@
 #include "session/session.h"
 
 #include "generator/generation.h"
+#include "generator/sitecheck.h"
 
 #include "project/wizard.h"
 
@@ -244,6 +245,18 @@ TEST_F(StarterSiteTest, everyRelativeLinkResolvesToAWrittenFile) {
 std::vector<std::string> starterFolders() {
     const std::string conf = std::string(POSTMILL_SOURCE_DATA) + "/conf/";
     return {conf, conf + "en/", conf + "sk/"};
+}
+
+// What a new user's first check shows: the site is sound; the warnings say what to upload by hand.
+TEST_F(StarterSiteTest, theSiteCheckFindsNoError) {
+    const SiteCheckResult r = checkSite(site_->t.ws);
+    std::string errors;
+    for (const auto& p : r.problems) {
+        if (p.severity == Severity::Error) errors += problemLine(r, p) + "\n";
+    }
+    EXPECT_EQ(errors, "");
+    EXPECT_GE(r.pages, 5u);
+    EXPECT_EQ(r.feeds, 3u);
 }
 
 // The rules the generator relies on, checked on the shipped files themselves.

@@ -1,0 +1,994 @@
+#include "generator/sitecheck.h"
+
+#include "generator/charsetcheck.h"
+#include "generator/markupscan.h"
+#include "generator/preview.h"
+#include "generator/template.h"
+
+#include "posts/changekeys.h"
+#include "posts/postindex.h"
+#include "posts/postsworkspace.h"
+
+#include "project/projectworkspace.h"
+
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/fileio.h"
+#include "base/parallel.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/texthelpers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pm {
+
+namespace {
+
+// What a file of the site is to the generator.
+enum class Role { Main, Rss, Atom, Page, Month, Category, AllArchives, PostPage, Fragment, Other };
+
+enum class Kind { Html, Fragment, Feed };
+
+struct Output {
+    Role role = Role::Other;
+    std::size_t entry = 0;  // the post of a post page: its entry in the index
+};
+
+std::string_view roleNoun(Role role) {
+    switch (role) {
+        case Role::PostPage:
+            return "post pages";
+        case Role::Month:
+            return "month pages";
+        case Role::Category:
+            return "category pages";
+        default:
+            return "pages";
+    }
+}
+
+// A problem as one page shows it, before the same problem on other pages joins it.
+struct Occurrence {
+    std::string key;  // problems of equal key are one; empty: this page's own
+    Severity severity = Severity::Error;
+    int line = 0;
+    std::string what;
+    std::string text;  // what a post would hold of it (cp1250), to find its line there
+};
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// A reference as the site sees it, the same on every page of a folder.
+struct Resolved {
+    std::string shown;  // the reference as written (cp1250)
+    bool problem = false;
+    std::string key;
+    Severity severity = Severity::Error;
+    std::string what;
+    std::string anchor;  // to look for on the target page (UTF-8); empty when none
+    bool anchorOnSelf = false;
+    std::size_t anchorTarget = kNone;
+    std::size_t stale = kNone;  // the stale page it links to
+    std::string target;         // the file it leads to, when the site has it
+    bool unsent = false;        // that file is sent by no upload list
+};
+
+// The references a scanner has worked out; their entries stay put until the check ends.
+struct RefCache {
+    std::unordered_map<std::string, Resolved> entries;
+    std::string key;
+    PageMarkup markup;  // of the page being read, its room kept for the next
+    std::string bytes;
+};
+
+struct AnchorRef {
+    std::size_t target = 0;
+    const Resolved* ref = nullptr;
+    int line = 0;
+};
+
+struct SitePage {
+    std::string rel;   // within the main folder, "/"-separated
+    std::string path;  // full local path
+    Kind kind = Kind::Html;
+    Output output;
+    bool isOutput = false;
+    // Filled by the scan.
+    std::vector<std::string> ids;  // UTF-8, sorted
+    std::vector<Occurrence> found;
+    std::vector<AnchorRef> anchors;
+    std::vector<std::size_t> linkedStale;
+};
+
+// A reference resolved against the site.
+struct Target {
+    enum class Where { Elsewhere, Site, ThisPage } where = Where::Elsewhere;
+    std::string rel;  // within the main folder; ends with "/" for a folder ("" the folder itself)
+    std::string anchor;
+};
+
+std::string lowerExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Percent escapes to their bytes; a "%" not followed by two hex digits stays.
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const int hi = hexDigitValue(s[i + 1]);
+            const int lo = hexDigitValue(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// noun is plural ("post pages"); one more is "1 more post page".
+std::string withCount(std::string what, std::size_t more, std::string_view noun) {
+    if (more == 0) return what;
+    if (more == 1 && !noun.empty() && noun.back() == 's') noun.remove_suffix(1);
+    what += " (and on " + std::to_string(more) + " more " + std::string(noun) + ")";
+    return what;
+}
+
+class SiteChecker {
+public:
+    SiteChecker(PostsWorkspace& ws, const ProgressFn& progress)
+        : ws_(ws), s_(ws.settings), run_(ws), progress_(progress) {}
+
+    SiteCheckResult check() {
+        ws_.requireProject();
+        ws_.log.append("Checking site...");
+        readPostIndex(ws_);
+        run_.prepare();
+        result_.mainFolder = run_.mainFolder;
+        archiveRel_ = s_.dirPATHARCHIVES;
+        if (!archiveRel_.empty() && archiveRel_.back() != '/') archiveRel_ += '/';
+        parseMainUri();
+        report(3);
+        listOutputs();
+        walkFolder();
+        imgFolder_ = folderInSite(s_.pathIMG);
+        confFolder_ = folderInSite(s_.pathCONF);
+        report(8);
+        choosePages();
+        checkMainPage();
+        scanPages();
+        checkAnchors();
+        report(95);
+        collect();
+        report(100);
+        ws_.log.append("Completed.");
+        return std::move(result_);
+    }
+
+private:
+    void report(int percent) const {
+        if (progress_) progress_(percent);
+    }
+
+    std::string fullPath(std::string_view rel) const { return run_.mainFolder + toNativeSeparators(rel); }
+
+    // ---- what the site is ---------------------------------------------------------------------
+
+    void parseMainUri() {
+        std::string_view uri = s_.edtMAINURI;
+        const std::size_t scheme = uri.find("://");
+        if (scheme == std::string_view::npos) return;
+        uri.remove_prefix(scheme + 3);
+        const std::size_t slash = uri.find('/');
+        uriHost_ = lowerAscii(uri.substr(0, slash));
+        uriPath_ = slash == std::string_view::npos ? "/" : std::string(uri.substr(slash));
+        if (uriPath_.back() != '/') uriPath_ += '/';
+    }
+
+    void addOutput(const std::string& rel, Role role, std::size_t entry = 0) {
+        outputs_.insert_or_assign(rel, Output{role, entry});
+    }
+
+    // Every file a generation run would write now, from the settings and the post index.
+    void listOutputs() {
+        addOutput(s_.edtMAINHTML, Role::Main);
+        if (!s_.edtRSSTEMPLATE.empty()) {
+            addOutput(s_.edtRSSFILE, Role::Rss);
+            if (s_.chkFULLRSS) addOutput("full_" + s_.edtRSSFILE, Role::Rss);
+            if (!s_.edtATOMTEMPLATE.empty()) addOutput("atom.xml", Role::Atom);
+        }
+        if (!s_.edtTXTTEMPLATE.empty()) addOutput(s_.edtTXTFILE, Role::Page);
+        for (const auto& m : ws_.index.months()) {
+            addOutput(archiveRel_ + monthChangeKey(s_, m) + "." + s_.edtEXTENSION, Role::Month);
+        }
+        addOutput(archiveRel_ + s_.edtARCHIVEALLNAME, Role::AllArchives);
+        const auto& entries = ws_.index.entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const CachedPost* post = nullptr;
+            try {
+                post = &run_.entryPost(i);
+            } catch (const Error& e) {
+                addProblem(Severity::Error, addBackslash(s_.pathDATA) + entries[i].fileName, 0, e.what(),
+                           entries[i].fileName);
+                continue;
+            }
+            if (s_.chkUSECATEGORY && !post->record.category.empty()) {
+                addOutput(archiveRel_ + categoryFileName(s_, post->record.category), Role::Category);
+            }
+            if (s_.chkSEO && entries[i].published) {
+                addOutput(archiveRel_ + run_.makePostContext(*post, PageKind::PostPage).postPage, Role::PostPage, i);
+            }
+        }
+        if (s_.chkSEO) {
+            addOutput(s_.edtLIST, Role::Fragment);
+            if (!s_.fileLIST.empty()) addOutput(s_.edtLISTINC, Role::Fragment);
+            if (!s_.fileCOMP.empty()) addOutput(s_.edtCOMPFILENAME, Role::Page);
+        }
+    }
+
+    void walkFolder() {
+        namespace fs = std::filesystem;
+        const fs::path root = toFsPath(run_.mainFolder);
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) return;
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string rel = fromFsPath(it->path().lexically_relative(root).generic_string());
+            std::error_code e2;
+            if (it->is_directory(e2)) {
+                folders_.insert(rel);
+            } else if (it->is_regular_file(e2)) {
+                lowerFiles_.emplace(lowerAscii(rel), rel);
+                files_.insert(rel);
+            }
+        }
+    }
+
+    // The folder a file lies in, as the site names it: "" for the main folder.
+    static std::string_view folderOf(std::string_view rel) {
+        const std::size_t slash = rel.rfind('/');
+        return slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash + 1);
+    }
+
+    bool pageExtension(std::string_view name) const {
+        const std::string ext = lowerExtension(name);
+        return ext == "html" || ext == "htm" || ext == lowerAscii(s_.edtEXTENSION);
+    }
+
+    // A name the generator gives to post, month and category pages.
+    bool generatorName(std::string_view name) const {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos) return false;
+        const std::string_view stem = name.substr(0, dot);
+        const std::size_t dash = stem.find('-');
+        if (dash != std::string_view::npos && dash >= 6 && allDigits(stem.substr(0, dash)) && dash + 1 < stem.size()) {
+            return true;  // a post page: its time stamp, "-" and its SEO name
+        }
+        for (const std::string_view sep : {std::string_view(s_.edtSEPARATOR), std::string_view("-")}) {
+            if (stem.size() == 6 + sep.size() && allDigits(stem.substr(0, 4)) && stem.substr(4, sep.size()) == sep &&
+                allDigits(stem.substr(4 + sep.size()))) {
+                return true;
+            }
+        }
+        if (stem.size() > 6 && stem.substr(0, 6) == "categ-") return true;
+        if (stem.size() > 5 && stem.substr(0, 5) == "categ") {
+            std::string_view n = stem.substr(5);
+            if (n.front() == '-') n.remove_prefix(1);
+            return allDigits(n);
+        }
+        return false;
+    }
+
+    void choosePages() {
+        const std::string preview(baseName(previewFilePath(s_)));
+        std::vector<std::string> rels;
+        for (const auto& rel : files_) {
+            const std::string_view folder = folderOf(rel);
+            const auto out = outputs_.find(rel);
+            if (out != outputs_.end()) {
+                rels.push_back(rel);
+                continue;
+            }
+            if (folder != "" && folder != archiveRel_) continue;
+            const std::string_view name = baseName(rel);
+            if (!pageExtension(name) || name == preview) continue;
+            if (generatorName(name)) {
+                staleIndex_.emplace(rel, stale_.size());
+                stale_.push_back(rel);
+                continue;
+            }
+            rels.push_back(rel);
+        }
+        std::sort(rels.begin(), rels.end(), [&](const std::string& a, const std::string& b) {
+            // The main page first: a problem of every page is then shown where users look first.
+            const bool am = a == s_.edtMAINHTML, bm = b == s_.edtMAINHTML;
+            return am != bm ? am : a < b;
+        });
+        std::sort(stale_.begin(), stale_.end());
+        for (std::size_t i = 0; i < stale_.size(); ++i) staleIndex_[stale_[i]] = i;
+        pages_.reserve(rels.size());
+        for (auto& rel : rels) {
+            SitePage p;
+            p.path = fullPath(rel);
+            if (const auto out = outputs_.find(rel); out != outputs_.end()) {
+                p.output = out->second;
+                p.isOutput = true;
+            }
+            p.kind = p.output.role == Role::Rss || p.output.role == Role::Atom          ? Kind::Feed
+                     : p.output.role == Role::Fragment || !pageExtension(baseName(rel)) ? Kind::Fragment
+                                                                                        : Kind::Html;
+            p.rel = std::move(rel);
+            pageIndex_.emplace(p.rel, pages_.size());
+            pages_.push_back(std::move(p));
+        }
+        for (const auto& p : pages_) (p.kind == Kind::Feed ? result_.feeds : result_.pages)++;
+    }
+
+    // ---- the main page ------------------------------------------------------------------------
+
+    void checkMainPage() {
+        const std::string mainPage = fullPath(s_.edtMAINHTML);
+        int count = 0;
+        try {
+            const ContentBlock cb = splitContentBlock(
+                readFile(requireTemplate(s_.fileTEMPLATE, "the main page (Template for Main Page)")), s_.fileTEMPLATE);
+            count = cb.count != 0 ? cb.count : toInt(s_.edtCOUNT);
+        } catch (const Error& e) {
+            addProblem(Severity::Error, mainPage, 0, "the main page cannot be made: " + std::string(e.what()));
+            return;
+        }
+        count &= 0xFF;  // as the generator holds it
+        const auto& entries = ws_.index.entries();
+        const int places = count;
+        count = std::min<int>(count, static_cast<int>(entries.size()));
+        int shown = 0, drafts = 0;
+        std::string newestDraft;
+        for (int visit = 0; visit < count; ++visit) {
+            const auto& e = entries[entries.size() - 1 - static_cast<std::size_t>(visit)];
+            if (e.published) {
+                ++shown;
+            } else if (drafts++ == 0) {
+                newestDraft = e.fileName;
+            }
+        }
+        const std::string n = std::to_string(places);
+        if (shown == 0) {
+            std::string what = "the main page shows no post: ";
+            if (ws_.index.publishedCount() == 0) {
+                what += "no post is published";
+            } else if (places == 0) {
+                what += "its number of posts is 0";
+            } else {
+                what += "its " + n + " places go to the " + std::to_string(drafts) +
+                        " newest posts, which are unpublished (publish or delete them, or show more posts)";
+            }
+            addProblem(Severity::Error, mainPage, 0, what, newestDraft);
+        } else if (drafts > 0 && shown < std::min(places, ws_.index.publishedCount())) {
+            addProblem(Severity::Warning, mainPage, 0,
+                       std::to_string(drafts) + " unpublished post" + (drafts == 1 ? " uses" : "s use") + " up " +
+                           std::to_string(drafts) + " of the main page's " + n + " places: it shows " +
+                           std::to_string(shown) + " post" + (shown == 1 ? "" : "s"),
+                       newestDraft);
+        }
+        if (uriHost_.empty() && (!s_.edtRSSTEMPLATE.empty() || s_.chkSEO)) {
+            addProblem(Severity::Warning, mainPage, 0,
+                       "the site's address (main URI) is not set: the feeds and the lists link nowhere");
+        }
+    }
+
+    // ---- references ---------------------------------------------------------------------------
+
+    // Where a reference of a page leads. dir is the folder of the page (or of its <base>), as the
+    // site names it.
+    Target resolve(std::string_view utf8, std::string_view dir) const {
+        Target t;
+        std::string_view r = trim(utf8);
+        std::string_view path;
+        bool fromRoot = false;
+        if (r.empty()) {
+            t.where = Target::Where::ThisPage;
+            return t;
+        }
+        const std::size_t colon = r.find(':');
+        const std::size_t firstSpecial = r.find_first_of("/?#");
+        if (colon != std::string_view::npos && colon > 0 &&
+            (firstSpecial == std::string_view::npos || colon < firstSpecial)) {
+            const std::string scheme = lowerAscii(r.substr(0, colon));
+            if (scheme != "http" && scheme != "https") return t;  // mailto:, javascript:, data: …
+            r.remove_prefix(colon + 1);
+            if (r.substr(0, 2) != "//") return t;
+        }
+        if (r.substr(0, 2) == "//") {
+            r.remove_prefix(2);
+            const std::size_t slash = r.find_first_of("/?#");
+            const std::string host = lowerAscii(r.substr(0, slash));
+            if (uriHost_.empty() || host != uriHost_) return t;
+            r = slash == std::string_view::npos ? std::string_view("/") : r.substr(slash);
+            if (r.front() != '/') return t;
+        }
+        if (r.front() == '/') {
+            // Within the site only when below the folder of its address.
+            const std::string_view prefix = uriHost_.empty() ? std::string_view("/") : std::string_view(uriPath_);
+            const std::string_view bare = prefix.substr(0, prefix.size() - 1);
+            if (r.substr(0, prefix.size()) == prefix) {
+                r.remove_prefix(prefix.size());
+            } else if (r == bare || (r.size() > bare.size() && r.substr(0, bare.size()) == bare &&
+                                     (r[bare.size()] == '?' || r[bare.size()] == '#'))) {
+                r.remove_prefix(bare.size());
+            } else {
+                return t;
+            }
+            fromRoot = true;
+        }
+        const std::size_t hash = r.find('#');
+        std::string_view beforeHash = r.substr(0, hash);
+        if (hash != std::string_view::npos) t.anchor = percentDecoded(r.substr(hash + 1));
+        path = beforeHash.substr(0, beforeHash.find('?'));
+        if (path.empty() && !fromRoot) {
+            t.where = Target::Where::ThisPage;
+            return t;
+        }
+        // The segments of the folder and the path, with "." and ".." worked out.
+        std::vector<std::string> parts;
+        const auto push = [&](std::string_view text, bool last) {
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const std::size_t end = std::min(text.find('/', start), text.size());
+                const std::string_view seg = text.substr(start, end - start);
+                const bool final = last && end == text.size();
+                if (seg == "..") {
+                    if (parts.empty()) return false;
+                    parts.pop_back();
+                    if (final) parts.emplace_back();
+                } else if (seg == "." || (seg.empty() && !final)) {
+                    if (final) parts.emplace_back();
+                } else {
+                    parts.emplace_back(seg);
+                }
+                start = end + 1;
+            }
+            return true;
+        };
+        if (!fromRoot && !dir.empty()) push(dir.substr(0, dir.size() - 1), false);
+        if (!push(codepage::fromUtf8(percentDecoded(path)), true)) return t;  // above the main folder
+        t.where = Target::Where::Site;
+        // A last part that is empty makes the name end with "/": a folder.
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) t.rel += '/';
+            t.rel += parts[i];
+        }
+        return t;
+    }
+
+    // The index page of a folder of the site, or nothing.
+    std::optional<std::string> indexOf(const std::string& folder) const {
+        for (const std::string& name : {s_.edtMAINHTML, std::string("index.html"), std::string("index.htm")}) {
+            if (files_.contains(folder + name) || outputs_.contains(folder + name)) return folder + name;
+        }
+        return std::nullopt;
+    }
+
+    // The folder of a setting as the site names it ("img/"), when it lies in the main folder.
+    std::optional<std::string> folderInSite(const std::string& setting) const {
+        namespace fs = std::filesystem;
+        if (setting.empty()) return std::nullopt;
+        std::error_code ec;
+        const fs::path main = fs::weakly_canonical(toFsPath(run_.mainFolder), ec);
+        if (ec) return std::nullopt;
+        const fs::path folder = fs::weakly_canonical(toFsPath(setting), ec);
+        if (ec) return std::nullopt;
+        const fs::path rel = folder.lexically_relative(main);
+        if (rel.empty()) return std::nullopt;
+        std::string text = fromFsPath(rel.generic_string());
+        if (text == ".") return std::string();
+        if (text.rfind("..", 0) == 0) return std::nullopt;
+        if (text.back() != '/') text += '/';
+        return text;
+    }
+
+    bool sentByAList(const std::string& rel) const {
+        if (outputs_.contains(rel)) return true;
+        // The image list sends the files of the image folder, the conf list those of the conf
+        // folder: both by bare name, so files of their subfolders go nowhere.
+        const std::string_view folder = folderOf(rel);
+        return (imgFolder_ && folder == *imgFolder_) || (confFolder_ && folder == *confFolder_);
+    }
+
+    static bool isScript(std::string_view rel) {
+        const std::string ext = lowerExtension(baseName(rel));
+        return ext == "php" || ext == "cgi" || ext == "pl" || ext == "asp" || ext == "aspx" || ext == "jsp";
+    }
+
+    // Works out a reference once per scanner: the pages of a folder share most of theirs.
+    const Resolved& resolved(RefCache& cache, std::string_view dir, std::string_view raw, bool image,
+                             Charset cs) const {
+        std::string& key = cache.key;
+        key.assign(dir).push_back('\x01');
+        key.push_back(static_cast<char>('0' + static_cast<int>(cs)));
+        key.push_back(image ? 'i' : 'l');
+        key.append(raw);
+        auto [it, fresh] = cache.entries.try_emplace(key);
+        if (fresh) it->second = resolveRef(dir, raw, image, cs);
+        return it->second;
+    }
+
+    Resolved resolveRef(std::string_view dir, std::string_view raw, bool image, Charset cs) const {
+        Resolved r;
+        // A reference in plain ASCII is the same text in every set.
+        const bool ascii =
+            std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::string utf8 = ascii ? std::string(raw) : decodeToUtf8(raw, cs);
+        const Target t = resolve(utf8, dir);
+        if (t.where == Target::Where::Elsewhere) return r;
+        r.shown = ascii ? utf8 : codepage::fromUtf8(utf8);
+        const auto problem = [&](std::string key, Severity sev, std::string what) {
+            r.problem = true;
+            r.key = std::move(key);
+            r.severity = sev;
+            r.what = std::move(what);
+        };
+        const auto anchorAt = [&](const std::string* rel) {
+            if (t.anchor.empty() || t.anchor == "top") return;
+            if (rel == nullptr) {
+                r.anchorOnSelf = true;
+            } else {
+                const auto target = pageIndex_.find(*rel);
+                if (target == pageIndex_.end() || pages_[target->second].kind == Kind::Feed) return;
+                r.anchorTarget = target->second;
+            }
+            r.anchor = t.anchor;
+        };
+        if (t.where == Target::Where::ThisPage) {
+            anchorAt(nullptr);
+            return r;
+        }
+        std::string rel = t.rel;
+        if (rel.empty() || rel.back() == '/' || folders_.contains(rel)) {
+            if (!rel.empty() && rel.back() != '/') rel += '/';
+            if (!rel.empty() && !folders_.contains(rel.substr(0, rel.size() - 1))) {
+                problem("missing:" + rel, Severity::Error, "broken link: \"" + r.shown + "\" is not in the site");
+                return r;
+            }
+            const auto index = indexOf(rel);
+            if (!index) {
+                problem("noindex:" + rel, Severity::Error,
+                        "broken link: the folder \"" + r.shown + "\" has no " + s_.edtMAINHTML);
+                return r;
+            }
+            rel = *index;
+        }
+        if (!files_.contains(rel)) {
+            if (outputs_.contains(rel)) return r;  // not generated: reported once, as such
+            if (isScript(rel)) {
+                problem("script:" + rel, Severity::Warning,
+                        "link to \"" + r.shown + "\", which is not in the site: a script of the server?");
+                return r;
+            }
+            std::string what = image ? "missing picture: \"" : "broken link: \"";
+            what += r.shown + "\" is not in the site";
+            if (const auto other = lowerFiles_.find(lowerAscii(rel)); other != lowerFiles_.end()) {
+                what += " (it has \"" + other->second + "\": the letter case differs)";
+            }
+            problem("missing:" + rel, Severity::Error, std::move(what));
+            return r;
+        }
+        if (const auto st = staleIndex_.find(rel); st != staleIndex_.end()) r.stale = st->second;
+        r.target = rel;
+        if (!sentByAList(rel)) {
+            r.unsent = true;
+            problem("unsent:" + rel, Severity::Warning,
+                    "\"" + rel + "\" is needed here, but no upload list sends it: upload it by hand");
+        }
+        anchorAt(&rel);
+        return r;
+    }
+
+    // What one page makes of a reference; a reference met again on the page adds nothing.
+    void applyRef(SitePage& page, std::size_t pageIndex, const Resolved& r, int line,
+                  std::unordered_set<const Resolved*>& seen) const {
+        if (!r.problem && r.anchor.empty() && r.stale == kNone) return;
+        if (!seen.insert(&r).second) return;
+        if (r.stale != kNone) page.linkedStale.push_back(r.stale);
+        // A page that links to itself needs no other file.
+        if (r.problem && !(r.unsent && r.target == page.rel)) {
+            page.found.push_back(Occurrence{r.key, r.severity, line, r.what, r.shown});
+        }
+        if (!r.anchor.empty()) page.anchors.push_back(AnchorRef{r.anchorOnSelf ? pageIndex : r.anchorTarget, &r, line});
+    }
+
+    void checkRefs(SitePage& page, std::size_t pageIndex, std::string_view dir, const MarkupTexts& m, Charset cs,
+                   RefCache& cache) const {
+        std::unordered_set<const Resolved*> seen;
+        for (const auto& ref : m.refs) {
+            applyRef(page, pageIndex, resolved(cache, dir, m.raw(ref), ref.image, cs), ref.line, seen);
+        }
+    }
+
+    // ---- scanning -----------------------------------------------------------------------------
+
+    void charsetProblem(SitePage& page, std::string_view bytes, Charset cs, std::string_view declared) {
+        const auto fault = charsetFault(bytes, cs);
+        if (!fault) return;
+        const int line = lineAt(bytes, fault->offset);
+        std::string what = "not in the character set it declares (" + std::string(declared) + "): " + fault->what;
+        if (fault->count > 1) what += ", " + std::to_string(fault->count) + " places";
+        // A fault of a template shows at the same line of every page made from it: one problem.
+        page.found.push_back(Occurrence{"charset:" + std::to_string(static_cast<int>(page.output.role)) + ":" +
+                                            std::to_string(line) + ":" + fault->what,
+                                        Severity::Error,
+                                        line,
+                                        std::move(what),
+                                        {}});
+    }
+
+    void scanHtml(SitePage& page, std::size_t index, MarkupScanner& scanner, RefCache& cache, std::string_view bytes) {
+        PageMarkup& m = cache.markup;
+        scanner.scanPage(bytes, m);
+        Charset cs = Charset::Unknown;
+        const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+        const std::string roleKey = std::to_string(static_cast<int>(page.output.role));
+        if (bom) {
+            cs = Charset::Utf8;
+            charsetProblem(page, bytes.substr(3), cs, "UTF-8");
+        } else if (page.kind == Kind::Fragment) {
+            // A fragment for other pages declares nothing: it is in the project's output set.
+            const std::string_view name = charsetName(s_.rgCHARSET);
+            cs = charsetNamed(name);
+            charsetProblem(page, bytes, cs, name);
+        } else if (m.charset.empty()) {
+            if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                page.found.push_back(Occurrence{"nocharset:" + roleKey,
+                                                Severity::Warning,
+                                                0,
+                                                "declares no character set, and holds letters beyond ASCII",
+                                                {}});
+            }
+        } else {
+            cs = charsetNamed(m.charset);
+            if (cs == Charset::Unknown) {
+                page.found.push_back(Occurrence{
+                    "unknowncharset:" + roleKey + ":" + m.charset,
+                    Severity::Warning,
+                    m.charsetLine,
+                    "declares the character set \"" + m.charset + "\", which the check does not know: not checked",
+                    {}});
+            } else {
+                charsetProblem(page, bytes, cs, m.charset);
+            }
+        }
+        for (const auto& id : m.ids) page.ids.push_back(decodeToUtf8(m.raw(id), cs));
+        std::sort(page.ids.begin(), page.ids.end());
+        page.ids.erase(std::unique(page.ids.begin(), page.ids.end()), page.ids.end());
+
+        std::string dir(folderOf(page.rel));
+        if (!m.base.empty()) {
+            const Target b = resolve(decodeToUtf8(m.base, cs), dir);
+            if (b.where != Target::Where::Site) return;  // every relative link leads elsewhere
+            dir = std::string(folderOf(b.rel));
+        }
+        checkRefs(page, index, dir, m, cs, cache);
+    }
+
+    void scanFeed(SitePage& page, std::size_t index, MarkupScanner& scanner, RefCache& cache, std::string_view bytes) {
+        FeedMarkup f = scanner.scanFeed(bytes);
+        const std::string declared = f.encoding.value_or("UTF-8");
+        const Charset cs = charsetNamed(declared);
+        if (!f.encodingKnown) {
+            addOccurrence(page, Severity::Error, 1, "declares the encoding \"" + declared + "\", which cannot be read");
+        } else if (cs == Charset::Unknown) {
+            addOccurrence(page, Severity::Warning, 1,
+                          "declares the encoding \"" + declared + "\", which the check does not know: not checked");
+        } else {
+            charsetProblem(page, bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes, cs, declared);
+        }
+        if (!f.wellFormed) {
+            addOccurrence(page, Severity::Error, f.errorLine, "not well-formed XML: " + f.errorText);
+            return;
+        }
+        const bool rss = page.output.role == Role::Rss;
+        const bool kindOk = rss ? f.kind == FeedKind::Rss || f.kind == FeedKind::Rdf
+                                : f.kind == FeedKind::Atom10 || f.kind == FeedKind::Atom03;
+        if (!kindOk) {
+            addOccurrence(page, Severity::Error, f.rootLine,
+                          "the root element <" + f.root + "> is " +
+                              (rss ? "no RSS (<rss>) or RDF (<rdf:RDF>) feed" : "no Atom feed (<feed>)"));
+        }
+        // A part every item lacks is one problem.
+        std::map<std::string, std::pair<const FeedFault*, std::size_t>> faults;
+        std::vector<std::string> order;
+        for (const auto& fault : f.faults) {
+            auto [it, fresh] = faults.try_emplace(fault.what, &fault, 0);
+            ++it->second.second;
+            if (fresh) order.push_back(fault.what);
+        }
+        for (const auto& what : order) {
+            const auto& [fault, n] = faults[what];
+            addOccurrence(page, fault->error ? Severity::Error : Severity::Warning, fault->line,
+                          n > 1 ? what + " (" + std::to_string(n) + " times)" : what);
+        }
+        checkRefs(page, index, "", f, cs, cache);
+    }
+
+    static void addOccurrence(SitePage& page, Severity sev, int line, std::string what) {
+        page.found.push_back(Occurrence{{}, sev, line, std::move(what), {}});
+    }
+
+    void scanPage(std::size_t index, MarkupScanner& scanner, RefCache& cache) {
+        SitePage& page = pages_[index];
+        std::string& bytes = cache.bytes;
+        if (!tryReadFile(page.path, bytes)) {
+            addOccurrence(page, Severity::Error, 0, "cannot be read");
+            return;
+        }
+        if (page.kind == Kind::Feed) {
+            scanFeed(page, index, scanner, cache, bytes);
+        } else {
+            scanHtml(page, index, scanner, cache, bytes);
+        }
+    }
+
+    void scanPages() {
+        initMarkupScanning();
+        // Reading pages is all parsing, and pages are independent: every core reads pages, each
+        // with a parser and a cache of references of its own, in runs of neighbouring pages,
+        // which share folder and references.
+        const std::size_t n = pages_.size();
+        const unsigned hw = std::thread::hardware_concurrency();
+        const std::size_t workers = std::clamp<std::size_t>(hw == 0 ? 2 : hw, 1, std::max<std::size_t>(1, n / 16));
+        constexpr std::size_t kRun = 32;
+        caches_.clear();
+        for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>());
+        std::atomic<std::size_t> next{0}, done{0};
+        std::mutex mutex;
+        std::exception_ptr error;
+        const auto work = [&](std::size_t w) {
+            try {
+                MarkupScanner scanner;
+                for (std::size_t start = next.fetch_add(kRun); start < n; start = next.fetch_add(kRun)) {
+                    const std::size_t end = std::min(n, start + kRun);
+                    for (std::size_t i = start; i < end; ++i) scanPage(i, scanner, *caches_[w]);
+                    const std::size_t d = done += end - start;
+                    if (progress_) report(10 + static_cast<int>(d * 80 / n));
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!error) error = std::current_exception();
+                next = n;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, w);
+        work(0);
+        for (auto& t : threads) t.join();
+        if (error) std::rethrow_exception(error);
+    }
+
+    void checkAnchors() {
+        parallelFor(pages_.size(), [&](std::size_t i) {
+            SitePage& page = pages_[i];
+            for (const auto& a : page.anchors) {
+                const SitePage& target = pages_[a.target];
+                const std::string& anchor = a.ref->anchor;
+                if (std::binary_search(target.ids.begin(), target.ids.end(), anchor)) continue;
+                const std::string shownAnchor = codepage::fromUtf8(anchor);
+                std::string what = a.target == i
+                                       ? "broken link: no anchor \"" + shownAnchor + "\" on this page"
+                                       : "broken link: \"" + a.ref->shown + "\" has no anchor \"" + shownAnchor + "\"";
+                page.found.push_back(Occurrence{"anchor:" + target.rel + "#" + anchor, Severity::Error, a.line,
+                                                std::move(what), a.ref->shown});
+            }
+        });
+    }
+
+    // ---- the problems -------------------------------------------------------------------------
+
+    void addProblem(Severity sev, std::string file, int line, std::string what, std::string post = {}) {
+        result_.problems.push_back(SiteProblem{sev, std::move(file), line, std::move(what), std::move(post), 0});
+    }
+
+    // The line of a text in a post, as the editor shows the post; 0 when it is not there.
+    int lineInPost(std::size_t entry, const std::string& text) const {
+        if (text.empty()) return 0;
+        const CachedPost* post = nullptr;
+        try {
+            post = &run_.entryPost(entry);
+        } catch (const Error&) {
+            return 0;
+        }
+        const std::string_view body = post->rawBody();
+        // As an attribute's value; a picture may stand behind the image folder's placeholder.
+        const std::string name(baseName(text));
+        for (const char q : {'"', '\''}) {
+            for (const std::string& needle : {q + text + q, "-->" + name + q}) {
+                const std::size_t at = body.find(needle);
+                if (at != std::string_view::npos) return lineAt(body, at);
+            }
+        }
+        return 0;
+    }
+
+    SiteProblem problemAt(const SitePage& page, const Occurrence& o, bool attribute) const {
+        SiteProblem p{o.severity, page.path, o.line, o.what, {}, 0};
+        if (attribute && page.output.role == Role::PostPage) {
+            p.post = ws_.index.entries()[page.output.entry].fileName;
+            p.postLine = lineInPost(page.output.entry, o.text);
+        }
+        return p;
+    }
+
+    void collect() {
+        struct Group {
+            const SitePage* first = nullptr;
+            const Occurrence* firstAt = nullptr;
+            const SitePage* post = nullptr;
+            const SitePage* last = nullptr;
+            const Occurrence* postAt = nullptr;
+            std::size_t pages = 0;
+            Role role = Role::Other;
+            bool sameRole = true;
+        };
+        std::unordered_map<std::string, Group> groups;
+        std::vector<std::string> order;
+        for (const auto& page : pages_) {
+            for (const auto& o : page.found) {
+                if (o.key.empty()) {
+                    result_.problems.push_back(problemAt(page, o, true));
+                    continue;
+                }
+                auto [it, fresh] = groups.try_emplace(o.key);
+                Group& g = it->second;
+                if (fresh) {
+                    order.push_back(o.key);
+                    g.first = &page;
+                    g.firstAt = &o;
+                    g.role = page.output.role;
+                }
+                if (g.last != &page) ++g.pages;
+                g.last = &page;
+                g.sameRole = g.sameRole && g.role == page.output.role;
+                if (page.output.role == Role::PostPage && g.post == nullptr) {
+                    g.post = &page;
+                    g.postAt = &o;
+                }
+            }
+        }
+        for (const auto& key : order) {
+            const Group& g = groups[key];
+            // A problem whose text the post holds comes from the post: it is shown on the post's
+            // page. Otherwise it comes from a template, and shows first where users look first.
+            const bool fromPost = g.post != nullptr && lineInPost(g.post->output.entry, g.postAt->text) > 0;
+            const SitePage& page = fromPost ? *g.post : *g.first;
+            SiteProblem p = problemAt(page, fromPost ? *g.postAt : *g.firstAt, fromPost);
+            p.what = withCount(std::move(p.what), g.pages - 1, g.sameRole ? roleNoun(g.role) : "pages");
+            result_.problems.push_back(std::move(p));
+        }
+
+        // Outputs that are not there.
+        std::map<Role, std::vector<std::string>> missing;
+        for (const auto& [rel, out] : outputs_) {
+            if (!files_.contains(rel)) missing[out.role].push_back(rel);
+        }
+        for (auto& [role, rels] : missing) {
+            std::sort(rels.begin(), rels.end());
+            const Output& out = outputs_.at(rels.front());
+            std::string post = role == Role::PostPage ? ws_.index.entries()[out.entry].fileName : std::string();
+            std::string what = "not generated: generate the site";
+            if (rels.size() > 1) {
+                std::string_view noun = roleNoun(role);
+                if (rels.size() == 2) noun.remove_suffix(1);
+                what += " (" + std::to_string(rels.size() - 1) + " more " + std::string(noun) +
+                        (rels.size() == 2 ? " is missing)" : " are missing)");
+            }
+            addProblem(Severity::Error, fullPath(rels.front()), 0, what, post);
+        }
+
+        // Pages left from earlier runs that nothing links to any more.
+        std::vector<bool> linked(stale_.size());
+        for (const auto& page : pages_) {
+            for (const std::size_t i : page.linkedStale) linked[i] = true;
+        }
+        for (std::size_t i = 0; i < stale_.size(); ++i) {
+            if (linked[i]) continue;
+            result_.stalePages.push_back(fullPath(stale_[i]));
+            addProblem(Severity::Warning, result_.stalePages.back(), 0,
+                       "left from an earlier run: no post, month or category has this page any more");
+        }
+
+        std::stable_sort(result_.problems.begin(), result_.problems.end(),
+                         [](const SiteProblem& a, const SiteProblem& b) {
+                             if (a.file != b.file) return a.file < b.file;
+                             return a.line < b.line;
+                         });
+    }
+
+    PostsWorkspace& ws_;
+    const ProjectSettings& s_;
+    GenerationRun run_;
+    const ProgressFn& progress_;
+    SiteCheckResult result_;
+    std::string archiveRel_;
+    std::string uriHost_, uriPath_;
+    std::optional<std::string> imgFolder_, confFolder_;
+    std::unordered_map<std::string, Output> outputs_;
+    std::unordered_set<std::string> files_, folders_;
+    std::unordered_map<std::string, std::string> lowerFiles_;
+    std::vector<SitePage> pages_;
+    std::unordered_map<std::string, std::size_t> pageIndex_;
+    std::vector<std::string> stale_;
+    std::unordered_map<std::string, std::size_t> staleIndex_;
+    std::vector<std::unique_ptr<RefCache>> caches_;  // one per scanning thread
+};
+
+}  // namespace
+
+std::size_t SiteCheckResult::count(Severity severity) const noexcept {
+    return static_cast<std::size_t>(
+        std::count_if(problems.begin(), problems.end(), [&](const SiteProblem& p) { return p.severity == severity; }));
+}
+
+SiteCheckResult checkSite(PostsWorkspace& ws, const ProgressFn& progress) { return SiteChecker(ws, progress).check(); }
+
+std::string problemLine(const SiteCheckResult& result, const SiteProblem& problem) {
+    std::string file = problem.file;
+    if (file.size() >= result.mainFolder.size() && file.compare(0, result.mainFolder.size(), result.mainFolder) == 0) {
+        file.erase(0, result.mainFolder.size());
+    }
+    std::replace(file.begin(), file.end(), '\\', '/');
+    std::string line = file;
+    if (problem.line > 0) line += ":" + std::to_string(problem.line);
+    line += problem.severity == Severity::Error ? ": error: " : ": warning: ";
+    line += problem.what;
+    return line;
+}
+
+std::string checkSummary(const SiteCheckResult& result) {
+    const auto plural = [](std::size_t n, std::string_view one) {
+        return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+    };
+    return "Checked " + plural(result.pages, "page") + " and " + plural(result.feeds, "feed") + ": " +
+           plural(result.count(Severity::Error), "error") + ", " + plural(result.count(Severity::Warning), "warning") +
+           ".";
+}
+
+std::vector<std::string> deleteStalePages(ProjectWorkspace& ws, const std::vector<std::string>& pages) {
+    std::vector<std::string> deleted;
+    UploadList& up = ws.uploads;
+    for (const auto& path : pages) {
+        if (!deleteFile(path) && fileExists(path)) {
+            ws.log.append("Cannot delete " + path);
+            continue;
+        }
+        deleted.push_back(path);
+        ws.log.append("Deleted " + path + "; the next send deletes it from the server");
+        if (std::none_of(up.lstDELETEFTP.begin(), up.lstDELETEFTP.end(),
+                         [&](const std::string& p) { return iequals(p, path); })) {
+            up.lstDELETEFTP.push_back(path);
+        }
+        for (std::size_t i = up.lstFILESFTP.size(); i-- > 0;) {
+            if (iequals(up.lstFILESFTP[i], path)) up.lstFILESFTP.removeAt(i);
+        }
+    }
+    if (!deleted.empty()) writeRemoteDeletions(ws);
+    return deleted;
+}
+
+}  // namespace pm
