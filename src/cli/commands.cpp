@@ -16,6 +16,7 @@ int cmdComments(Context& c);
 int cmdServe(Context& c);
 int cmdSpell(Context& c);
 int cmdDictionaries(Context& c);
+int cmdCheck(Context& c);
 
 const std::vector<CommandEntry>& commands() {
     static const std::vector<CommandEntry> table = {
@@ -26,6 +27,7 @@ const std::vector<CommandEntry>& commands() {
         {"generate", cmdGenerate,
          "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR]]"},
         {"calendar", cmdCalendar, "calendar PROJECT [FILE]"},
+        {"check", cmdCheck, "check PROJECT [--delete-stale]"},
         {"new-project", cmdNewProject,
          "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password-env VAR | "
          "--ftp-password - | --ftp-password P] "

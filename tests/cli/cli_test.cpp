@@ -128,5 +128,42 @@ TEST_F(CliTest, generateKeepsTheChangeKeysBetweenRuns) {
     EXPECT_EQ(run(dir, "generate blog --all --no-run").status, 0);
 }
 
+TEST_F(CliTest, checkPrintsAProblemALineAndExitsOneOnErrors) {
+    dir.write("site/conf/t.html",
+              "<!DOCTYPE html><html><head><meta charset=\"<!-- %CHARSET% -->\"></head><body>\r\n"
+              "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n"
+              "<a href=\"about.html\">about</a>\r\n</body></html>\r\n");
+    dir.write("site/conf/all.html", "<!-- %ALL_ARCHIVES% -->");
+    std::string project = dir.read("conf/blog.pmp");
+    project.insert(project.find("[Tform1.lstCATEGORY"),
+                   "fileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
+                       dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") +
+                       "\r\nchkSEO_Checked=False\r\nedtMAINURI_Text=http://blog.example.cz/\r\n");
+    dir.write("conf/blog.pmp", project);
+    ASSERT_EQ(run(dir, "generate blog --all --no-run").status, 0);
+    dir.write("site/2002-12.html", "<p>a month without posts now</p>");
+
+    Result r = run(dir, "check blog");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "2002-12.html: warning: left from an earlier run: no post, month or category has this page any more\n"
+              "index.html:6: error: broken link: \"about.html\" is not in the site (and on 1 more page)\n"
+              "Checked 3 pages and 0 feeds: 1 error, 1 warning.\n");
+    EXPECT_EQ(r.err, "");
+
+    dir.write("site/about.html", "<!DOCTYPE html><html><head><meta charset=\"windows-1250\"></head></html>");
+    r = run(dir, "check blog --delete-stale");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("\ndeleted " + dir.file("site/2002-12.html") + "\nThe next send deletes 1 page from the server.\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_FALSE(dir.exists("site/2002-12.html"));
+    EXPECT_NE(dir.read("conf/blog.pmp")
+                  .find("[Tform1.lstDELETEFTP_Items]\r\nCount=1\r\nItem0=" + dir.file("site/2002-12.html")),
+              std::string::npos);
+    EXPECT_EQ(run(dir, "check").status, 2);
+}
+
 }  // namespace
 }  // namespace pm
