@@ -180,7 +180,7 @@ public:
         report(95);
         collect();
         report(100);
-        ws_.log.append("Completed.");
+        ws_.log.append(checkSummary(result_));
         return std::move(result_);
     }
 

@@ -11,6 +11,7 @@
 #include "projectpage.h"
 #include "qthost.h"
 #include "settingsbinder.h"
+#include "sitecheckdialog.h"
 #include "sitepreview.h"
 #include "templateeditor.h"
 #include "textconv.h"
@@ -193,6 +194,9 @@ void MainWindow::buildActions() {
     actREADFROMFTP->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
     actGENERATE = action("actGENERATE", QStringLiteral("&Generate"), Qt::Key_F9, QStringLiteral("Generate blog"));
     actGENERATE->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
+    actCHECKSITE = action("actCHECKSITE", QStringLiteral("Chec&k site"), {},
+                          QStringLiteral("Check the links, feeds and character sets of the generated site"));
+    connect(actCHECKSITE, &QAction::triggered, this, &MainWindow::onCheckSite);
     downcomm = action("downcomm", QStringLiteral("Download all comments from FTP"));
     actNEW =
         action("actNEW", QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New post"));
@@ -275,7 +279,7 @@ void MainWindow::buildMenus() {
         return m;
     };
     Blog1 = menu("Blog1", QStringLiteral("&Blog"));
-    Blog1->addActions({actREAD, actREADFROMFTP, actGENERATE, downcomm});
+    Blog1->addActions({actREAD, actREADFROMFTP, actGENERATE, actCHECKSITE, downcomm});
     Blog1->addSeparator();
     Blog1->addActions({actNEW, actEDIT, actSAVE});
     Blog1->addSeparator();
@@ -437,6 +441,7 @@ void MainWindow::updateCommands() {
     downcomm->setEnabled(!editing);
     actNEW->setEnabled(!editing);
     actGENERATE->setEnabled(!editing && !ws_.index.treeEmpty());
+    actCHECKSITE->setEnabled(!editing && ws_.hasProject());
     actEDIT->setEnabled(!editing && ws_.editor.editEnabled);
     actSAVE->setEnabled(editing && ws_.editor.saveEnabled);
     actDEL->setEnabled(!editing);
@@ -802,6 +807,18 @@ void MainWindow::onGenerate() {
             run.execute();
         },
         {}, "Generated");
+}
+
+void MainWindow::onCheckSite() {
+    if (busy_ || ws_.editor.editing()) return;
+    auto result = std::make_shared<std::optional<SiteCheckResult>>();
+    runInBackground(
+        QStringLiteral("Checking"), [this, result] { *result = checkSite(ws_, progressOn(pbBUSY)); },
+        [this, result] {
+            if (*result) showSiteCheck(this, ws_, std::move(**result), *blog);
+            refreshUploadLists();
+        },
+        "Site checked");
 }
 
 void MainWindow::onPreview() {

@@ -64,8 +64,8 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QMenu *Blog1, *Edit1, *Tags1, *Options1, *Language1, *Help1;
 
-    QAction *actREAD, *actREADFROMFTP, *actGENERATE, *downcomm, *actNEW, *actEDIT, *actSAVE, *actEXIT, *actDEL,
-        *actCLOSEPOST, *actINS_LINK, *actPREVIEW;
+    QAction *actREAD, *actREADFROMFTP, *actGENERATE, *actCHECKSITE, *downcomm, *actNEW, *actEDIT, *actSAVE, *actEXIT,
+        *actDEL, *actCLOSEPOST, *actINS_LINK, *actPREVIEW;
     QAction *Undo1, *Redo1, *Copy1, *Cut1, *Paste1, *SelectAll1, *RepeatLine1, *DelLine1, *DelHTMLtag1;
     QAction* DownloadNewComments1;
     QAction *N7Setup1, *More1, *itemFONT, *English1, *czech1, *slovak1, *PostmillontheWWW1, *SetupWizard1, *About1;
@@ -101,6 +101,7 @@ private:
     void onExit();
     void onHelpManual();
     void onGenerate();
+    void onCheckSite();
     void onPreview();
     void onSend();
     void onReadFromFtp();

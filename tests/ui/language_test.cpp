@@ -7,6 +7,7 @@
 #include "linkdialog.h"
 #include "mainwindow.h"
 #include "projectpage.h"
+#include "sitecheckdialog.h"
 #include "support/testworkspace.h"
 #include "tagsdialog.h"
 #include "templateeditor.h"
@@ -237,6 +238,10 @@ class LanguageTest : public QObject {
                 ui::makeMessageBox(nullptr, QMessageBox::Question, QStringLiteral("?"),
                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok);
             visit(box.get());
+        }
+        {
+            ui::SiteCheckDialog check(ws, SiteCheckResult{});
+            visit(&check);
         }
     }
 
@@ -545,7 +550,7 @@ private slots:
                     }
                 }
             });
-            QCOMPARE(windows, 8);
+            QCOMPARE(windows, 9);
             if (!missing.isEmpty()) qInfo().noquote() << name << "lacks:\n" + missing.join(QLatin1Char('\n'));
             QVERIFY2(missing.isEmpty(), name);
         }
@@ -600,6 +605,10 @@ private slots:
             "Delete failure",
             "NList failure",
             "DoCommand failure",
+            "Site checked",
+            "Delete the pages left from earlier runs from the main folder (3)?\r\nThe next send deletes them from the "
+            "server too.",
+            "2 page(s) wait for deletion on the server at the next send.",
         };
         for (const char* name : {"czech.ini", "slovak.ini"}) {
             const ui::MessageCatalog catalog = ui::MessageCatalog::fromFile(IniFile::load(kData + "/" + name));
