@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -161,6 +162,10 @@ public:
     SiteCheckResult check() {
         ws_.requireProject();
         ws_.log.append("Checking site...");
+        if (s_.pathMAIN.empty()) throw UserError("The main folder is not set: there is no site to check.");
+        if (!folderExists(s_.pathMAIN)) {
+            throw UserError("The main folder \"" + s_.pathMAIN + "\" does not exist: generate the site first.");
+        }
         readPostIndex(ws_);
         run_.prepare();
         result_.mainFolder = run_.mainFolder;
@@ -737,6 +742,11 @@ private:
         std::string& bytes = cache.bytes;
         if (!tryReadFile(page.path, bytes)) {
             addOccurrence(page, Severity::Error, 0, "cannot be read");
+            return;
+        }
+        // libxml2 takes the length of what it reads as an int.
+        if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            addOccurrence(page, Severity::Warning, 0, "too large to check");
             return;
         }
         if (page.kind == Kind::Feed) {

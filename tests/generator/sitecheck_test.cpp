@@ -6,6 +6,7 @@
 
 #include "project/projectworkspace.h"
 
+#include "base/errors.h"
 #include "base/inifile.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,14 @@ TEST_F(SiteCheckTest, stalePages_onlyGeneratorNamesNoPageLinksTo_deletedAndQueue
     readRemoteDeletions(ws);
     EXPECT_EQ(ws.uploads.lstDELETEFTP, stale);
     EXPECT_TRUE(check().stalePages.empty());
+}
+
+TEST_F(SiteCheckTest, withoutAMainFolder_theCheckSaysWhy) {
+    s.pathMAIN = t.dir.file("nowhere");
+    EXPECT_EQ(test::messageOf<UserError>([&] { check(); }),
+              "The main folder \"" + s.pathMAIN + "\" does not exist: generate the site first.");
+    s.pathMAIN.clear();
+    EXPECT_EQ(test::messageOf<UserError>([&] { check(); }), "The main folder is not set: there is no site to check.");
 }
 
 }  // namespace
