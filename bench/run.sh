@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times a full generation run of postmill-cli and, when hugo is on PATH, Hugo building the
-# equivalent site from the same posts, side by side in one run.
+# equivalent site from the same posts, side by side in one run; then the site check of the
+# generated site.
 #
 #   bench/run.sh [BUILD_DIR] [N ...]
 #
@@ -94,16 +95,20 @@ results=$out/results.tsv
 : >"$results"
 
 # measure LABEL N COMMAND...: runs the command, appends "label n wall cpu peakKB" to
-# results.tsv; a failing command stops the benchmark with the end of its output.
+# results.tsv; a failing command stops the benchmark with the end of its output. OK_STATUS (default
+# 0) is the highest exit status that counts as success: the site check exits with 1 when it finds
+# errors, and the corpus has some (its pictures are only linked, and its drafts fill the main page).
 measure() {
-    local label=$1 n=$2
+    local label=$1 n=$2 status=0
     shift 2
-    if ! "$TIME" -f "%e %U %S %M" -o "$out/time.txt" "$@" >"$out/last.log" 2>&1; then
+    "$TIME" -f "%e %U %S %M" -o "$out/time.txt" "$@" >"$out/last.log" 2>&1 || status=$?
+    if [ "$status" -gt "${OK_STATUS:-0}" ]; then
         echo "$label failed for N=$n; the end of its output:" >&2
         tail -n 20 "$out/last.log" >&2
         exit 1
     fi
-    awk -v l="$label" -v n="$n" '{ printf "%s %s %.2f %.2f %d\n", l, n, $1, $2 + $3, $4 }' "$out/time.txt" >>"$results"
+    # time writes "Command exited with non-zero status N" before its figures then.
+    awk -v l="$label" -v n="$n" '/^[0-9]/ { printf "%s %s %.2f %.2f %d\n", l, n, $1, $2 + $3, $4 }' "$out/time.txt" >>"$results"
 }
 
 # best LABEL N: the fastest wall time of the label's runs, with its CPU time and the largest peak.
@@ -137,8 +142,12 @@ for n in "${sizes[@]}"; do
     # A second run over the unchanged site of the last clean run: nothing needs rewriting.
     sync
     measure postmill-again "$n" "$cli" --home "$pm/home" generate bench --all --no-run
+    # The site check over the same site: every page and feed read and checked.
+    for ((r = 1; r <= repeat; r++)); do
+        OK_STATUS=1 measure postmill-check "$n" "$cli" --home "$pm/home" check bench
+    done
     rm -f "$pm/www"
-    for label in postmill postmill-again hugo; do
+    for label in postmill postmill-again postmill-check hugo; do
         line=$(best "$label" "$n")
         [ -z "$line" ] && continue
         echo "$line" >>"$summary"
@@ -157,11 +166,11 @@ awk -v sizes="${sizes[*]}" '
     function r(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
     END {
         n = split(sizes, N, " ")
-        printf "%8s | %-26s | %-26s | %-26s | %s\n", "", "Postmill, clean run", "Postmill, unchanged run", "Hugo", "Postmill / Hugo"
-        printf "%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s | %7s %7s %7s\n", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
+        printf "%8s | %-26s | %-26s | %-34s | %-26s | %s\n", "", "Postmill, clean run", "Postmill, unchanged run", "Postmill, site check (/ clean)", "Hugo", "Postmill / Hugo"
+        printf "%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %7s | %8s %8s %8s | %7s %7s %7s\n", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
         for (i = 1; i <= n; i++) {
             k = N[i]
-            line = sprintf("%8d | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f", k, wall["postmill", k], cpu["postmill", k], mem["postmill", k], wall["postmill-again", k], cpu["postmill-again", k], mem["postmill-again", k])
+            line = sprintf("%8d | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f %7s", k, wall["postmill", k], cpu["postmill", k], mem["postmill", k], wall["postmill-again", k], cpu["postmill-again", k], mem["postmill-again", k], wall["postmill-check", k], cpu["postmill-check", k], mem["postmill-check", k], r(wall["postmill-check", k], wall["postmill", k]))
             if (have["hugo"]) {
                 line = line sprintf(" | %8.2f %8.2f %8.1f | %7s %7s %7s", wall["hugo", k], cpu["hugo", k], mem["hugo", k], r(wall["postmill", k], wall["hugo", k]), r(cpu["postmill", k], cpu["hugo", k]), r(mem["postmill", k], mem["hugo", k]))
             }
@@ -170,8 +179,8 @@ awk -v sizes="${sizes[*]}" '
         if (n >= 2) {
             a = N[1]; b = N[n]
             printf "\ntime per post from %d to %d posts (growth: time per post at %d / at %d):\n", a, b, b, a
-            split("postmill postmill-again hugo", T, " ")
-            for (t = 1; t <= 3; t++) {
+            split("postmill postmill-again postmill-check hugo", T, " ")
+            for (t = 1; t <= 4; t++) {
                 if (!have[T[t]]) continue
                 pa = wall[T[t], a] / a * 1e6; pb = wall[T[t], b] / b * 1e6
                 ca = cpu[T[t], a] / a * 1e6; cb = cpu[T[t], b] / b * 1e6

@@ -4,6 +4,8 @@
 #include "base/text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace pm {
 
@@ -44,6 +46,19 @@ std::size_t utf8At(std::string_view s, std::size_t i, char32_t& cp) noexcept {
         cp = (cp << 6) | (t & 0x3F);
     }
     return n;
+}
+
+// The first byte at or after i that is not ASCII (or the end): pages are mostly ASCII, so the
+// bytes are looked at eight at a time.
+std::size_t skipAscii(std::string_view s, std::size_t i) noexcept {
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
 }
 
 bool undefinedInWindows1250(unsigned char c) noexcept {
@@ -135,11 +150,7 @@ std::optional<CharsetFault> charsetFault(std::string_view bytes, Charset charset
         case Charset::Unknown:
             return std::nullopt;
         case Charset::Utf8:
-            for (std::size_t i = 0; i < bytes.size();) {
-                if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-                    ++i;
-                    continue;
-                }
+            for (std::size_t i = skipAscii(bytes, 0); i < bytes.size(); i = skipAscii(bytes, i)) {
                 char32_t cp = 0;
                 const std::size_t n = utf8At(bytes, i, cp);
                 if (n != 0) {
@@ -159,24 +170,19 @@ std::optional<CharsetFault> charsetFault(std::string_view bytes, Charset charset
     // Text that reads as UTF-8 throughout, letters beyond ASCII included, is UTF-8: Czech or
     // Slovak text in a single-byte set never forms such sequences for long.
     std::size_t first = bytes.size(), sequences = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = skipAscii(bytes, 0); i < bytes.size(); i = skipAscii(bytes, i)) {
         char32_t cp = 0;
         const std::size_t n = utf8At(bytes, i, cp);
         if (n == 0) {
             sequences = 0;
             break;
         }
-        if (n > 1 && sequences++ == 0) first = i;
+        if (sequences++ == 0) first = i;
         i += n;
     }
     if (sequences != 0) return CharsetFault{first, "the text is UTF-8, not " + name, sequences};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = skipAscii(bytes, 0); i < bytes.size(); i = skipAscii(bytes, i + 1)) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) continue;
         if (charset == Charset::Ascii) {
             note(i, [&] { return "byte " + hexByte(c) + " is no US-ASCII character"; });
         } else if (charset == Charset::Windows1250 && undefinedInWindows1250(c)) {

@@ -85,8 +85,16 @@ struct Resolved {
 };
 
 // The references a scanner has worked out; their entries stay put until the check ends.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+};
+
+// The references of pages that read them alike (one folder, one character set), by their text.
+using RefMap = std::unordered_map<std::string, Resolved, TextHash, std::equal_to<>>;
+
 struct RefCache {
-    std::unordered_map<std::string, Resolved> entries;
+    std::unordered_map<std::string, RefMap> maps;  // by folder, character set and kind of reference
     std::string key;
     PageMarkup markup;  // of the page being read, its room kept for the next
     std::string bytes;
@@ -524,16 +532,17 @@ private:
     }
 
     // Works out a reference once per scanner: the pages of a folder share most of theirs.
-    const Resolved& resolved(RefCache& cache, std::string_view dir, std::string_view raw, bool image,
-                             Charset cs) const {
+    RefMap& refMap(RefCache& cache, std::string_view dir, bool image, Charset cs) const {
         std::string& key = cache.key;
         key.assign(dir).push_back('\x01');
         key.push_back(static_cast<char>('0' + static_cast<int>(cs)));
         key.push_back(image ? 'i' : 'l');
-        key.append(raw);
-        auto [it, fresh] = cache.entries.try_emplace(key);
-        if (fresh) it->second = resolveRef(dir, raw, image, cs);
-        return it->second;
+        return cache.maps[key];
+    }
+
+    const Resolved& resolved(RefMap& map, std::string_view dir, std::string_view raw, bool image, Charset cs) const {
+        if (const auto it = map.find(raw); it != map.end()) return it->second;
+        return map.emplace(std::string(raw), resolveRef(dir, raw, image, cs)).first->second;
     }
 
     Resolved resolveRef(std::string_view dir, std::string_view raw, bool image, Charset cs) const {
@@ -623,8 +632,11 @@ private:
     void checkRefs(SitePage& page, std::size_t pageIndex, std::string_view dir, const MarkupTexts& m, Charset cs,
                    RefCache& cache) const {
         std::unordered_set<const Resolved*> seen;
+        RefMap& links = refMap(cache, dir, false, cs);
+        RefMap& images = refMap(cache, dir, true, cs);
         for (const auto& ref : m.refs) {
-            applyRef(page, pageIndex, resolved(cache, dir, m.raw(ref), ref.image, cs), ref.line, seen);
+            applyRef(page, pageIndex, resolved(ref.image ? images : links, dir, m.raw(ref), ref.image, cs), ref.line,
+                     seen);
         }
     }
 
