@@ -84,7 +84,6 @@ struct Resolved {
     bool unsent = false;        // that file is sent by no upload list
 };
 
-// The references a scanner has worked out; their entries stay put until the check ends.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
@@ -93,6 +92,7 @@ struct TextHash {
 // The references of pages that read them alike (one folder, one character set), by their text.
 using RefMap = std::unordered_map<std::string, Resolved, TextHash, std::equal_to<>>;
 
+// The references a scanner has worked out; their entries stay put until the check ends.
 struct RefCache {
     std::unordered_map<std::string, RefMap> maps;  // by folder, character set and kind of reference
     std::string key;
@@ -111,7 +111,6 @@ struct SitePage {
     std::string path;  // full local path
     Kind kind = Kind::Html;
     Output output;
-    bool isOutput = false;
     // Filled by the scan.
     std::vector<std::string> ids;  // UTF-8, sorted
     std::vector<Occurrence> found;
@@ -344,7 +343,6 @@ private:
             p.path = fullPath(rel);
             if (const auto out = outputs_.find(rel); out != outputs_.end()) {
                 p.output = out->second;
-                p.isOutput = true;
             }
             p.kind = p.output.role == Role::Rss || p.output.role == Role::Atom          ? Kind::Feed
                      : p.output.role == Role::Fragment || !pageExtension(baseName(rel)) ? Kind::Fragment
