@@ -161,6 +161,8 @@ void showSiteCheck(QWidget* parent, Workspace& ws, SiteCheckResult result, BlogP
         }
     }
     blog.refreshTree();
+    // A post the filter hides is shown all the same.
+    if (blog.itemOf(toQ(place->post)) == nullptr) blog.edtFILTER->clear();
     blog.selectNode(place->post);
     blog.showSelected();
     showLine(blog.memoOBSAH, place->line, false);

@@ -125,6 +125,9 @@ private slots:
     }
 
     void aProblemFromAPost_opensThePostAtItsLine() {
+        // The post list shows only the other post: the post of the problem is shown all the same.
+        QTest::keyClicks(s->window->blog->edtFILTER, QStringLiteral("Second"));
+        QVERIFY(s->window->blog->itemOf(QStringLiteral("1049328060.txt")) == nullptr);
         WhenShown<ui::SiteCheckDialog> dialog([](ui::SiteCheckDialog* d) {
             QTreeWidgetItem* row = rowWith(d->lstPROBLEMS, QStringLiteral("gone.html"));
             QVERIFY(row != nullptr);
