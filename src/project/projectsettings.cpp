@@ -109,6 +109,10 @@ std::vector<SettingDescriptor> makeDescriptors() {
         {"chkFTPTLS_Checked", K::Flag, &P::chkFTPTLS, false},
         {"edtCAFILE_Text", K::Text, &P::edtCAFILE, false},
         {"cmbSPELLDICT_Text", K::Text, &P::cmbSPELLDICT, true},
+        {"chkIMGRESIZE_Checked", K::Flag, &P::chkIMGRESIZE, false},
+        {"edtIMGWIDTH_Text", K::Number, &P::edtIMGWIDTH, false},
+        {"chkIMGTHUMB_Checked", K::Flag, &P::chkIMGTHUMB, false},
+        {"edtTHUMBWIDTH_Text", K::Number, &P::edtTHUMBWIDTH, false},
     };
 }
 

@@ -98,6 +98,11 @@ struct ProjectSettings {
     // Added key: the spelling dictionary of the post editor ("cs_CZ"), "none" for no checking,
     // empty for the dictionary of the interface language.
     std::string cmbSPELLDICT;
+    // Added keys: the image dialog's smaller copies for the web, off until the user ticks them.
+    bool chkIMGRESIZE = false;
+    std::string edtIMGWIDTH = "1200";
+    bool chkIMGTHUMB = false;
+    std::string edtTHUMBWIDTH = "300";
 
     // Not stored: they keep their values only while the program runs.
     std::string edtSEPARATOR = "-";
