@@ -1,6 +1,7 @@
 #include "imagedialog.h"
 
 #include "guard.h"
+#include "imageresize.h"
 #include "language.h"
 #include "textconv.h"
 #include "widgets.h"
@@ -15,6 +16,7 @@
 #include "base/inifile.h"
 #include "base/text.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,6 +37,23 @@ namespace pm::ui {
 namespace {
 
 constexpr std::string_view kSection = "TfrmIMG";
+constexpr int kMinCopyWidth = 10;
+constexpr int kMaxCopyWidth = 10000;
+
+// A width setting as the spin box shows it: a stored value that is no width in its range gives
+// the default.
+int widthSetting(const std::string& stored, const std::string& fallback) {
+    const int w = toIntOr(stored, 0);
+    return w >= kMinCopyWidth && w <= kMaxCopyWidth ? w : toInt(fallback);
+}
+
+QSpinBox* widthBox(const char* name) {
+    auto* box = new QSpinBox;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(kMinCopyWidth, kMaxCopyWidth);
+    box->setAccelerated(true);
+    return box;
+}
 
 }  // namespace
 
@@ -101,8 +120,22 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     fields->addWidget(edtID, 3, 1);
     fields->addWidget(caption("lbl_edtCLASS", QStringLiteral("Class:"), edtCLASS), 3, 2);
     fields->addWidget(edtCLASS, 3, 3);
+    chkIMGRESIZE = checkBox("chkIMGRESIZE", QStringLiteral("Resize to width"));
+    edtIMGWIDTH = widthBox("edtIMGWIDTH");
+    chkIMGTHUMB = checkBox("chkIMGTHUMB", QStringLiteral("Make a thumbnail"));
+    edtTHUMBWIDTH = widthBox("edtTHUMBWIDTH");
+    auto* copies = new QGridLayout;
+    copies->addWidget(chkIMGRESIZE, 0, 0);
+    copies->addWidget(edtIMGWIDTH, 0, 1);
+    copies->addWidget(caption("lbl_edtIMGWIDTH", QStringLiteral("px"), edtIMGWIDTH), 0, 2);
+    copies->addWidget(chkIMGTHUMB, 1, 0);
+    copies->addWidget(edtTHUMBWIDTH, 1, 1);
+    copies->addWidget(
+        caption("lbl_edtTHUMBWIDTH", QStringLiteral("px wide linking to the full picture"), edtTHUMBWIDTH), 1, 2);
+    copies->setColumnStretch(3, 1);
     auto* pv = new QVBoxLayout(picture);
     pv->addLayout(fields);
+    pv->addLayout(copies);
     pv->addWidget(ScrollBox1, 1);
     PageControl1->addTab(picture, QStringLiteral("Image"));
 
@@ -175,6 +208,11 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
         storage::readText(ini, kSection, field->objectName().toStdString() + "_Text", value);
         field->setText(toQ(value));
     }
+    const ProjectSettings defaultSettings;
+    chkIMGRESIZE->setChecked(ws_.settings.chkIMGRESIZE);
+    edtIMGWIDTH->setValue(widthSetting(ws_.settings.edtIMGWIDTH, defaultSettings.edtIMGWIDTH));
+    chkIMGTHUMB->setChecked(ws_.settings.chkIMGTHUMB);
+    edtTHUMBWIDTH->setValue(widthSetting(ws_.settings.edtTHUMBWIDTH, defaultSettings.edtTHUMBWIDTH));
     showTableClasses();
     applyActiveLanguage(this, ws_);
     fileSRC->setFocus();  // a path can be typed or pasted at once
@@ -190,6 +228,10 @@ ImageDialog::ImageDialog(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(
     connect(CheckBox1, &QCheckBox::toggled, this, &ImageDialog::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &ImageDialog::CheckBox2Click);
     connect(chkTABLE, &QCheckBox::toggled, this, &ImageDialog::chkTABLEClick);
+    connect(chkIMGRESIZE, &QCheckBox::toggled, this, &ImageDialog::showInsertedSize);
+    connect(chkIMGTHUMB, &QCheckBox::toggled, this, &ImageDialog::showInsertedSize);
+    connect(edtIMGWIDTH, &QSpinBox::valueChanged, this, &ImageDialog::showInsertedSize);
+    connect(edtTHUMBWIDTH, &QSpinBox::valueChanged, this, &ImageDialog::showInsertedSize);
     connect(btnINSERT, &QPushButton::clicked, this, &ImageDialog::accept);
     connect(btnCANCEL, &QPushButton::clicked, this, &ImageDialog::reject);
 }
@@ -214,6 +256,7 @@ void ImageDialog::Button1Click() {
     }
     connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
         QImageReader reader(path);
+        reader.setAutoTransform(true);
         const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
         if (image.isNull()) {
             preview->clear();
@@ -258,21 +301,24 @@ void ImageDialog::fileEdited() {
 void ImageDialog::chooseFile(const QString& path) {
     fileSRC->setText(QDir::toNativeSeparators(path));
     loadedPath_.clear();
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    LoadedPicture loaded = loadPicture(path);
+    if (loaded.image.isNull()) {
         loaded_ = false;
         btnINSERT->setEnabled(false);
-        const QString reason = reader.errorString();
         guarded(this, [&] {
-            throw Error("Cannot load picture " + fromQ(QDir::toNativeSeparators(path)) + ". " + fromQ(reason));
+            throw Error("Cannot load picture " + fromQ(QDir::toNativeSeparators(path)) + ". " + fromQ(loaded.error));
         });
         return;
     }
-    Image1->setPixmap(QPixmap::fromImage(image));
+    // Upright, as a browser shows it: a portrait photo stored on its side gets its own width and
+    // height, not the stored ones.
+    picture_ = std::move(loaded.image);
+    pictureFormat_ = loaded.format;
+    pictureFrames_ = loaded.frames;
+    Image1->setPixmap(QPixmap::fromImage(picture_));
     Image1->adjustSize();
-    edtWIDTH->setText(QString::number(image.width()));
-    edtHEIGHT->setText(QString::number(image.height()));
+    showingCopySize_ = true;  // the picture's own size goes into the fields below
+    showInsertedSize();
     raw_ = readExifListFromFile(fromQ(path)).lines;
     short_ = shortExifList(raw_, fromQ(QLocale().decimalPoint()));
     {
@@ -323,6 +369,23 @@ void ImageDialog::showTableClasses() {
     for (QWidget* w : tableClassWidgets_) w->setVisible(chkTABLE->isChecked());
 }
 
+void ImageDialog::showInsertedSize() {
+    if (picture_.isNull()) return;
+    const PicturePlan plan = planPictures(insertion());
+    const std::optional<PictureCopy>& copy = plan.thumbnail ? plan.thumbnail : plan.resized;
+    if (copy) {
+        edtWIDTH->setText(QString::number(copy->size.width));
+        edtHEIGHT->setText(QString::number(copy->size.height));
+    } else if (showingCopySize_) {
+        edtWIDTH->setText(QString::number(picture_.width()));
+        edtHEIGHT->setText(QString::number(picture_.height()));
+    }
+    // The size attributes of a copy are those of the file written.
+    showingCopySize_ = copy.has_value();
+    edtWIDTH->setReadOnly(showingCopySize_);
+    edtHEIGHT->setReadOnly(showingCopySize_);
+}
+
 ImageInsertion ImageDialog::insertion() const {
     ImageInsertion in;
     in.fileSRC = fromQ(QDir::fromNativeSeparators(loadedPath_));
@@ -338,14 +401,50 @@ ImageInsertion ImageDialog::insertion() const {
     in.edtCLASS_EXIFTR = fromQLine(edtCLASS_EXIFTR->text());
     in.edtCLASS_EXIFTD1 = fromQLine(edtCLASS_EXIFTD1->text());
     in.edtCLASS_EXIFTD2 = fromQLine(edtCLASS_EXIFTD2->text());
+    if (!picture_.isNull()) in.pictureSize = {picture_.width(), picture_.height()};
+    in.pictureFormat = pictureFormat_.toStdString();
+    in.pictureFrames = pictureFrames_;
+    in.resize = chkIMGRESIZE->isChecked();
+    in.resizeWidth = edtIMGWIDTH->value();
+    in.thumbnail = chkIMGTHUMB->isChecked();
+    in.thumbnailWidth = edtTHUMBWIDTH->value();
     return in;
+}
+
+void ImageDialog::rememberCopyOptions() {
+    ProjectSettings& s = ws_.settings;
+    const std::string width = std::to_string(edtIMGWIDTH->value());
+    const std::string thumbWidth = std::to_string(edtTHUMBWIDTH->value());
+    if (s.chkIMGRESIZE == chkIMGRESIZE->isChecked() && s.edtIMGWIDTH == width &&
+        s.chkIMGTHUMB == chkIMGTHUMB->isChecked() && s.edtTHUMBWIDTH == thumbWidth) {
+        return;
+    }
+    s.chkIMGRESIZE = chkIMGRESIZE->isChecked();
+    s.edtIMGWIDTH = width;
+    s.chkIMGTHUMB = chkIMGTHUMB->isChecked();
+    s.edtTHUMBWIDTH = thumbWidth;
+    if (ws_.hasProject()) ws_.project.changed = true;
 }
 
 void ImageDialog::accept() {
     // A path typed or pasted without Enter is loaded now, with its size and EXIF list.
     if (!loaded_ && !fileSRC->text().trimmed().isEmpty()) chooseFile(typedPath(fileSRC->text()));
     if (!loaded_) return;
-    if (guarded(this, [this] { markup_ = insertImage(ws_, insertion()); })) QDialog::accept();
+    const bool inserted = guarded(this, [this] {
+        const ImageInsertion in = insertion();
+        PicturePlan plan = planPictures(in);
+        if (plan.resized || plan.thumbnail) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);  // a large photo takes a moment
+            struct Restore {
+                ~Restore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            makeCopies(picture_, plan);
+        }
+        markup_ = insertImage(ws_, in, plan);
+    });
+    if (!inserted) return;
+    rememberCopyOptions();
+    QDialog::accept();
 }
 
 void ImageDialog::done(int result) {

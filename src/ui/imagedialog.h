@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,7 +40,12 @@ QString typedPath(const QString& text);
 // class, and its EXIF list, which can go into the alternative text or below the picture as text
 // or a table. "Insert" copies the picture into the image folder and queues it; when that fails
 // the error is shown and the dialog stays open. The id, the class and the table's classes are
-// remembered in postmill.ini (section ImageDialog) whenever the dialog closes.
+// remembered in postmill.ini (section TfrmIMG) whenever the dialog closes.
+//
+// "Resize to width" and "Make a thumbnail" add smaller copies beside the original, and the
+// element shows the copy with its own size, which the size fields then show (read-only). Their
+// ticks and widths are project settings, taken from the project when the dialog opens and
+// given back to it by a successful "Insert".
 class ImageDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -62,6 +69,8 @@ public:
     QCheckBox *CheckBox1, *CheckBox2, *chkTABLE;
     QLineEdit *edtCLASS_EXIFTABLE, *edtCLASS_EXIFTR, *edtCLASS_EXIFTD1, *edtCLASS_EXIFTD2;
     QPushButton *btnINSERT, *btnCANCEL;
+    QCheckBox *chkIMGRESIZE, *chkIMGTHUMB;
+    QSpinBox *edtIMGWIDTH, *edtTHUMBWIDTH;
 
     void accept() override;
     void done(int result) override;
@@ -76,6 +85,8 @@ private:
     void chkTABLEClick();
     void showTableClasses();
     void fileEdited();
+    void showInsertedSize();
+    void rememberCopyOptions();
     const std::vector<std::string>& shownExif() const;
 
     Workspace& ws_;
@@ -83,6 +94,10 @@ private:
     bool loaded_ = false;        // the picture shown is the one fileSRC names
     bool settingsRead_ = false;  // the fields came from postmill.ini, so they may go back into it
     QString loadedPath_;
+    QImage picture_;  // upright, as loaded: what the copies are scaled from
+    QByteArray pictureFormat_;
+    int pictureFrames_ = 1;
+    bool showingCopySize_ = false;  // the size fields show a copy's size, not the picture's
     std::string markup_;
     QList<QWidget*> tableClassWidgets_;
 };

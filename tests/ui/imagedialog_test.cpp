@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTest>
@@ -44,6 +45,24 @@ class ImageDialogTest : public QObject {
 
     static QString fixture(const char* name) {
         return QString::fromUtf8(POSTMILL_TEST_DATA) + QStringLiteral("/exif/") + QString::fromLatin1(name);
+    }
+
+    // A click on a check box where a user clicks it: its box, at the left end.
+    static void clickCheckBox(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+    // Types a width into a spin box over what it holds.
+    static void typeWidth(QSpinBox* box, int width) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::number(width));
+    }
+
+    static QSize storedSize(const std::string& path) {
+        QImageReader reader(QString::fromStdString(path));
+        reader.setAutoTransform(false);
+        return reader.size();
     }
 
     void start() {
@@ -136,6 +155,82 @@ private slots:
         QCOMPARE(next.edtID->text(), QStringLiteral("p1"));
         QCOMPARE(next.edtCLASS_EXIFTD2->text(), QStringLiteral("exif_td2"));
         QVERIFY(next.edtALT->text().isEmpty() && !next.chkTABLE->isChecked());
+    }
+
+    // A phone's portrait photo, stored on its side with an Exif orientation, was proposed and
+    // shown on its side: the element got the stored width and height, swapped for a browser,
+    // which shows the photo upright.
+    void aPortraitPhotoIsProposedAndShownUpright() {
+        start();
+        ui::ImageDialog d(*ws);
+        d.chooseFile(fixture("rotated.jpg"));
+        QCOMPARE(d.edtWIDTH->text(), QStringLiteral("200"));
+        QCOMPARE(d.edtHEIGHT->text(), QStringLiteral("320"));
+        QCOMPARE(d.Image1->pixmap().size(), QSize(200, 320));
+    }
+
+    void resizedCopyAndThumbnailTickedWithTheMouseGoIntoThePostAndTheProject() {
+        start();
+        window->actNEW->trigger();
+        QPlainTextEdit* editor = window->blog->memoOBSAH;
+        editor->setPlainText(QStringLiteral("before\nafter"));
+        QTextCursor c = editor->textCursor();
+        c.setPosition(7);
+        editor->setTextCursor(c);
+        test::inModal<ui::ImageDialog>(
+            [&] { QTest::mouseClick(window->blog->btnIMG, Qt::LeftButton); },
+            [&](ui::ImageDialog* d) {
+                // A project file from before these options: nothing ticked, the usual widths.
+                QVERIFY(!d->chkIMGRESIZE->isChecked() && !d->chkIMGTHUMB->isChecked());
+                QCOMPARE(d->edtIMGWIDTH->value(), 1200);
+                QCOMPARE(d->edtTHUMBWIDTH->value(), 300);
+                QTest::mouseClick(d->fileSRC, Qt::LeftButton);
+                QTest::keyClicks(d->fileSRC, fixture("rotated.jpg"));
+                QTest::keyClick(d->fileSRC, Qt::Key_Return);
+                clickCheckBox(d->chkIMGRESIZE);
+                QVERIFY(d->chkIMGRESIZE->isChecked());
+                // 1200 px is wider than the photo: it would be used as it is.
+                QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("200x320"));
+                QVERIFY(!d->edtWIDTH->isReadOnly());
+                typeWidth(d->edtIMGWIDTH, 160);
+                QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("160x256"));
+                QVERIFY(d->edtWIDTH->isReadOnly() && d->edtHEIGHT->isReadOnly());
+                clickCheckBox(d->chkIMGTHUMB);
+                typeWidth(d->edtTHUMBWIDTH, 80);
+                QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("80x128"));
+                QTest::mouseClick(d->edtALT, Qt::LeftButton);
+                QTest::keyClicks(d->edtALT, QStringLiteral("Tower"));
+                QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
+            });
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(ui::toQ(ws->editor.fields.body),
+                 QStringLiteral("before\r\n<a href=\"<!-- %IMG% -->rotated-160.jpg\"><img src=\"<!-- %IMG% "
+                                "-->rotated-thumb.jpg\" alt=\"Tower\" width=\"80\" height=\"128\" /></a>\r\n"
+                                "Make: PostmillPhone\r\nModel: PM-2\r\nResolution: 320 x 200\r\nafter"));
+        QCOMPARE(readFile(dir->file("site/img/rotated.jpg")), readFile(ui::fromQ(fixture("rotated.jpg"))));
+        QCOMPARE(storedSize(dir->file("site/img/rotated-160.jpg")), QSize(160, 256));
+        QCOMPARE(storedSize(dir->file("site/img/rotated-thumb.jpg")), QSize(80, 128));
+        QCOMPARE(ws->uploads.lstIMAGES,
+                 (std::vector<std::string>{"rotated.jpg", "rotated-160.jpg", "rotated-thumb.jpg"}));
+        // The options are the project's now, and the project knows it changed.
+        QVERIFY(ws->settings.chkIMGRESIZE && ws->settings.chkIMGTHUMB);
+        QCOMPARE(ws->settings.edtIMGWIDTH, std::string("160"));
+        QCOMPARE(ws->settings.edtTHUMBWIDTH, std::string("80"));
+        QVERIFY(ws->project.changed);
+
+        // The next picture starts from them; unticking gives the picture's own size back to edit.
+        ui::ImageDialog next(*ws);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QVERIFY(next.chkIMGRESIZE->isChecked() && next.chkIMGTHUMB->isChecked());
+        QCOMPARE(next.edtIMGWIDTH->value(), 160);
+        next.chooseFile(fixture("quarters.jpg"));
+        QCOMPARE(next.edtWIDTH->text() + "x" + next.edtHEIGHT->text(), QStringLiteral("80x50"));
+        clickCheckBox(next.chkIMGTHUMB);
+        QCOMPARE(next.edtWIDTH->text() + "x" + next.edtHEIGHT->text(), QStringLiteral("160x100"));
+        clickCheckBox(next.chkIMGRESIZE);
+        QCOMPARE(next.edtWIDTH->text() + "x" + next.edtHEIGHT->text(), QStringLiteral("320x200"));
+        QVERIFY(!next.edtWIDTH->isReadOnly() && !next.edtHEIGHT->isReadOnly());
     }
 
     void exifOptionsAndTheUsersDecimalSeparator() {

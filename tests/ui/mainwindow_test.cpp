@@ -2,6 +2,7 @@
 
 #include "blogpage.h"
 #include "guard.h"
+#include "imagedialog.h"
 #include "projectpage.h"
 #include "support/ftpserver.h"
 #include "support/testworkspace.h"
@@ -317,6 +318,8 @@ private slots:
     void everySettingHasItsControl() {
         test::TempDir dir;
         Session s(dir.path());
+        // The options of the pictures' copies are set where pictures are inserted.
+        const ui::ImageDialog image(s.ws);
         QStringList missing;
         for (const auto& d : settingDescriptors()) {
             const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
@@ -326,7 +329,8 @@ private slots:
                 control == QStringLiteral("cmbSPELLDICT")) {
                 continue;
             }
-            if (s.window->findChild<QWidget*>(control) == nullptr) missing << control;
+            if (s.window->findChild<QWidget*>(control) == nullptr && image.findChild<QWidget*>(control) == nullptr)
+                missing << control;
         }
         for (const auto& d : unstoredSettings()) {
             const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
