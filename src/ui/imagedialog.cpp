@@ -380,10 +380,10 @@ void ImageDialog::showInsertedSize() {
         edtWIDTH->setText(QString::number(picture_.width()));
         edtHEIGHT->setText(QString::number(picture_.height()));
     }
-    // The size attributes of a copy are those of the file written.
+    // The size attributes of a copy are those of the file written: shown, greyed, not typed.
     showingCopySize_ = copy.has_value();
-    edtWIDTH->setReadOnly(showingCopySize_);
-    edtHEIGHT->setReadOnly(showingCopySize_);
+    edtWIDTH->setEnabled(!showingCopySize_);
+    edtHEIGHT->setEnabled(!showingCopySize_);
 }
 
 ImageInsertion ImageDialog::insertion() const {

@@ -43,7 +43,7 @@ QString typedPath(const QString& text);
 // remembered in postmill.ini (section TfrmIMG) whenever the dialog closes.
 //
 // "Resize to width" and "Make a thumbnail" add smaller copies beside the original, and the
-// element shows the copy with its own size, which the size fields then show (read-only). Their
+// element shows the copy with its own size, which the size fields then show (greyed). Their
 // ticks and widths are project settings, taken from the project when the dialog opens and
 // given back to it by a successful "Insert".
 class ImageDialog final : public QDialog {

@@ -191,10 +191,10 @@ private slots:
                 QVERIFY(d->chkIMGRESIZE->isChecked());
                 // 1200 px is wider than the photo: it would be used as it is.
                 QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("200x320"));
-                QVERIFY(!d->edtWIDTH->isReadOnly());
+                QVERIFY(d->edtWIDTH->isEnabled());
                 typeWidth(d->edtIMGWIDTH, 160);
                 QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("160x256"));
-                QVERIFY(d->edtWIDTH->isReadOnly() && d->edtHEIGHT->isReadOnly());
+                QVERIFY(!d->edtWIDTH->isEnabled() && !d->edtHEIGHT->isEnabled());
                 clickCheckBox(d->chkIMGTHUMB);
                 typeWidth(d->edtTHUMBWIDTH, 80);
                 QCOMPARE(d->edtWIDTH->text() + "x" + d->edtHEIGHT->text(), QStringLiteral("80x128"));
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(next.edtWIDTH->text() + "x" + next.edtHEIGHT->text(), QStringLiteral("160x100"));
         clickCheckBox(next.chkIMGRESIZE);
         QCOMPARE(next.edtWIDTH->text() + "x" + next.edtHEIGHT->text(), QStringLiteral("320x200"));
-        QVERIFY(!next.edtWIDTH->isReadOnly() && !next.edtHEIGHT->isReadOnly());
+        QVERIFY(next.edtWIDTH->isEnabled() && next.edtHEIGHT->isEnabled());
     }
 
     void exifOptionsAndTheUsersDecimalSeparator() {
