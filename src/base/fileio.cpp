@@ -9,10 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
+#include <vector>
 
 namespace pm {
 
@@ -163,26 +168,120 @@ bool tryReadFile(std::string_view path, std::string& out) {
 
 namespace {
 
+// A write goes to NAME + kTempMark + process id + "-" + a counter beside its target.
+constexpr std::string_view kTempMark = ".~pm";
+
+std::string tempNameFor(const std::string& name) {
+    return name + std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+}
+
+// Whether a name in a folder is a temporary file that a writer no longer running left there (a
+// program killed between writing it and renaming it into place).
+bool isStaleTempName(std::string_view name) {
+    const std::size_t mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) return false;
+    std::string_view rest = name.substr(mark + kTempMark.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size() || dash > 10) return false;
+    long pid = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (i == dash) continue;
+        if (rest[i] < '0' || rest[i] > '9') return false;
+        if (i < dash) pid = pid * 10 + (rest[i] - '0');
+    }
+    if (pid <= 0 || pid == ::getpid()) return false;
+    // A process that exists, even one this user may not signal, may still rename its file.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Deletes the stale temporary files of a folder; errors are ignored, as the files are only litter.
+void sweepStaleTemps(int dirFd) {
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strstr(e->d_name, ".~pm") != nullptr && isStaleTempName(e->d_name)) stale.emplace_back(e->d_name);
+    }
+    for (const auto& name : stale) ::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(dir);
+}
+
+// Folders whose stale temporary files this process has removed; writeFile sweeps a folder once.
+std::mutex sweptMutex;
+std::unordered_set<std::string> sweptFolders;
+
+bool firstWriteInto(std::string_view folder) {
+    std::lock_guard lock(sweptMutex);
+    return sweptFolders.emplace(folder).second;
+}
+
+#ifdef O_TMPFILE
+// Links a file made with O_TMPFILE under its name: false, with errno, when that cannot be done.
+bool linkAnonymous(int fd, int dirFd, const std::string& name) {
+    // Without the capability the kernel asks for, AT_EMPTY_PATH gives ENOENT; the link through
+    // /proc needs none.
+    static std::atomic<bool> emptyPathWorks{true};
+    if (emptyPathWorks.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT) return false;
+    }
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    emptyPathWorks.store(false, std::memory_order_relaxed);
+    return true;
+}
+#endif
+
+enum class Created { Yes, Exists, NotThisWay };
+
+// A file that is not there yet is written as a file without a name and given its name once it is
+// complete: a crash midway leaves nothing under the name, and that costs no more than creating
+// the file in place (a temporary name and a rename would cost a folder change more for each of
+// many new pages). Exists: a file is there (or came meanwhile), to be compared or replaced.
+Created createComplete(int dirFd, const std::string& name, std::string_view shown, std::string_view bytes) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Created::Exists;
+    if (errno != ENOENT) return Created::NotThisWay;
+#ifdef O_TMPFILE
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+    const int fd = ::openat(dirFd, folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return Created::NotThisWay;  // a file system without unnamed files
+    if (!writeAll(fd, bytes)) {
+        const int err = errno;
+        ::close(fd);
+        throw FileError("Cannot write file \"" + std::string(shown) + "\". " + reason(err));
+    }
+    if (!linkAnonymous(fd, dirFd, name)) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EEXIST) return Created::Exists;
+        return Created::NotThisWay;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd, name.c_str(), 0);
+        throw FileError("Cannot write file \"" + std::string(shown) + "\". " + reason(err));
+    }
+    return Created::Yes;
+#else
+    (void)shown;
+    (void)bytes;
+    return Created::NotThisWay;
+#endif
+}
+
 // Writes the file name inside the folder dirFd (AT_FDCWD: name is a whole path); shown is the
 // file's name as the user knows it, for messages.
 bool writeAt(int dirFd, const std::string& name, std::string_view shown, std::string_view bytes, WriteOptions options) {
     if (options.skipIfUnchanged && !options.durable) {
-        // A generated page that is not there yet is made in place: there is no old file to keep,
-        // and creating it once instead of creating and renaming halves what a folder of many new
-        // pages waits for. O_EXCL never touches a file that exists; a failed write removes the
-        // file again, and a page left short by a crash differs from the next run's bytes.
-        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            const bool wrote = writeAll(fd, bytes);
-            int err = errno;
-            const bool closed = ::close(fd) == 0;
-            if (wrote && !closed) err = errno;
-            if (!wrote || !closed) {
-                ::unlinkat(dirFd, name.c_str(), 0);
-                throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
-            }
-            return true;
-        }
+        if (createComplete(dirFd, name, shown, bytes) == Created::Yes) return true;
     }
     struct stat st {};
     const bool exists = ::fstatat(dirFd, name.c_str(), &st, 0) == 0;
@@ -195,7 +294,7 @@ bool writeAt(int dirFd, const std::string& name, std::string_view shown, std::st
             if (same) return false;
         }
     }
-    const std::string temp = name + ".~pm" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++);
+    const std::string temp = tempNameFor(name);
     const int fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         throw FileError("Cannot create file " + quoted(shown) + ". " + reason(errno));
@@ -225,7 +324,17 @@ bool writeAt(int dirFd, const std::string& name, std::string_view shown, std::st
 
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options) {
     if (path.empty()) throw FileError("Cannot create file \"\". " + reason(ENOENT));
-    return writeAt(AT_FDCWD, toFsPath(path).native(), path, bytes, options);
+    const std::filesystem::path native = toFsPath(path);
+    // The first write into a folder also clears what a killed write left there.
+    const std::filesystem::path folder = native.has_parent_path() ? native.parent_path() : ".";
+    if (firstWriteInto(folder.native())) {
+        const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            sweepStaleTemps(dirFd);
+            ::close(dirFd);
+        }
+    }
+    return writeAt(AT_FDCWD, native.native(), path, bytes, options);
 }
 
 FileWriter::~FileWriter() {
@@ -244,6 +353,11 @@ bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptio
         folderFd_ = ::open(toFsPath(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         // A folder that cannot be opened gets the message of writing by the whole path.
         if (folderFd_ < 0) return writeFile(path, bytes, options);
+        // Each writer clears what a killed write left in a folder, the first time it writes there.
+        if (std::find(swept_.begin(), swept_.end(), folder_) == swept_.end()) {
+            swept_.push_back(folder_);
+            sweepStaleTemps(folderFd_);
+        }
     }
     return writeAt(folderFd_, toFsPath(path.substr(slash + 1)).native(), path, bytes, options);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The one way files are read and written. Writes go to a temporary file beside the target and are
 // renamed into place, so a failure or a crash midway never leaves a half-written file where the
@@ -36,7 +37,8 @@ bool tryReadFile(std::string_view path, std::string& out);
 
 struct WriteOptions {
     // Leave the file alone when it already holds exactly these bytes (generated pages: a re-run
-    // then costs almost no disk writes).
+    // then costs almost no disk writes). A file that is not there yet is then written without a
+    // name and named when complete, which costs less than a rename.
     bool skipIfUnchanged = false;
     // Flush the data to the disk before the rename (posts and settings, which the user cannot
     // regenerate).
@@ -46,6 +48,10 @@ struct WriteOptions {
 // Returns false when skipIfUnchanged left an identical file alone.
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options = {});
 
+// A write that a kill interrupts can leave its temporary file (NAME.~pmPID-N) beside the target;
+// the first write of a process into a folder removes those whose process is gone (a FileWriter
+// does so in every folder it writes, so each generation run does).
+//
 // Writes many files as writeFile does, keeping the folder of the last one open: a file in the
 // same folder is then made relative to it, without walking its whole path again. For one
 // thread; the folders must not be moved while it is in use.
@@ -60,6 +66,7 @@ public:
 private:
     std::string folder_;
     int folderFd_ = -1;
+    std::vector<std::string> swept_;  // folders cleared of stale temporary files
 };
 
 // Whether the file holds exactly these bytes; it is read in pieces, never whole.

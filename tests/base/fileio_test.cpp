@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pm {
 namespace {
@@ -105,6 +111,77 @@ TEST(FileWriterTest, writesIntoFoldersInTurnAsWriteFileDoes) {
     EXPECT_NE(message.find(missing), std::string::npos) << message;
     EXPECT_TRUE(w.write(dir.file("b/three.html"), "4", pages));
     EXPECT_EQ(dir.read("b/three.html"), "4");
+}
+
+// Runs write in a child process that the kernel kills once a file it writes passes limit bytes
+// (SIGXFSZ), as a kill or a crash midway through a page would. Returns whether it was so killed.
+bool killedWhileWriting(const std::function<void()>& write, rlim_t limit) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit fsize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fsize);
+        ::signal(SIGXFSZ, SIG_DFL);
+        try {
+            write();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// A new page used to be created in place, so a kill midway left it short under its own name;
+// a later run that did not regenerate it kept the broken page.
+TEST(KilledWriteTest, aNewPageIsNeverLeftShortUnderItsName) {
+    const std::string page(64 * 1024, 'p');
+    const WriteOptions pages{.skipIfUnchanged = true};
+    const std::pair<const char*, std::function<void(const std::string&)>> writers[] = {
+        {"FileWriter", [&](const std::string& path) { FileWriter().write(path, page, pages); }},
+        {"writeFile", [&](const std::string& path) { writeFile(path, page, pages); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string path = dir.file("1049328060-first-snow.html");
+        ASSERT_TRUE(killedWhileWriting([&] { write(path); }, 4096));
+        EXPECT_FALSE(dir.exists("1049328060-first-snow.html"));
+        EXPECT_EQ(othersIn(dir.path(), ""), 0);
+        write(path);
+        EXPECT_EQ(dir.read("1049328060-first-snow.html"), page);
+    }
+}
+
+// Replacing goes through a temporary file: a kill keeps the old page whole and leaves that file,
+// which the next write into the folder removes.
+TEST(KilledWriteTest, aKilledReplacementKeepsTheOldPageAndItsLitterIsSweptLater) {
+    TempDir dir;
+    const std::string path = dir.write("index.html", "old page");
+    ASSERT_TRUE(killedWhileWriting([&] { FileWriter().write(path, std::string(64 * 1024, 'n'), {true}); }, 4096));
+    EXPECT_EQ(dir.read("index.html"), "old page");
+    ASSERT_EQ(othersIn(dir.path(), "index.html"), 1);  // the killed write's NAME.~pmPID-N
+    FileWriter w;
+    EXPECT_TRUE(w.write(dir.file("other.html"), "x", {true}));
+    EXPECT_EQ(othersIn(dir.path(), "index.html"), 1);  // other.html only
+}
+
+TEST(KilledWriteTest, theFirstWriteIntoAFolderRemovesOnlyTheLitterOfEndedProcesses) {
+    TempDir dir;
+    // Made without writeFile, whose first write into the folder would sweep it already.
+    auto litter = [&](const std::string& name) {
+        std::ofstream(dir.file(name)) << "half";
+        return dir.file(name);
+    };
+    // A process id above any the kernel hands out belongs to no process.
+    const std::string gone = litter("blog.pmp.~pm2147483647-1");
+    const std::string stillRunning = litter("blog.pmp.~pm" + std::to_string(::getppid()) + "-2");
+    const std::string mine = litter("page.html.~pm" + std::to_string(::getpid()) + "-3");
+    const std::string notOurs = litter("notes.~pm12x-1");
+    const std::string noCounter = litter("notes.~pm2147483647-");
+    writeFile(dir.file("blog.pmp"), "[Tform1]\r\n", WriteOptions{.durable = true});
+    EXPECT_FALSE(fileExists(gone));
+    for (const auto& kept : {stillRunning, mine, notOurs, noCounter}) EXPECT_TRUE(fileExists(kept)) << kept;
 }
 
 TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace pm {
@@ -15,10 +16,12 @@ struct Result {
     std::string err;
 };
 
-// Runs postmill-cli as a user would, with its own home.
-Result run(const test::TempDir& dir, const std::string& args) {
+// Runs postmill-cli as a user would, with its own home; shell commands in front (such as a
+// ulimit) apply to it. A program that was killed gives status -1.
+Result run(const test::TempDir& dir, const std::string& args, const std::string& shellFirst = "") {
     const std::string errFile = dir.file("stderr.txt");
-    const std::string cmd = std::string(POSTMILL_CLI) + " --home '" + dir.path() + "' " + args + " 2>'" + errFile + "'";
+    const std::string cmd = shellFirst + "exec " + std::string(POSTMILL_CLI) + " --home '" + dir.path() + "' " + args +
+                            " 2>'" + errFile + "'";
     Result r;
     FILE* p = ::popen(cmd.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -163,6 +166,46 @@ TEST_F(CliTest, checkPrintsAProblemALineAndExitsOneOnErrors) {
                   .find("[Tform1.lstDELETEFTP_Items]\r\nCount=1\r\nItem0=" + dir.file("site/2002-12.html")),
               std::string::npos);
     EXPECT_EQ(run(dir, "check").status, 2);
+}
+
+// A kill during a run into a fresh site left the page being written short under its final name,
+// and a later --changed run, which writes no page of an unchanged post, kept it so.
+TEST_F(CliTest, aKilledRunLeavesNoBrokenPageAndTheNextRunSweepsItsLitter) {
+    const std::string end = "<!-- end -->\r\n";
+    dir.write("site/conf/t.html", "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n" + end);
+    dir.write("site/conf/all.html", "<!-- %ALL_ARCHIVES% -->\r\n" + end);
+    dir.write("site/conf/posts.html", "<!-- %CONTENT% -->\r\n" + end);
+    std::string project = dir.read("conf/blog.pmp");
+    project.insert(project.find("[Tform1.lstCATEGORY"),
+                   "fileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
+                       dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/all.html") +
+                       "\r\npostsTEMPLATE_Text=" + dir.file("site/conf/posts.html") + "\r\n");
+    dir.write("conf/blog.pmp", project);
+    dir.write("site/data/1049331660.txt", "Big\t\t\t\t\r\n" + std::string(64 * 1024, 'b'));
+    dir.write("site/data/1049335260.txt", "Small\t\t\t\t\r\nsmall");
+    auto everyPageIsWhole = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("site"))) {
+            // Every page made from a template; the plain post list has none.
+            if (e.path().extension() != ".html" || e.path().filename() == "list.html") continue;
+            const std::string page = dir.read("site/" + e.path().filename().string());
+            EXPECT_TRUE(page.size() >= end.size() && page.compare(page.size() - end.size(), end.size(), end) == 0)
+                << e.path() << " ends after " << page.size() << " bytes";
+        }
+    };
+
+    // The kernel kills the program when a file it writes passes 8 KiB: inside the big post's page.
+    const Result killed = run(dir, "generate blog --all --no-run", "ulimit -f 16; ");
+    ASSERT_EQ(killed.status, -1) << killed.err;
+    ASSERT_TRUE(dir.exists("site/index.html"));  // pages before it are written
+    everyPageIsWhole();
+
+    // A killed write's temporary files, beside the project file and in the site.
+    const std::string litter[] = {dir.write("conf/blog.pmp.~pm2147483647-1", "[Tform1"),
+                                  dir.write("site/index.html.~pm2147483647-2", "<ht")};
+    const Result next = run(dir, "generate blog --changed --no-run");
+    ASSERT_EQ(next.status, 0) << next.err;
+    everyPageIsWhole();
+    for (const auto& file : litter) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 }  // namespace
