@@ -1,6 +1,7 @@
 #include "base/paths.h"
 
 #include "base/codepage.h"
+#include "base/errors.h"
 #include "base/text.h"
 
 namespace pm {
@@ -53,20 +54,42 @@ bool isPlainFile(const std::filesystem::directory_entry& entry) {
     return !name.empty() && name.front() != '.';
 }
 
+namespace {
+
+// The plain files of a folder; false, with the reason, when it does not exist or cannot be read
+// to its end.
+bool listInto(std::string_view folder, std::string_view suffix, std::vector<std::string>& names, std::error_code& ec) {
+    const std::filesystem::path dir = toFsPath(folder);
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return false;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        if (!isPlainFile(*it)) continue;
+        std::string name = fromFsPath(it->path().filename());
+        if (!suffix.empty() && !iendsWith(name, suffix)) continue;
+        names.push_back(std::move(name));
+    }
+    return !ec;
+}
+
+}  // namespace
+
 std::vector<std::string> listPlainFiles(std::string_view folder, std::string_view suffix) {
     std::vector<std::string> names;
     // An empty folder setting names no folder; listing the working folder instead would treat
     // unrelated files as the project's.
     if (folder.empty()) return names;
     std::error_code ec;
-    const std::filesystem::path dir = toFsPath(folder);
-    std::filesystem::directory_iterator it(dir, ec);
-    if (ec) return names;
-    for (const auto& entry : it) {
-        if (!isPlainFile(entry)) continue;
-        std::string name = fromFsPath(entry.path().filename());
-        if (!suffix.empty() && !iendsWith(name, suffix)) continue;
-        names.push_back(std::move(name));
+    if (!listInto(folder, suffix, names, ec)) names.clear();
+    return names;
+}
+
+std::vector<std::string> listPlainFilesOrThrow(std::string_view folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (folder.empty()) throw FileError("Cannot read folder \"\". No folder is set.");
+    if (!listInto(folder, suffix, names, ec)) {
+        throw FileError("Cannot read folder \"" + std::string(folder) + "\". " + ec.message());
     }
     return names;
 }

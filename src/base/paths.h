@@ -38,5 +38,9 @@ bool isPlainFile(const std::filesystem::directory_entry& entry);
 // suffix matches every name), in the order the folder listing returns them. A missing folder, or
 // an empty folder setting, gives an empty list.
 std::vector<std::string> listPlainFiles(std::string_view folder, std::string_view suffix = {});
+// The same where an empty list must mean an empty folder: a folder that does not exist or cannot
+// be read (no permission, a loop of links), and an empty folder setting, throw FileError naming
+// the folder.
+std::vector<std::string> listPlainFilesOrThrow(std::string_view folder, std::string_view suffix = {});
 
 }  // namespace pm

@@ -158,7 +158,9 @@ void GenerationRun::run(bool all) {
     generateAll = all;
     includes.load(resolveConfFile(s.fileincludes, s.pathCONF, ws.home), ws.home.exeFolder());
     ws.requireProject();
-    readPostIndex(ws);
+    // A data folder that is gone or cannot be listed stops the run before anything is written:
+    // read as empty, it would replace the whole site with an empty blog.
+    readPostIndex(ws, DataFolder::MustExist);
     prepare();
     // A new archive folder would otherwise make the first page written into it fail.
     createFolder(archiveFolder);

@@ -101,10 +101,12 @@ std::optional<std::string> PostIndex::neighbourOf(std::string_view name) const {
     return std::nullopt;
 }
 
-void readPostIndex(PostsWorkspace& ws) {
+void readPostIndex(PostsWorkspace& ws, DataFolder need) {
     ws.requireProject();
     ws.log.append("Read from list...");
-    std::vector<std::string> names = listPlainFiles(addBackslash(ws.settings.pathDATA), ".txt");
+    const std::string folder = addBackslash(ws.settings.pathDATA);
+    std::vector<std::string> names =
+        need == DataFolder::MustExist ? listPlainFilesOrThrow(folder, ".txt") : listPlainFiles(folder, ".txt");
     ws.log.append("Completed.");
     ws.status.set("Count of notes: " + std::to_string(names.size()));
     ws.index.rebuild(std::move(names));

@@ -59,8 +59,15 @@ private:
     std::vector<MonthNode> tree_;
 };
 
+// Whether a data folder that is missing or cannot be listed reads as an empty one (the post tree
+// of the window) or stops the command (a generation run, which would otherwise replace the site
+// with an empty blog).
+enum class DataFolder { MayBeMissing, MustExist };
+
 // Read: rebuilds the open project's index from its data folder, with its log and status lines.
-// Without an open project it throws UserError with the "Project was not selected." message.
-void readPostIndex(PostsWorkspace& ws);
+// Without an open project it throws UserError with the "Project was not selected." message; with
+// MustExist, a data folder that cannot be listed throws FileError naming it, and the index stays
+// as it was.
+void readPostIndex(PostsWorkspace& ws, DataFolder need = DataFolder::MayBeMissing);
 
 }  // namespace pm

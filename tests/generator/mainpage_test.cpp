@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace pm {
 namespace {
@@ -174,6 +175,69 @@ TEST_F(MainPageTest, aFailedRunKeepsThePreviousQueueAndTheFilesWritten) {
     EXPECT_TRUE(exists("index.html"));
     EXPECT_TRUE(exists("2003-04.html"));
     EXPECT_NE(queue(), before);  // refilled at its step, before the failing page
+}
+
+// A data folder that was renamed, removed or a loop of links read as an empty one: the run went
+// through and replaced the main page, the archives and the feeds with an empty blog, queued for
+// upload.
+TEST_F(MainPageTest, aDataFolderThatCannotBeListedStopsTheRunBeforeAnythingIsWritten) {
+    const std::string data = t.dir.file("site/data");
+    const std::string moved = t.dir.file("moved-data");
+    struct Row {
+        const char* name;
+        std::function<void()> breakIt, mendIt;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"renamed", [&] { std::filesystem::rename(data, moved); }, [&] { std::filesystem::rename(moved, data); },
+         "No such file or directory"},
+        {"a loop of links",
+         [&] {
+             std::filesystem::rename(data, moved);
+             std::filesystem::create_symlink(data, data);
+         },
+         [&] {
+             std::filesystem::remove(data);
+             std::filesystem::rename(moved, data);
+         },
+         "Too many levels of symbolic links"},
+        {"a file in its place",
+         [&] {
+             std::filesystem::rename(data, moved);
+             t.dir.write("site/data", "not a folder");
+         },
+         [&] {
+             std::filesystem::remove(data);
+             std::filesystem::rename(moved, data);
+         },
+         "Not a directory"},
+    };
+    generate();
+    const std::string page = out("index.html");
+    const std::string archive = out("2003-04.html");
+    const auto queued = queue();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.breakIt();
+        std::filesystem::remove(t.dir.file("site/index.html"));
+        const std::string message = messageOf<FileError>([&] { generate(); });
+        EXPECT_NE(message.find("\"" + data + "/\""), std::string::npos) << message;
+        EXPECT_NE(message.find(r.reason), std::string::npos) << message;
+        EXPECT_FALSE(exists("index.html"));  // nothing written
+        EXPECT_EQ(out("2003-04.html"), archive);
+        EXPECT_EQ(queue(), queued);
+        r.mendIt();
+        generate();
+        EXPECT_EQ(out("index.html"), page);
+    }
+    // An empty folder is an empty blog.
+    std::filesystem::remove(t.dir.file("site/data/1049328060.txt"));
+    std::filesystem::remove(t.dir.file("site/data/1049331660.txt"));
+    std::filesystem::remove(t.dir.file("site/data/-1049418000.txt"));
+    generate();
+    EXPECT_EQ(out("index.html").find("First"), std::string::npos);
+    s.pathDATA.clear();
+    EXPECT_THROW(generate(), FileError);
 }
 
 TEST_F(MainPageTest, withoutAPublishedPostThePageHasNoPostsAndTheCalendarStays) {
