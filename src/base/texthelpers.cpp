@@ -155,13 +155,78 @@ bool hasHighByte(std::string_view text) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The words of a name are cut to this many bytes, so that a post page ("1049328060-" + name +
+// extension) stays well under the 255 bytes a file name can have, with room for the temporary
+// name a write uses.
+constexpr std::size_t kSeoWordsMax = 100;
+// A stored identifier longer than this is remade: its page name would come too near the limit.
+constexpr std::size_t kStoredSeoMax = 200;
+
+inline bool isSeoByte(unsigned char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Apostrophes and quotation marks vanish inside a word ("Tom's" gives "toms").
+bool isQuoteMark(unsigned char c) noexcept {
+    switch (c) {
+        case '\'':
+        case '`':
+        case 0x82:  // low single quote
+        case 0x8B:  // single guillemets
+        case 0x9B:
+        case 0x91:  // single quotes
+        case 0x92:
+        case 0x94:  // right double quote
+        case 0xAB:  // guillemets
+        case 0xBB:
+        case 0xB4:  // acute accent, typed as an apostrophe
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The length of an HTML character reference ("&#9731;", "&#x263A;", "&amp;") at the start of
+// text, or 0. Characters that Windows-1250 cannot hold are stored that way.
+std::size_t characterReferenceAt(std::string_view text) noexcept {
+    if (text.size() < 3 || text[0] != '&') return 0;
+    std::size_t i = 1;
+    if (text[1] == '#') {
+        i = 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && (hex ? hexDigitValue(text[i]) >= 0 : (text[i] >= '0' && text[i] <= '9'))) ++i;
+        if (i == digits) return 0;
+    } else {
+        while (i < text.size() && isAsciiAlnum(text[i])) ++i;
+        if (i == 1) return 0;
+    }
+    return i < text.size() && text[i] == ';' ? i + 1 : 0;
+}
+
+// Cuts the words of a name at a whole word so that they fit kSeoWordsMax, and drops the hyphens
+// at the end.
+void finishSeoWords(std::string& words) {
+    if (words.size() > kSeoWordsMax) {
+        const std::size_t cut = words.rfind('-', kSeoWordsMax);
+        words.resize(cut == std::string::npos || cut == 0 ? kSeoWordsMax : cut);
+    }
+    while (!words.empty() && words.back() == '-') words.pop_back();
+}
+
+}  // namespace
+
 std::string makeSeoName(std::string_view title, std::string_view extension) {
     std::string out;
     out.reserve(title.size() + 1 + extension.size());
     // Diacritics, lower case, deleted hyphens, the en dash as a hyphen and the deleted punctuation
     // each concern one byte, and none creates a byte another one acts on: one pass does them all.
-    for (const char c : title) {
-        char a = asciiLower(static_cast<char>(codepage::asciiOf(ub(c))));
+    // Every other byte that cannot stand in a file name or a clean address separates words, as a
+    // space does; so does a character reference, which a title holds for a character outside
+    // the code page.
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        char a = asciiLower(static_cast<char>(codepage::asciiOf(ub(title[i]))));
         switch (ub(a)) {
             case '-':
             case '.':
@@ -182,7 +247,15 @@ std::string makeSeoName(std::string_view title, std::string_view extension) {
             case 0x96:
                 a = '-';
                 break;
+            case ' ':
+                break;
+            case '&':
+                if (const std::size_t n = characterReferenceAt(title.substr(i))) i += n - 1;
+                a = ' ';
+                break;
             default:
+                if (isQuoteMark(ub(a))) continue;
+                if (!isSeoByte(ub(a))) a = ' ';
                 break;
         }
         out.push_back(a);
@@ -214,9 +287,50 @@ std::string makeSeoName(std::string_view title, std::string_view extension) {
         for (std::size_t k = (hyphens + 3) / 4; k > 0; --k) out[w++] = '-';
     }
     out.resize(w);
+    finishSeoWords(out);
     out.push_back('.');
     out.append(extension);
     return out;
+}
+
+bool isSafeSeoId(std::string_view seoId) noexcept {
+    if (seoId.empty() || seoId.size() > kStoredSeoMax) return false;
+    for (const char c : seoId) {
+        if (!isAsciiAlnum(c) && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+std::string cleanSeoId(std::string_view seoId, std::string_view extension) {
+    if (seoId.empty() || isSafeSeoId(seoId)) return std::string(seoId);
+    std::string_view words = seoId;
+    const std::string dotExtension = "." + std::string(extension);
+    if (iendsWith(words, dotExtension)) words.remove_suffix(dotExtension.size());
+    // Here hyphens, dots and every other byte that is no letter or digit separate words.
+    std::string out;
+    out.reserve(words.size() + dotExtension.size());
+    bool gap = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const unsigned char a = ub(asciiLower(static_cast<char>(codepage::asciiOf(ub(words[i])))));
+        if (isQuoteMark(a)) continue;
+        if (!isSeoByte(a)) {
+            if (a == '&') {
+                if (const std::size_t n = characterReferenceAt(words.substr(i))) i += n - 1;
+            }
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty()) out.push_back('-');
+        gap = false;
+        out.push_back(static_cast<char>(a));
+    }
+    finishSeoWords(out);
+    out.append(dotExtension);
+    return out;
+}
+
+std::string postSeoName(std::string_view seoId, std::string_view title, std::string_view extension) {
+    return seoId.empty() ? makeSeoName(title, extension) : cleanSeoId(seoId, extension);
 }
 
 std::string convertOutput(std::string_view text, int charsetIndex) {

@@ -12,9 +12,20 @@
 namespace pm {
 
 // The file name of a post made from its title: letters without diacritics, lower case, spaces as
-// "-", punctuation removed, then "." and the extension. Never fails: an empty or all-punctuation
-// title gives "." + extension.
+// "-", punctuation removed, then "." and the extension. The part before the extension holds only
+// "a"-"z", "0"-"9" and "-" (any other byte, a line break or a character reference such as
+// "&#9731;" separates words), is cut at a whole word to at most 100 bytes and never ends with
+// "-". Never fails: an empty or all-punctuation title gives "." + extension.
 std::string makeSeoName(std::string_view title, std::string_view extension);
+// Whether a stored SEO identifier can name a page as it is: ASCII letters, digits, "-", "_" and
+// "." only, and at most 200 bytes.
+bool isSafeSeoId(std::string_view seoId) noexcept;
+// A stored SEO identifier that is safe as it is; any other is remade from its words as
+// makeSeoName makes a title's, ending in "." and the extension. Empty stays empty.
+std::string cleanSeoId(std::string_view seoId, std::string_view extension);
+// The SEO name of a post: its stored identifier (through cleanSeoId), or without one, the name
+// made from its title.
+std::string postSeoName(std::string_view seoId, std::string_view title, std::string_view extension);
 
 // The output character sets of generated pages, by the project's charset index.
 inline constexpr int kCharsetWindows1250 = 0;

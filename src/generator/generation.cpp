@@ -125,7 +125,7 @@ void GenerationRun::prepare() {
                [this](CachedPost& p) {
                    p.dateTime = dateTimeFromUnix(p.record.unixTime);
                    p.dateString = formatDateMask(p.dateTime, names);
-                   p.seoName = p.record.seoId.empty() ? makeSeoName(p.record.title, s.edtEXTENSION) : p.record.seoId;
+                   p.seoName = postSeoName(p.record.seoId, p.record.title, s.edtEXTENSION);
                });
     entrySlots_.clear();
     categoryTexts_.clear();

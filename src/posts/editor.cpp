@@ -208,6 +208,9 @@ bool savePost(PostsWorkspace& ws) {
     if (f.title.empty() || f.body.empty()) return false;
 
     const ProjectSettings& s = ws.settings;
+    // A typed SEO identifier names the post's page: one that could not be a file name or a clean
+    // address is stored as the generator would clean it, so the field shows the page's name.
+    f.seo = cleanSeoId(f.seo, s.edtEXTENSION);
     const std::string text = makePostFileText(
         PostFileFields{f.title, f.author, f.email, f.category, f.seo, f.keywords, f.body, f.findKeywords});
     std::optional<std::string> categoryKey;

@@ -52,12 +52,23 @@ TEST(MakeSeoName, examples) {
         {"hyphen and low-high quotes", cp("E-mail a „uvozovky“ (test)?"), "email-a-uvozovky-test.html"},
         {"empty title", "", ".html"},
         {"hyphens deleted before spaces collapse", "Ready...   steady -- go", "ready-steady-go.html"},
-        {"right double quote kept", cp("say ”hi”"), cp("say-”hi”.html")},
         {"all punctuation", ".:;\"#%,!?()/-", ".html"},
-        {"other characters pass", "Tom's & Jerry*", "tom's-&-jerry*.html"},
         {"en dash without spaces", cp("A–B"), "a-b.html"},
         {"run of 17 spaces is only quartered", "a                 b", "a--b.html"},
-        {"non-letters of the upper half stay", cp("ß × ÷"), cp("ß-×-÷.html")},
+        {"digits stay", "Top 10 of 2024", "top-10-of-2024.html"},
+        // Names that could not be file names or clean addresses (they used to keep these bytes,
+        // and a line break or a reference such as &9731 broke the page's file and its links).
+        {"quotes and apostrophes vanish", cp("say ”hi”, Tom's «friend»"), "say-hi-toms-friend.html"},
+        {"ampersand and star separate words", "Tom & Jerry*", "tom-jerry.html"},
+        {"url characters separate words", "a+b=c?d&e<f>g[h]i@j~k", "a-b-cd-e-f-g-h-i-j-k.html"},
+        {"line break and tab",
+         "Line\r\nbreak\tand\x01"
+         "bell",
+         "line-break-and-bell.html"},
+        {"character reference of a snowman", "Snow &#9731; day", "snow-day.html"},
+        {"named and hex references", "Fish &amp; chips&#x263A;", "fish-chips.html"},
+        {"upper half non-letters", cp("a ß × ÷"), "a.html"},
+        {"never ends with a hyphen", "Ready, steady -", "ready-steady.html"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -78,6 +89,7 @@ std::string seoNameStepByStep(std::string_view title, std::string_view extension
     for (int pass = 0; pass < 2; ++pass) s = replaceAll(s, "  ", " ");
     s = replaceAll(s, " ", "-");
     for (int pass = 0; pass < 2; ++pass) s = replaceAll(s, "--", "-");
+    while (!s.empty() && s.back() == '-') s.pop_back();
     return s + "." + std::string(extension);
 }
 
@@ -85,6 +97,50 @@ TEST(MakeSeoName, equalsTheStepsOnEveryShortMixOfSpacesAndDashes) {
     forAllStrings(cp(" -–a.Ž"), 6, [](const std::string& s) {
         ASSERT_EQ(makeSeoName(s, "htm"), seoNameStepByStep(s, "htm")) << '[' << s << ']';
     });
+}
+
+// A title of ~240 characters used to give a page name above 255 bytes, which stopped the run.
+TEST(MakeSeoName, longTitlesAreCutAtAWholeWord) {
+    std::string title, allWords;
+    for (int i = 0; i < 40; ++i) {
+        title += "Word" + std::to_string(i) + " ";
+        allWords += (i == 0 ? "word" : "-word") + std::to_string(i);
+    }
+    const std::string name = makeSeoName(title, "html");
+    ASSERT_EQ(name.substr(name.size() - 5), ".html");
+    const std::string words = name.substr(0, name.size() - 5);
+    EXPECT_GT(words.size(), 90u);
+    EXPECT_LE(words.size(), 100u);
+    EXPECT_EQ(allWords.substr(0, words.size()), words);
+    EXPECT_EQ(allWords[words.size()], '-');  // the cut is between words
+    // One word longer than the limit is cut inside it.
+    EXPECT_EQ(makeSeoName(std::string(300, 'x'), "html"), std::string(100, 'x') + ".html");
+}
+
+TEST(CleanSeoId, keepsSafeIdentifiersAndRemakesTheOthers) {
+    struct Row {
+        const char* name;
+        std::string id;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"empty stays empty", "", ""},
+        {"made from a title", "zlutoucky-kun.html", "zlutoucky-kun.html"},
+        {"typed with capitals, underscores and another extension", "My_Post.HTM", "My_Post.HTM"},
+        {"the empty title's", ".html", ".html"},
+        {"ends with a hyphen, as older names could", "hello-.html", "hello-.html"},
+        {"accents and blanks", cp("Můj první článek!.html"), "muj-prvni-clanek.html"},
+        {"without the extension", "a b", "a-b.html"},
+        {"a reference and an ampersand", "x&#9731;y & z.html", "x-y-z.html"},
+        {"a line break", "one\r\ntwo.html", "one-two.html"},
+        {"too long", std::string(150, 'a') + "-" + std::string(60, 'b') + ".html", std::string(100, 'a') + ".html"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(cleanSeoId(r.id, "html"), r.expected);
+    }
+    EXPECT_EQ(postSeoName("", cp("Žluťoučký kůň"), "html"), "zlutoucky-kun.html");
+    EXPECT_EQ(postSeoName("old.html", cp("Žluťoučký kůň"), "html"), "old.html");
 }
 
 // ---- Code pages ----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace pm {
 namespace {
 
@@ -103,6 +105,41 @@ TEST_F(PostPagesTest, logLinesOfThePass) {
                                               "2 - 1049331660.txt save as 1049331660-beta.html...",
                                               "3 - 1049335260.txt save as 1049335260-gamma-page.html...", "Completed",
                                               "Read from list...", "Completed."}));
+}
+
+// A title of ~240 characters gave a page name above 255 bytes and stopped the whole run; a line
+// break, a control character or "&" in a title went into the page's file name and every link to it.
+TEST_F(PostPagesTest, pageNamesAreCleanFileNamesAndEveryLinkUsesThem) {
+    std::string longTitle;
+    for (int i = 0; i < 30; ++i) longTitle += cp("Dlouhý nadpis ");
+    post("1049328060.txt", longTitle + "\t\t\t\t\r\na");
+    post("1049331660.txt", "Tom & Jerry\non\x01 ice\t\t\t\t\r\nb");
+    post("1049335260.txt", "Gamma\t\t\t\tgamma-page.html\r\nc");       // a stored identifier stays as it is
+    post("1049338860.txt", "Delta\t\t\t\tMy Page & more!.html\r\nd");  // one that cannot name a file is cleaned
+    s.fileTEMPLATE = conf("t.html",
+                          "<!-- %CONTENT_START% -->\r\n<a href=\"<!-- %SEOPERMALINK% -->\">x</a>\r\n"
+                          "<!-- %CONTENT_END% -->\r\n");
+    s.archiveTEMPLATE = conf("a.html", "<!-- %CONTENT_START% -->\r\nx\r\n<!-- %CONTENT_END% -->\r\n");
+    generate();
+    std::vector<std::string> pages;
+    for (const auto& e : std::filesystem::directory_iterator(t.dir.file("site"))) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.rfind("10493", 0) != 0) continue;
+        pages.push_back(name);
+        EXPECT_LE(name.size(), 120u) << name;
+        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-."), std::string::npos) << name;
+        EXPECT_EQ(name.find("-."), std::string::npos) << name;  // no name ends with "-"
+    }
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_TRUE(exists("1049331660-tom-jerry-on-ice.html"));
+    EXPECT_TRUE(exists("1049335260-gamma-page.html"));
+    EXPECT_TRUE(exists("1049338860-my-page-more.html"));
+    const std::string mainPage = out("index.html");
+    const std::string list = out("list.html");
+    for (const auto& name : pages) {
+        EXPECT_NE(mainPage.find("<a href=\"" + name + "\">"), std::string::npos) << name;
+        EXPECT_NE(list.find("<a href=\"http://example.org/" + name + "\">"), std::string::npos) << name;
+    }
 }
 
 TEST_F(PostPagesTest, badCountsStopTheRun) {
