@@ -89,6 +89,8 @@ void GenerationRun::genArchive(LinkForm form) {
         shownArchive += "<li><a href=\"" + prefix + s.edtARCHIVEALLNAME + "\">" + s.edtCONTINUE + "</a></li>\r\n";
     }
     shownArchive += "</ul>\r\n";
+    convertOutputInPlace(shownArchive, s.rgCHARSET);
+    convertOutputInPlace(completeArchive, s.rgCHARSET);
 }
 
 std::string GenerationRun::categoryLinkList(LinkForm form) const {
@@ -98,7 +100,7 @@ std::string GenerationRun::categoryLinkList(LinkForm form) const {
         out += "<li><a href=\"" + folder + categoryFileName(s, c) + "\">" + c + "</a></li>\r\n";
     }
     out += "</ul>";
-    return out;
+    return toOutput(out);
 }
 
 bool GenerationRun::isChangedFile(std::string_view path) const {
@@ -330,7 +332,7 @@ void GenerationRun::genArchiveFiles(bool categories) {
     auto fill = [&](std::string text) {
         replaceIn(text, ph::ARCHIVE, shownArchive);
         replaceIn(text, ph::CHARSET, charsetName(s.rgCHARSET));
-        replaceFirstIn(text, ph::KEYWORDS, s.edtKEYWORDS);
+        replaceFirstIn(text, ph::KEYWORDS, toOutput(s.edtKEYWORDS));
         replaceIn(text, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Archive));
         replaceIn(text, ph::POST_COUNT, std::to_string(publishedCount));
         includes.apply(text);
@@ -401,10 +403,11 @@ void GenerationRun::genArchiveFiles(bool categories) {
             std::string pageTail = tail;
             std::string label;
             if (categories) {
-                replaceIn(pageHead, ph::CATEGORY, g.name);
-                replaceIn(pageTail, ph::CATEGORY, g.name);
+                label = toOutput(g.name);
+                replaceIn(pageHead, ph::CATEGORY, label);
+                replaceIn(pageTail, ph::CATEGORY, label);
             } else {
-                label = formatArchiveName(g.name, archMask);
+                label = toOutput(formatArchiveName(g.name, archMask));
                 replaceIn(pageHead, ph::ARCHIVE_NAME, label);
                 replaceIn(pageTail, ph::ARCHIVE_NAME, label);
             }
@@ -441,7 +444,7 @@ void GenerationRun::allArchivesPage() {
     replaceIn(page, ph::ALL_ARCHIVES, completeArchive);
     replaceIn(page, ph::BUILD, ws.version.fileVersion);
     replaceIn(page, ph::CHARSET, charsetName(s.rgCHARSET));
-    replaceFirstIn(page, ph::KEYWORDS, s.edtKEYWORDS);
+    replaceFirstIn(page, ph::KEYWORDS, toOutput(s.edtKEYWORDS));
     replaceIn(page, ph::POST_COUNT, std::to_string(publishedCount));
     replaceIn(page, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Archive));
     // Without a post on the main page the calendar shows the newest month that has posts.

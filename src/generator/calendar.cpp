@@ -117,13 +117,15 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
             } else {
                 target = anchorLink(posted.back());
             }
-            out += "\t<td" + linkClass + "><a href=\"" + target + "\" title=\"" +
-                   convertOutput(newest.record.title, s.rgCHARSET) + "\">" + std::to_string(d) + "</a></td>\r\n";
+            out += "\t<td" + linkClass + "><a href=\"" + target + "\" title=\"" + newest.record.title + "\">" +
+                   std::to_string(d) + "</a></td>\r\n";
         }
         if (weekday == 7) out += "</tr>\r\n<tr>\r\n";
         weekday = weekday == 7 ? 1 : weekday + 1;
     }
     out += "<td></td></tr>\r\n</table>";
+    // The month's name, the titles and the arrows alike, in the character set of the pages.
+    convertOutputInPlace(out, s.rgCHARSET);
     return out;
 }
 

@@ -102,6 +102,8 @@ GenerationRun::GenerationRun(PostsWorkspace& w, ProgressFn progress)
 
 void GenerationRun::log(std::string line) const { ws.log.append(std::move(line)); }
 
+std::string GenerationRun::toOutput(std::string_view text) const { return convertOutput(text, s.rgCHARSET); }
+
 void GenerationRun::progress(int percent) const {
     if (progress_) progress_(std::clamp(percent, 0, 100));
 }
@@ -116,6 +118,7 @@ void GenerationRun::prepare() {
     const std::string imgFolder = addBackslash(s.pathIMG);
     imgFromMain = relativeUrlPath(mainFolder, imgFolder);
     imgFromArchive = relativeUrlPath(addBackslash(archiveFolder), imgFolder);
+    imgFromArchiveOut_ = toOutput(imgFromArchive);
     publishedCount = ws.index.publishedCount();
     names = DateNames::load(resolveConfFile(s.fileDATUM, s.pathCONF, ws.home));
     replaceList = ReplaceList(s.lstREPLACE);

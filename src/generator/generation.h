@@ -143,17 +143,18 @@ public:
 
     // Paths: the main folder and the archive folder, each with a trailing separator.
     std::string mainFolder, archiveFolder;
-    std::string imgFromMain, imgFromArchive;
+    std::string imgFromMain, imgFromArchive;  // Windows-1250, as the rendered blocks take them
     int publishedCount = 0;
     DateNames names;
     IncludeList includes;
     ReplaceList replaceList;
     PostCache posts;
 
-    // The archive link lists of the last genArchive call.
+    // The archive link lists of the last genArchive call, in the character set of the pages.
     std::string shownArchive, completeArchive, allArchivesPath;
 
     void genArchive(LinkForm form);
+    // The value of <!-- %CATEGORY_LIST% -->, in the character set of the pages.
     std::string categoryLinkList(LinkForm form) const;
     std::string categoryLink(std::string_view category, std::string_view folder) const;
     bool isChangedFile(std::string_view path) const;
@@ -186,6 +187,8 @@ public:
                            const std::function<void(std::size_t, PageOut&)>& after, int progressFrom, int progressTo);
     void log(std::string line) const;
     void progress(int percent) const;
+    // A text from a post or a setting in the character set of the pages.
+    std::string toOutput(std::string_view text) const;
 
 private:
     void mainPage();
@@ -208,6 +211,7 @@ private:
     // same for every post of a category, so made once.
     std::unordered_map<std::string, std::string, PostCache::NameHash, std::equal_to<>> categoryTexts_;
     const std::string& archiveCategoryText(std::string_view category) const;
+    std::string imgFromArchiveOut_;  // imgFromArchive in the character set of the pages
     // Texts for the feeds collected on the main page.
     std::string template_, rssTemplate_, txtTemplate_;
 };

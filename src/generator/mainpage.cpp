@@ -46,7 +46,7 @@ void GenerationRun::mainPage() {
     if (!s.lstCATEGORY.empty()) replaceIn(page, ph::CATEGORY_LIST, categoryLinkList(LinkForm::Main));
     replaceIn(page, ph::ARCHIVE, shownArchive);
     replaceIn(page, ph::CHARSET, charsetName(s.rgCHARSET));
-    replaceFirstIn(page, ph::KEYWORDS, s.edtKEYWORDS);
+    replaceFirstIn(page, ph::KEYWORDS, toOutput(s.edtKEYWORDS));
     replaceIn(page, ph::BUILD, ws.version.fileVersion);
     replaceIn(page, ph::POST_COUNT, std::to_string(publishedCount));
     includes.apply(page);

@@ -101,18 +101,25 @@ void GenerationRun::genPostPages() {
             fillPostContext(p, post, PageKind::PostPage);
             thread_local PageText page;
             thread_local std::vector<PageText::Step> steps;
-            thread_local std::string date, time, perma, title, tx, body, find;
+            thread_local std::string date, time, perma, archLink, title, tx, body, find;
             page.assign(preparedPage);
             steps.clear();
+            // Every text the page takes from the post, its neighbours or the settings is converted
+            // to the page's character set (the day and month names of the date too).
             date.assign(s.edtDATEFORM);
             replaceAllInPlace(date, "%date%", p.dateString);
+            convertOutputInPlace(date, s.rgCHARSET);
             time.assign(p.hour2).append(":").append(p.minute2);
             perma.assign(p.archivePage).append("#").append(p.anchor);
             replaceFirstInPlace(perma, "-", s.edtSEPARATOR);
+            convertOutputInPlace(perma, s.rgCHARSET);
+            archLink.assign(p.archivePage);
+            convertOutputInPlace(archLink, s.rgCHARSET);
             const std::string previous =
-                i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : std::string();
+                toOutput(i > 0 ? neighbourLink(i - 1, s.edtPREVIEWPOST, "%previous_post%") : std::string());
             const bool hasNext = i + 1 < total && entries[i + 1].published;
-            const std::string next = hasNext ? neighbourLink(i + 1, s.edtNEXTPOST, "%next_post%") : std::string();
+            const std::string next =
+                toOutput(hasNext ? neighbourLink(i + 1, s.edtNEXTPOST, "%next_post%") : std::string());
             steps.insert(steps.end(), {{ph::DATE, date},
                                        {ph::DAY, p.day2},
                                        {ph::MONTH, p.month2},
@@ -130,13 +137,15 @@ void GenerationRun::genPostPages() {
             titleXInPlace(tx);
             convertOutputInPlace(tx, s.rgCHARSET);
             const std::string t10 = convertOutput(title10(r.title), s.rgCHARSET);
+            const std::string keywords = toOutput(r.keywords.empty() ? s.edtKEYWORDS : r.keywords);
             steps.insert(steps.end(), {{ph::TITLEX, tx},
                                        {ph::TITLE10, t10},
                                        {ph::TITLE, title},
                                        {ph::POST_TITLE, title},
-                                       {ph::KEYWORDS, r.keywords.empty() ? s.edtKEYWORDS : r.keywords, false},
-                                       {ph::ARCHLINK, p.archivePage}});
-            if (!r.category.empty()) steps.push_back({ph::CATEGORY, archiveCategoryText(r.category)});
+                                       {ph::KEYWORDS, keywords, false},
+                                       {ph::ARCHLINK, archLink}});
+            const std::string category = r.category.empty() ? std::string() : toOutput(archiveCategoryText(r.category));
+            if (!r.category.empty()) steps.push_back({ph::CATEGORY, category});
             body.assign(p.body);
             convertOutputInPlace(body, s.rgCHARSET);
             if (s.rgPARAGRAPH == 0) {
@@ -146,10 +155,12 @@ void GenerationRun::genPostPages() {
             }
             replaceList.apply(body);
             const std::string& calendar = calendarText(p.monthKey, LinkForm::Archive);
+            const std::string author = toOutput(r.author);
+            const std::string email = toOutput(r.email);
             steps.insert(steps.end(), {{ph::CONTENT, body},
-                                       {ph::IMG, p.imgPath},
-                                       {ph::AUTHOR, r.author},
-                                       {ph::AUTHOR_MAIL, r.email},
+                                       {ph::IMG, imgFromArchiveOut_},
+                                       {ph::AUTHOR, author},
+                                       {ph::AUTHOR_MAIL, email},
                                        {ph::CALENDAR, calendar}});
             page.apply(steps.data(), steps.size());
             find.clear();
@@ -212,7 +223,7 @@ void GenerationRun::genPostPages() {
         replaceIn(page, ph::ARCHIVE, shownArchive);
         replaceIn(page, ph::BUILD, ws.version.fileVersion);
         replaceIn(page, ph::CHARSET, charsetName(s.rgCHARSET));
-        replaceFirstIn(page, ph::KEYWORDS, s.edtKEYWORDS);
+        replaceFirstIn(page, ph::KEYWORDS, toOutput(s.edtKEYWORDS));
         replaceIn(page, ph::POST_COUNT, std::to_string(publishedCount));
         replaceIn(page, ph::CATEGORY_LIST, s.lstCATEGORY.empty() ? std::string() : categoryLinkList(LinkForm::Archive));
         std::string items = "<ul>\r\n";
@@ -230,9 +241,9 @@ void GenerationRun::genPostPages() {
         std::string content;
         for (const auto& e : compressor) content += e;
         replaceIn(page, ph::COMP_CONTENT, convertOutput(content, s.rgCHARSET));
-        replaceIn(page, ph::COMP_COUNT, s.edtPOSTCOMP);
+        replaceIn(page, ph::COMP_COUNT, toOutput(s.edtPOSTCOMP));
         replaceIn(page, ph::CHARSET, charsetName(s.rgCHARSET));
-        replaceFirstIn(page, ph::KEYWORDS, s.edtKEYWORDS);
+        replaceFirstIn(page, ph::KEYWORDS, toOutput(s.edtKEYWORDS));
         if (const auto newest = ws.index.newestPublished()) {
             replaceIn(page, ph::CALENDAR, genCalendar(monthKey(parsePostName(*newest).unixTime), LinkForm::Main));
         }

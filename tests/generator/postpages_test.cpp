@@ -1,9 +1,12 @@
 #include "genfixture.h"
 
+#include "base/codepage.h"
 #include "base/errors.h"
+#include "base/texthelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pm {
@@ -139,6 +142,73 @@ TEST_F(PostPagesTest, pageNamesAreCleanFileNamesAndEveryLinkUsesThem) {
     for (const auto& name : pages) {
         EXPECT_NE(mainPage.find("<a href=\"" + name + "\">"), std::string::npos) << name;
         EXPECT_NE(list.find("<a href=\"http://example.org/" + name + "\">"), std::string::npos) << name;
+    }
+}
+
+// With UTF-8 output only the body and the titles of a post page were converted: the author, the
+// category, the neighbours' titles, the names in the date and the texts of the settings stayed
+// Windows-1250 bytes in a page declared UTF-8. Month, category and list pages mixed them the same.
+TEST_F(PostPagesTest, everyPageIsWhollyInItsCharacterSet) {
+    post("1049328060.txt", cp("Žluť\tŠárka\tš@example.org\tNápoje\t\tklíčová slova\r\nText ž"));
+    post("1049331660.txt", cp("Šum\tŽofie\t\tCestování\t\t\r\nb"));
+    s.chkUSECATEGORY = true;
+    s.lstCATEGORY = {cp("Nápoje"), cp("Cestování")};
+    s.edtKEYWORDS = cp("šťáva");
+    s.chkLISTARCH = false;
+    s.edtARCH = "0";  // the continue link "Další..."
+    s.pathIMG = t.dir.file("site/") + cp("obrázky");
+    s.fileDATUM = t.dir.write("datum.dat", cp("[date]\r\ndatemask=<nameday> <0day>. <0month>.\r\n[names]\r\n"
+                                              "months=leden,únor,březen,dubeň,květen,červen,červenec,srpen,září,"
+                                              "říjen,listopad,prosinec\r\n"));
+    s.edtPREVIEWPOST = cp("Předchozí: %previous_post%");
+    const std::string everything =
+        "<!-- %ARCHIVE% --><!-- %CATEGORY_LIST% --><!-- %KEYWORDS% --><!-- %CALENDAR% --><!-- %IMG% -->\r\n";
+    const std::string fields =
+        "<!-- %TITLE% --><!-- %AUTHOR% --><!-- %AUTHOR_MAIL% --><!-- %CATEGORY% --><!-- %DATE% -->";
+    s.postsTEMPLATE = conf("posts.html", everything + fields + "<!-- %PREVIOUS_POST% --><!-- %NEXT_POST% -->\r\n");
+    s.fileTEMPLATE =
+        conf("t.html", everything + "<!-- %CONTENT_START% -->\r\n" + fields + "\r\n<!-- %CONTENT_END% -->\r\n");
+    s.archiveTEMPLATE = conf("a.html", "<!-- %ARCHIVE_NAME% -->" + everything + "<!-- %CONTENT_START% -->\r\n" +
+                                           fields + "\r\n<!-- %CONTENT_END% -->\r\n");
+    s.categoryTEMPLATE = conf("c.html", "<!-- %CATEGORY% -->" + everything + "<!-- %CONTENT_START% -->\r\n" + fields +
+                                            "\r\n<!-- %CONTENT_END% -->\r\n");
+    s.allarchiveTEMPLATE = conf("all.html", "<!-- %ARCHIVES% --><!-- %ALL_ARCHIVES% -->" + everything);
+    s.fileLIST = conf("list.html", "<!-- %LIST% -->" + everything);
+    s.fileCOMP = conf("komp.html", "<!-- %COMP_CONTENT% -->" + everything);
+    const std::vector<std::string> files = {
+        "1049328060-zlut.html", "1049331660-sum.html", "index.html", "2003-04.html", "categ-napoje.html",
+        "categ-cestovani.html", "allarch.html",        "list.html",  "list.inc",     "kompresor.html"};
+    for (const int charset : {kCharsetUtf8, kCharsetIso88592}) {
+        SCOPED_TRACE(charset);
+        s.rgCHARSET = charset;
+        generate();
+        for (const auto& f : files) {
+            SCOPED_TRACE(f);
+            const std::string page = out(f);
+            if (charset == kCharsetUtf8) {
+                EXPECT_EQ(codepage::toUtf8(codepage::fromUtf8(page)), page);  // well-formed UTF-8
+            } else {
+                // Š, Ž, š, ť, ž and the like are 0x8A to 0x9F in Windows-1250: ISO-8859-2 has
+                // no printable character there.
+                EXPECT_EQ(std::count_if(page.begin(), page.end(),
+                                        [](char c) {
+                                            return static_cast<unsigned char>(c) >= 0x80 &&
+                                                   static_cast<unsigned char>(c) < 0xA0;
+                                        }),
+                          0);
+            }
+        }
+        const std::string first = out("1049328060-zlut.html");
+        for (const char* text : {"Šárka", "š@example.org", "Nápoje", "čtvrtek 03. 04.", "klíčová slova", "Další...",
+                                 "dubeň 2003", "obrázky/", "Šum"}) {
+            EXPECT_NE(first.find(convertOutput(cp(text), charset)), std::string::npos) << text;
+        }
+        EXPECT_NE(out("1049331660-sum.html")
+                      .find(convertOutput(cp("Předchozí: <a href=\"1049328060-zlut.html\">Žluť</a>"), charset)),
+                  std::string::npos);
+        EXPECT_NE(out("1049331660-sum.html").find(convertOutput(cp("šťáva"), charset)), std::string::npos);
+        EXPECT_NE(out("categ-napoje.html").find(convertOutput(cp("Nápoje"), charset)), std::string::npos);
+        EXPECT_NE(out("2003-04.html").find(convertOutput(cp("dubeň 2003"), charset)), std::string::npos);
     }
 }
 
