@@ -257,6 +257,38 @@ std::string toAscii(std::string_view cp1250) {
     return out;
 }
 
+std::string isoToAscii(std::string_view iso) {
+    std::string out(iso);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0xA0) continue;
+        if (const char a = kAsciiFor(kIsoHigh[b - 0xA0])) c = a;
+    }
+    return out;
+}
+
+std::string utf8ToAscii(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    // Every letter concerned is a two-byte sequence.
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        if ((b0 & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+            if ((b1 & 0xC0) == 0x80) {
+                const auto cp = static_cast<char16_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F));
+                if (const char a = kAsciiFor(cp)) {
+                    out.push_back(a);
+                    ++i;
+                    continue;
+                }
+            }
+        }
+        out.push_back(utf8[i]);
+    }
+    return out;
+}
+
 std::string toIso88592(std::string_view cp1250) {
     std::string out(cp1250);
     for (char& c : out) c = static_cast<char>(kTables.iso[static_cast<unsigned char>(c)]);

@@ -39,6 +39,10 @@ std::string toUtf8ShowingReferences(std::string_view cp1250);
 // Letters with diacritics to their base Latin letter; every other byte unchanged.
 std::string toAscii(std::string_view cp1250);
 unsigned char asciiOf(unsigned char byte) noexcept;
+// The same letters to the same base letters in ISO-8859-2 and in UTF-8 text; every other
+// character, and a malformed UTF-8 sequence, stays as it is.
+std::string isoToAscii(std::string_view iso);
+std::string utf8ToAscii(std::string_view utf8);
 
 // Windows-1250 to ISO-8859-2, same length; characters missing from ISO-8859-2 become "#".
 std::string toIso88592(std::string_view cp1250);

@@ -4,6 +4,7 @@
 #include "base/text.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace pm {
@@ -400,6 +401,86 @@ std::string escapeAmpersands(std::string_view text) {
     }
     marks.finish();
     return out;
+}
+
+namespace {
+
+// Bytes of Windows-1250 text that XML 1.0 cannot carry, not even as a character reference: the
+// control characters other than TAB, LF and CR, and the five bytes the code page leaves
+// unassigned (no conversion can name them).
+bool isXmlForbidden(unsigned char c) noexcept {
+    if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+    return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
+}
+
+// Whether a numeric character reference at the start of text names a character XML allows.
+bool isXmlCharReference(std::string_view text, std::size_t length) noexcept {
+    if (length < 4 || text[1] != '#') return false;
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    std::uint32_t value = 0;
+    for (std::size_t i = hex ? 3 : 2; i + 1 < length; ++i) {
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? hexDigitValue(text[i]) : text[i] - '0');
+        if (value > 0x10FFFF) return false;
+    }
+    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF) ||
+           (value >= 0xE000 && value <= 0xFFFD) || value >= 0x10000;
+}
+
+std::string xmlEscaped(std::string_view text, bool keepCharacterReferences) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '&':
+                if (keepCharacterReferences) {
+                    const std::size_t n = characterReferenceAt(text.substr(i));
+                    if (n != 0 && isXmlCharReference(text.substr(i), n)) {
+                        out.append(text, i, n);
+                        i += n - 1;
+                        break;
+                    }
+                }
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            default:
+                if (!isXmlForbidden(ub(c))) out.push_back(c);
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string xmlEscape(std::string_view text) { return xmlEscaped(text, false); }
+
+std::string xmlText(std::string_view text) { return xmlEscaped(text, true); }
+
+std::string withoutXmlForbidden(std::string_view text) {
+    std::string out(text);
+    std::erase_if(out, [](char c) { return isXmlForbidden(ub(c)); });
+    return out;
+}
+
+std::string toAsciiIn(std::string_view text, int charsetIndex) {
+    switch (charsetIndex) {
+        case kCharsetIso88592:
+            return codepage::isoToAscii(text);
+        case kCharsetUtf8:
+            return codepage::utf8ToAscii(text);
+        default:
+            return codepage::toAscii(text);
+    }
 }
 
 std::string twoDigits(std::string_view number) {

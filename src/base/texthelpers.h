@@ -48,6 +48,20 @@ std::string urlEscape(std::string_view text);
 // comes out as "&amp;" (it is the mark the conversion is defined with).
 std::string escapeAmpersands(std::string_view text);
 
+// Text for an XML document: "&", "<", ">" and the double quote as entities, and the bytes XML
+// cannot carry (control characters other than TAB, LF and CR, and the bytes Windows-1250 leaves
+// unassigned) dropped. xmlText keeps a numeric character reference of a character XML allows
+// ("&#9731;"), which is how the core holds a character outside the code page; xmlEscape escapes
+// every "&" (markup carried as text, addresses).
+std::string xmlEscape(std::string_view text);
+std::string xmlText(std::string_view text);
+// The text without the bytes XML cannot carry.
+std::string withoutXmlForbidden(std::string_view text);
+
+// Letters with diacritics to their base letter in a text of the output character set given by
+// its index (ToAscii for Windows-1250).
+std::string toAsciiIn(std::string_view text, int charsetIndex);
+
 // A leading "0" when the text is exactly one character long.
 std::string twoDigits(std::string_view number);
 std::string twoDigits(int number);

@@ -37,8 +37,16 @@ struct SplitTemplate {
 // Cuts a month or category template at its markers; the start marker carries the main
 // template's count text.
 SplitTemplate splitPageTemplate(const std::string& text, const std::string& countText, const std::string& path) {
-    const std::string start = std::string(ph::CONTENT_START) + countText + " -->";
-    const std::size_t a = findFast(text, start);
+    std::string start = std::string(ph::CONTENT_START) + countText + " -->";
+    std::size_t a = findFast(text, start);
+    // A count of 0 is no count attribute.
+    if (countText.empty()) {
+        const std::size_t zero = findFast(text, kZeroCountStart);
+        if (zero < a) {
+            a = zero;
+            start = kZeroCountStart;
+        }
+    }
     const std::size_t b = a == std::string::npos ? a : findFast(text, ph::CONTENT_END, a + start.size());
     if (a == std::string::npos || b == std::string::npos) {
         throw Error("The template \"" + path + "\" has no content block: it needs the markers " + start + " and " +

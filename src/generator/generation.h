@@ -220,6 +220,9 @@ private:
 // Returns false, writing nothing, when no post is published.
 bool generateCalendarFile(PostsWorkspace& ws);
 
+// The start marker of a content block whose count is 0, which counts as no count attribute.
+inline constexpr std::string_view kZeroCountStart = "<!-- %CONTENT_START% count=\"0\" -->";
+
 inline constexpr std::string_view kGenerateQuestion = "Generate all files?";
 inline constexpr std::string_view kOpenMainPageQuestion = "Completed.\r\nDo you want see the main page?";
 

@@ -20,6 +20,20 @@ std::string postTimeText(const PostContext& p) {
     return p.yearText + "-" + p.month2 + "-" + p.day2 + "T" + p.hour2 + ":" + p.minute2 + ":00+01:00";
 }
 
+// The description cut to its first n bytes, cut back where the cut would split an "&amp;" or a
+// UTF-8 character (either would leave the feed ill-formed).
+std::string cutDescription(const std::string& d, int n, bool utf8) {
+    std::size_t cut = n > 0 ? std::min(static_cast<std::size_t>(n), d.size()) : 0;
+    if (utf8) {
+        while (cut > 0 && cut < d.size() && (static_cast<unsigned char>(d[cut]) & 0xC0) == 0x80) --cut;
+    }
+    if (cut > 0 && cut < d.size()) {
+        const std::size_t amp = d.rfind('&', cut - 1);
+        if (amp != std::string::npos && cut - amp < 8 && d.find(';', amp) >= cut) cut = amp;
+    }
+    return d.substr(0, cut) + "...";
+}
+
 std::string runTimeText() {
     const DateTime now = nowLocal();
     return std::to_string(now.year) + "-" + twoDigits(now.month) + "-" + twoDigits(now.day) + "T" +
@@ -63,11 +77,16 @@ void GenerationRun::mainPage() {
     count = std::min<int>(count, static_cast<int>(entries.size()));
 
     log("Generating main page...");
-    std::string rssItems, rdfItems, rdfList, fullRdfItems, atomEntries, txtItems, lastAuthor;
+    std::string rssItems, fullRssItems, rdfItems, rdfList, fullRdfItems, atomEntries, txtItems, lastAuthor;
     std::string previousDate;
     std::string rest;  // posts after the first, put in front of the mark at the end
     bool first = true;
-    const std::string imgUrl = s.edtMAINURI + imgFromMain;
+    // Every text a feed takes from a post or a setting is escaped for XML (on the Windows-1250
+    // text, before the conversion) and converted.
+    auto feedText = [&](std::string_view text) { return toOutput(xmlText(text)); };
+    auto feedUrl = [&](std::string_view url) { return toOutput(xmlEscape(url)); };
+    const std::string imgUrl = feedUrl(s.edtMAINURI + imgFromMain);
+    const std::string mainUrl = feedUrl(s.edtMAINURI);
     std::optional<int> lengthPost;  // converted where the first feed entry needs it
     for (int visit = 0; visit < count; ++visit) {
         const auto& entry = entries[entries.size() - 1 - static_cast<std::size_t>(visit)];
@@ -78,11 +97,12 @@ void GenerationRun::mainPage() {
         if (first) newestMonth = p.monthKey;
         const std::string postUrl = s.edtMAINURI + s.dirPATHARCHIVES + p.postPage;
         if (rss) {
-            const std::string title = convertOutput(record.title, s.rgCHARSET);
-            const std::string author = convertOutput(record.author, s.rgCHARSET);
-            const std::string category = convertOutput(record.category, s.rgCHARSET);
+            const std::string title = feedText(record.title);
+            const std::string author = feedText(record.author);
+            const std::string category = feedText(record.category);
+            const std::string feedPostUrl = feedUrl(postUrl);
             lastAuthor = author;
-            std::string d(p.body);
+            std::string d = withoutXmlForbidden(p.body);
             for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"&nbsp;", " "},
                                            {"&bdquo;", " "},
                                            {"&rdquo;", " "},
@@ -105,32 +125,35 @@ void GenerationRun::mainPage() {
                 replaceIn(full, "&lt;img src=", "&lt;img style=\"border: none\" src=");
             }
             if (!lengthPost) lengthPost = toInt(s.edtLENGHTPOST);
-            if (*lengthPost != 0) {
-                d = (*lengthPost > 0 ? d.substr(0, static_cast<std::size_t>(*lengthPost)) : std::string()) + "...";
-            }
+            if (*lengthPost != 0) d = cutDescription(d, *lengthPost, s.rgCHARSET == kCharsetUtf8);
             d = plainTextExcerpt(d);
             const std::string time = postTimeText(p);
-            const std::string archiveUrl = s.edtMAINURI + s.dirPATHARCHIVES + p.archivePage + "#" + p.anchor;
-            rssItems += "\t\t<item>\r\n\t\t\t<title>" + title + "</title>\r\n\t\t\t<description>" + d +
-                        "</description>\r\n\t\t\t<link>" + archiveUrl + "</link>\r\n\t\t</item>\r\n";
+            const std::string archiveUrl = feedUrl(s.edtMAINURI + s.dirPATHARCHIVES + p.archivePage + "#" + p.anchor);
+            auto rssItem = [&](const std::string& description) {
+                return "\t\t<item>\r\n\t\t\t<title>" + title + "</title>\r\n\t\t\t<description>" + description +
+                       "</description>\r\n\t\t\t<link>" + archiveUrl + "</link>\r\n\t\t</item>\r\n";
+            };
+            rssItems += rssItem(d);
+            if (s.chkFULLRSS) fullRssItems += rssItem(full);
             auto rdf = [&](const std::string& description) {
-                return "\t\t<item rdf:about=\"" + postUrl + "\">\r\n\t\t\t<title>" + title + "</title>\r\n\t\t<link>" +
-                       postUrl + "</link>\r\n\t\t\t<description>" + description +
+                return "\t\t<item rdf:about=\"" + feedPostUrl + "\">\r\n\t\t\t<title>" + title +
+                       "</title>\r\n\t\t<link>" + feedPostUrl + "</link>\r\n\t\t\t<description>" + description +
                        "</description>\r\n\t\t\t<dc:subject>" + category + "</dc:subject>\r\n\t\t\t<dc:creator>" +
                        author + "</dc:creator>\r\n\t\t\t<dc:date>" + time + "</dc:date>\r\n\t\t</item>\r\n";
             };
             rdfItems += rdf(d);
-            rdfList += "\t\t<rdf:li rdf:resource=\"" + postUrl + "\" />\r\n";
+            rdfList += "\t\t<rdf:li rdf:resource=\"" + feedPostUrl + "\" />\r\n";
             if (s.chkFULLRSS) fullRdfItems += rdf(full);
-            const std::string atomBody = convertOutput(replaceAll(p.body, ph::IMG, imgFromMain), s.rgCHARSET);
+            // The body is HTML, not XHTML (an "&nbsp;" is no XML entity): it goes into the feed as
+            // escaped HTML, declared as such the way the entry's title is.
+            const std::string atomBody = toOutput(xmlEscape(replaceAll(p.body, ph::IMG, imgFromMain)));
             atomEntries += "<entry>\r\n\t<title type=\"text/html\" mode=\"escaped\">" + title +
-                           "</title>\r\n\t<link rel=\"alternate\" type=\"text/html\" href=\"" + postUrl +
+                           "</title>\r\n\t<link rel=\"alternate\" type=\"text/html\" href=\"" + feedPostUrl +
                            "\" />\r\n\t<author>\r\n\t\t<name>" + author + "</name>\r\n\t</author>\r\n\t<modified>" +
                            time + "</modified>\r\n\t<issued>" + time +
-                           "</issued>\r\n\t<content type=\"application/xhtml+xml\" xml:base=\"" + s.edtMAINURI +
-                           "\" xml:lang=\"cs-CZ\" xml:space=\"preserve\">\r\n\t\t<div "
-                           "xmlns=\"http://www.w3.org/1999/xhtml\">\r\n\t\t" +
-                           atomBody + "\r\n\t\t</div>\r\n\t</content>\r\n</entry>\r\n";
+                           "</issued>\r\n\t<content type=\"text/html\" mode=\"escaped\" xml:base=\"" + mainUrl +
+                           "\" xml:lang=\"cs-CZ\" xml:space=\"preserve\">\r\n\t\t" + atomBody +
+                           "\r\n\t</content>\r\n</entry>\r\n";
         }
         if (txt) {
             txtItems += "<h2>" + record.title + "</h2>\r\n<h3>" + p.dateString + " <a href=\"" + postUrl + "\">" +
@@ -153,31 +176,33 @@ void GenerationRun::mainPage() {
     if (rss) {
         log("Generating RSS file...");
         const std::string now = runTimeText();
+        const std::string weblogTitle = feedText(ws.project.name);
         auto fillFeed = [&](std::string feed, const std::string& seoItems, const std::string& items) {
             replaceFirstIn(feed, ph::SEOITEMS, seoItems);
             replaceFirstIn(feed, ph::LIST_ITEMS, rdfList);
             replaceFirstIn(feed, ph::ITEMS, items);
             replaceIn(feed, ph::CHARSET, charsetName(s.rgCHARSET));
             replaceIn(feed, ph::BUILD_DATE_TIME, now);
-            replaceIn(feed, ph::MAIN_URL, s.edtMAINURI);
-            replaceIn(feed, ph::WEBLOG_TITLE, ws.project.name);
+            replaceIn(feed, ph::MAIN_URL, mainUrl);
+            replaceIn(feed, ph::WEBLOG_TITLE, weblogTitle);
             replaceIn(feed, ph::AUTHOR, lastAuthor);
             includes.apply(feed);
             replaceList.apply(feed);
             return feed;
         };
         writePage(mainFolder + s.edtRSSFILE, normalizeCrlf(fillFeed(rssTemplate_, rdfItems, rssItems)));
+        // Each placeholder gets items of its own kind: an RSS 2.0 template has no rdf: prefix.
         if (s.chkFULLRSS) {
             writePage(mainFolder + "full_" + s.edtRSSFILE,
-                      normalizeCrlf(fillFeed(rssTemplate_, fullRdfItems, fullRdfItems)));
+                      normalizeCrlf(fillFeed(rssTemplate_, fullRdfItems, fullRssItems)));
         }
         if (!s.edtATOMTEMPLATE.empty()) {
             std::string atom = loadTemplateLines(s.edtATOMTEMPLATE);
             replaceFirstIn(atom, ph::ATOM_ITEMS, atomEntries);
             replaceIn(atom, ph::CHARSET, charsetName(s.rgCHARSET));
             replaceIn(atom, ph::BUILD_DATE_TIME, now);
-            replaceIn(atom, ph::MAIN_URL, s.edtMAINURI);
-            replaceIn(atom, ph::WEBLOG_TITLE, ws.project.name);
+            replaceIn(atom, ph::MAIN_URL, mainUrl);
+            replaceIn(atom, ph::WEBLOG_TITLE, weblogTitle);
             includes.apply(atom);
             replaceList.apply(atom);
             writePage(mainFolder + "atom.xml", normalizeCrlf(atom));
@@ -186,16 +211,22 @@ void GenerationRun::mainPage() {
 
     std::string text;
     if (txt) {
-        convertOutputInPlace(txtItems, s.rgCHARSET);
+        // The ASCII step works on the Windows-1250 text, before the conversion (after it, the
+        // table would take ISO-8859-2 or UTF-8 bytes for other letters); the template, written in
+        // the output character set, loses its diacritics in that set.
+        auto ascii = [&](std::string t) { return s.chkASCII ? codepage::toAscii(t) : t; };
+        txtItems = toOutput(ascii(std::move(txtItems)));
         replaceList.apply(txtItems);
-        text = txtTemplate_;
+        text = s.chkASCII ? toAsciiIn(txtTemplate_, s.rgCHARSET) : txtTemplate_;
         replaceFirstIn(text, ph::CONTENT, txtItems);
-        replaceIn(text, ph::IMG, imgFromMain);
+        replaceIn(text, ph::IMG, toOutput(ascii(imgFromMain)));
         replaceIn(text, ph::CHARSET, charsetName(s.rgCHARSET));
-        replaceIn(text, ph::KEYWORDS, s.edtKEYWORDS);
+        replaceIn(text, ph::KEYWORDS, toOutput(ascii(s.edtKEYWORDS)));
     }
 
     replaceIn(page, std::string(ph::CONTENT_START) + countText + " -->", "");
+    // A count of 0 is no count attribute, but its marker is still to go.
+    if (countText.empty()) replaceIn(page, kZeroCountStart, "");
     replaceIn(page, ph::DATE, "");
     replaceIn(page, ph::DATEX, "");
     includes.apply(page);
@@ -207,7 +238,6 @@ void GenerationRun::mainPage() {
 
     if (txt) {
         log("Generating TXT file...");
-        if (s.chkASCII) text = codepage::toAscii(text);
         writePage(mainFolder + s.edtTXTFILE, normalizeCrlf(text));
     }
 

@@ -304,7 +304,54 @@ TEST(ConvertOutput, dispatchesOnTheCharsetIndex) {
     }
 }
 
+// The ASCII step of the text export used the Windows-1250 table on converted text: with
+// ISO-8859-2 "žš" became "la", with UTF-8 multi-byte characters were broken.
+TEST(ToAsciiIn, dropsDiacriticsInTheTextsOwnCharacterSet) {
+    const std::string letters = cp("Příliš žluťoučký kůň ŁĄŚŹ");
+    const std::string plain = "Prilis zlutoucky kun LASZ";
+    for (const int charset : {kCharsetWindows1250, kCharsetIso88592, kCharsetUtf8}) {
+        SCOPED_TRACE(charset);
+        EXPECT_EQ(toAsciiIn(convertOutput(letters, charset), charset), plain);
+        // What is no letter stays, in that character set.
+        const std::string other = convertOutput(cp("– € ß ×"), charset);
+        EXPECT_EQ(toAsciiIn(other, charset), other);
+    }
+    EXPECT_EQ(toAsciiIn("\xBE\xB9", kCharsetIso88592), "zs");
+    EXPECT_EQ(toAsciiIn("\xE2\x98\x83 \xC5\xBE \xC5", kCharsetUtf8),
+              "\xE2\x98\x83 z \xC5");  // a snowman, ž, a cut-off sequence
+}
+
 // ---- Escaping ------------------------------------------------------------------------------
+
+TEST(XmlEscape, escapesMarkupAndDropsWhatXmlCannotCarry) {
+    struct Row {
+        const char* name;
+        std::string in;
+        std::string escaped;  // xmlEscape
+        std::string text;     // xmlText
+    };
+    const Row rows[] = {
+        {"markup", "a & b < c > \"d\"", "a &amp; b &lt; c &gt; &quot;d&quot;", "a &amp; b &lt; c &gt; &quot;d&quot;"},
+        {"a character outside the code page", "snow &#9731; &#x263A;", "snow &amp;#9731; &amp;#x263A;",
+         "snow &#9731; &#x263A;"},
+        {"named HTML entities are text", "&nbsp;&amp;", "&amp;nbsp;&amp;amp;", "&amp;nbsp;&amp;amp;"},
+        {"references XML forbids", "&#1;&#xFFFE;&#55296;&#1114112;", "&amp;#1;&amp;#xFFFE;&amp;#55296;&amp;#1114112;",
+         "&amp;#1;&amp;#xFFFE;&amp;#55296;&amp;#1114112;"},
+        {"control characters",
+         std::string("a\0b\x01"
+                     "c\td\r\ne\x1F",
+                     11),
+         "abc\td\r\ne", "abc\td\r\ne"},
+        {"unassigned bytes", "x\x81\x83\x88\x90\x98y" + cp("ž"), "xy" + cp("ž"), "xy" + cp("ž")},
+        {"unfinished reference", "&#9731 and &", "&amp;#9731 and &amp;", "&amp;#9731 and &amp;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(xmlEscape(r.in), r.escaped);
+        EXPECT_EQ(xmlText(r.in), r.text);
+    }
+    EXPECT_EQ(withoutXmlForbidden(std::string("a\x02<b>\x90", 7)), "a<b>");
+}
 
 TEST(UrlEscape, keeps33To128ExceptSevenCharacters) {
     struct Row {

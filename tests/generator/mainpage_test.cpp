@@ -240,6 +240,28 @@ TEST_F(MainPageTest, aDataFolderThatCannotBeListedStopsTheRunBeforeAnythingIsWri
     EXPECT_THROW(generate(), FileError);
 }
 
+// A count attribute of 0 stands for none, but its marker stayed in the main page, and month and
+// category templates carrying it had "no content block".
+TEST_F(MainPageTest, aCountOfZeroIsNoCountAttribute) {
+    const std::string zero = "<!-- %CONTENT_START% count=\"0\" -->";
+    const std::string none = "<!-- %CONTENT_START% -->";
+    s.edtCOUNT = "3";
+    s.chkUSECATEGORY = true;
+    post("1049331660.txt", "Second\t\t\tFood\t\r\nTwo");
+    for (const auto& [main, pages] : {std::pair{zero, zero}, {zero, none}, {none, zero}}) {
+        SCOPED_TRACE(main + " " + pages);
+        s.fileTEMPLATE = conf("t.html", "<body>\r\n" + main + "\r\n[<!-- %TITLE% -->]\r\n<!-- %CONTENT_END% -->\r\n");
+        s.archiveTEMPLATE = conf("a.html", pages + "\r\n(<!-- %TITLE% -->)\r\n<!-- %CONTENT_END% -->\r\n");
+        s.categoryTEMPLATE = s.archiveTEMPLATE;
+        generate();
+        EXPECT_EQ(out("index.html"),
+                  "<body>\r\n\r\n[Second]\r\n\r\n\r\n[First]\r\n\r\n"
+                  "<!-- %postmill_1.0.0.1_21.12.2026 10:00:00% -->\r\n");
+        EXPECT_EQ(out("2003-04.html"), "\r\n\r\n(Second)\r\n\r\n(First)\r\n\r\n");
+        EXPECT_EQ(out("categ-food.html"), "\r\n\r\n(Second)\r\n\r\n");
+    }
+}
+
 TEST_F(MainPageTest, withoutAPublishedPostThePageHasNoPostsAndTheCalendarStays) {
     std::filesystem::remove(t.dir.file("site/data/1049328060.txt"));
     std::filesystem::remove(t.dir.file("site/data/1049331660.txt"));

@@ -90,21 +90,6 @@ protected:
         if (output != nullptr) tryReadFile(log, *output);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static bool feedparserInstalled() { return run("/usr/bin/python3 -c 'import feedparser'") == 0; }
-    // One python3 for all the feeds: a line "<file>: ok" for each that feedparser reads without
-    // complaint, "<file>: <complaint>" for the others; status 1 when there was any.
-    static std::string feedparserCheck(const std::vector<std::string>& files) {
-        std::string command =
-            "/usr/bin/python3 -c \"import feedparser, sys\n"
-            "bad = False\n"
-            "for f in sys.argv[1:]:\n"
-            "    d = feedparser.parse(f)\n"
-            "    bad = bad or bool(d.bozo)\n"
-            "    print(f + ': ' + (str(d.get('bozo_exception')) if d.bozo else 'ok'))\n"
-            "sys.exit(1 if bad else 0)\"";
-        for (const auto& f : files) command += " '" + f + "'";
-        return command;
-    }
 };
 
 TEST_F(StarterSiteTest, everyKindOfOutputIsWritten) {
@@ -171,7 +156,7 @@ TEST_F(StarterSiteTest, htmlPagesHaveNoTidyErrors) {
 
 TEST_F(StarterSiteTest, feedsAreWellFormedAndParse) {
     const bool xmllint = programExists("xmllint");
-    const bool feedparser = feedparserInstalled();
+    const bool feedparser = test::feedparserInstalled();
     if (!xmllint && !feedparser) GTEST_SKIP() << "neither xmllint (libxml2-utils) nor python3-feedparser is installed";
     eachSite([xmllint, feedparser] {
         Workspace& ws = site_->t.ws;
@@ -184,11 +169,7 @@ TEST_F(StarterSiteTest, feedsAreWellFormedAndParse) {
             if (feedparser) {
                 std::vector<std::string> files;
                 for (const auto& name : names) files.push_back(path(name));
-                std::string report;
-                EXPECT_EQ(run(feedparserCheck(files), &report), 0) << report;
-                for (const auto& file : files) {
-                    EXPECT_NE(report.find(file + ": ok\n"), std::string::npos) << file << "\n" << report;
-                }
+                EXPECT_TRUE(test::feedsParse(files));
             }
         };
         check({"rss.xml", "full_rss.xml", "atom.xml"});

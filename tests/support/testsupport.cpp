@@ -102,6 +102,38 @@ void prepareTestWorkspace(BaseWorkspace& ws, const TempDir& dir, FakeHost& host)
     return ::testing::AssertionFailure() << path << " is not well-formed XML:\n" << report;
 }
 
+namespace {
+
+// Runs a shell command with its output in a file; its exit status, and the output in *output.
+int runLogged(const std::string& command, std::string* output) {
+    const TempDir dir;
+    const std::string log = dir.file("command.log");
+    const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
+    if (output != nullptr) tryReadFile(log, *output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool feedparserInstalled() { return runLogged("/usr/bin/python3 -c 'import feedparser'", nullptr) == 0; }
+
+::testing::AssertionResult feedsParse(const std::vector<std::string>& files) {
+    // A line "<file>: ok" for each file feedparser reads without complaint, "<file>: <complaint>"
+    // for the others.
+    std::string command =
+        "/usr/bin/python3 -c \"import feedparser, sys\n"
+        "for f in sys.argv[1:]:\n"
+        "    d = feedparser.parse(f)\n"
+        "    print(f + ': ' + (str(d.get('bozo_exception')) if d.bozo else 'ok'))\"";
+    for (const auto& f : files) command += " '" + f + "'";
+    std::string report;
+    const int status = runLogged(command, &report);
+    bool ok = status == 0;
+    for (const auto& f : files) ok = ok && report.find(f + ": ok\n") != std::string::npos;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "feedparser complains:\n" << report;
+}
+
 std::string cp(std::string_view utf8) { return codepage::fromUtf8(utf8); }
 
 }  // namespace pm::test

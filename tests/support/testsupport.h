@@ -85,6 +85,12 @@ std::string messageOf(F&& f) {
 // its report. Tests skip this check when programExists("xmllint") is false.
 ::testing::AssertionResult wellFormedXml(const std::string& path);
 
+// Whether Debian's python3-feedparser is installed; tests skip the feed parser check without it.
+bool feedparserInstalled();
+// Whether feedparser reads every file without complaint (its "bozo" flag), in one python3 run; a
+// failure carries each file's complaint.
+::testing::AssertionResult feedsParse(const std::vector<std::string>& files);
+
 // Windows-1250 bytes of a UTF-8 literal, for readable test expectations.
 std::string cp(std::string_view utf8);
 
