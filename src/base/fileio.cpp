@@ -241,7 +241,7 @@ bool linkAnonymous(int fd, int dirFd, const std::string& name) {
 enum class Created { Yes, Exists, NotThisWay };
 
 // A file that is not there yet is written as a file without a name and given its name once it is
-// complete: a crash midway leaves nothing under the name, and that costs no more than creating
+// complete: a crash midway leaves nothing under the name, at little more than the cost of creating
 // the file in place (a temporary name and a rename would cost a folder change more for each of
 // many new pages). Exists: a file is there (or came meanwhile), to be compared or replaced.
 Created createComplete(int dirFd, const std::string& name, std::string_view shown, std::string_view bytes) {
@@ -256,7 +256,7 @@ Created createComplete(int dirFd, const std::string& name, std::string_view show
     if (!writeAll(fd, bytes)) {
         const int err = errno;
         ::close(fd);
-        throw FileError("Cannot write file \"" + std::string(shown) + "\". " + reason(err));
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
     }
     if (!linkAnonymous(fd, dirFd, name)) {
         const int err = errno;
@@ -267,7 +267,7 @@ Created createComplete(int dirFd, const std::string& name, std::string_view show
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlinkat(dirFd, name.c_str(), 0);
-        throw FileError("Cannot write file \"" + std::string(shown) + "\". " + reason(err));
+        throw FileError("Cannot write file " + quoted(shown) + ". " + reason(err));
     }
     return Created::Yes;
 #else
@@ -337,29 +337,89 @@ bool writeFile(std::string_view path, std::string_view bytes, WriteOptions optio
     return writeAt(AT_FDCWD, native.native(), path, bytes, options);
 }
 
+UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+UnnamedFile::~UnnamedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+UnnamedFile UnnamedFile::withBytes(std::string_view path, std::string_view bytes) {
+    UnnamedFile file;
+#ifdef O_TMPFILE
+    if (path.empty()) return file;
+    const std::filesystem::path native = toFsPath(path);
+    const std::filesystem::path folder = native.has_parent_path() ? native.parent_path() : ".";
+    file.fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (file.fd_ >= 0 && !writeAll(file.fd_, bytes)) {
+        throw FileError("Cannot write file " + quoted(path) + ". " + reason(errno));
+    }
+#else
+    (void)path;
+    (void)bytes;
+#endif
+    return file;
+}
+
 FileWriter::~FileWriter() {
     if (folderFd_ >= 0) ::close(folderFd_);
 }
 
-bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptions options) {
+int FileWriter::folderOf(std::string_view path, std::string& name) {
     const std::size_t slash = path.rfind(kPathSep);
-    if (path.empty() || slash == std::string_view::npos || slash + 1 == path.size()) {
-        return writeFile(path, bytes, options);
-    }
+    if (path.empty() || slash == std::string_view::npos || slash + 1 == path.size()) return -1;
     const std::string_view folder = path.substr(0, slash + 1);
     if (folderFd_ < 0 || folder != folder_) {
         if (folderFd_ >= 0) ::close(folderFd_);
         folder_.assign(folder);
         folderFd_ = ::open(toFsPath(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        // A folder that cannot be opened gets the message of writing by the whole path.
-        if (folderFd_ < 0) return writeFile(path, bytes, options);
+        if (folderFd_ < 0) return -1;
         // Each writer clears what a killed write left in a folder, the first time it writes there.
         if (std::find(swept_.begin(), swept_.end(), folder_) == swept_.end()) {
             swept_.push_back(folder_);
             sweepStaleTemps(folderFd_);
         }
     }
-    return writeAt(folderFd_, toFsPath(path.substr(slash + 1)).native(), path, bytes, options);
+    name = toFsPath(path.substr(slash + 1)).native();
+    return folderFd_;
+}
+
+bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptions options) {
+    std::string name;
+    const int dirFd = folderOf(path, name);
+    // A folder that cannot be opened gets the message of writing by the whole path.
+    if (dirFd < 0) return writeFile(path, bytes, options);
+    return writeAt(dirFd, name, path, bytes, options);
+}
+
+bool FileWriter::place(UnnamedFile& file, std::string_view path) {
+#ifdef O_TMPFILE
+    if (!file.ready()) return false;
+    std::string name;
+    const int dirFd = folderOf(path, name);
+    if (dirFd < 0 || !linkAnonymous(file.fd_, dirFd, name)) {
+        file = UnnamedFile();
+        return false;
+    }
+    const bool closed = ::close(file.fd_) == 0;
+    const int err = errno;
+    file.fd_ = -1;
+    if (!closed) {
+        ::unlinkat(dirFd, name.c_str(), 0);
+        throw FileError("Cannot write file " + quoted(path) + ". " + reason(err));
+    }
+    return true;
+#else
+    (void)file;
+    (void)path;
+    return false;
+#endif
 }
 
 bool fileHolds(std::string_view path, std::string_view bytes) {

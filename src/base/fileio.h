@@ -48,6 +48,28 @@ struct WriteOptions {
 // Returns false when skipIfUnchanged left an identical file alone.
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options = {});
 
+// A new file written ahead, on any thread, without a name, so that a crash leaves nothing:
+// FileWriter::place gives it its name. Destroyed unplaced, it vanishes.
+class UnnamedFile final {
+public:
+    UnnamedFile() = default;
+    UnnamedFile(UnnamedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    UnnamedFile& operator=(UnnamedFile&& other) noexcept;
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+    ~UnnamedFile();
+    bool ready() const noexcept { return fd_ >= 0; }
+
+    // The bytes of a page that is not there yet, written in the folder of path. Not ready when a
+    // file has that name already or the file system has no unnamed files: FileWriter::write
+    // then does it all. Throws FileError when the bytes cannot be written.
+    static UnnamedFile withBytes(std::string_view path, std::string_view bytes);
+
+private:
+    friend class FileWriter;
+    int fd_ = -1;
+};
+
 // A write that a kill interrupts can leave its temporary file (NAME.~pmPID-N) beside the target;
 // the first write of a process into a folder removes those whose process is gone (a FileWriter
 // does so in every folder it writes, so each generation run does).
@@ -62,8 +84,14 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
     ~FileWriter();
     bool write(std::string_view path, std::string_view bytes, WriteOptions options = {});
+    // Names a file made by UnnamedFile::withBytes for path: false, leaving the file to vanish,
+    // when that cannot be done (a file of that name came meanwhile); write() is then the way.
+    bool place(UnnamedFile& file, std::string_view path);
 
 private:
+    // The open folder of path, with the name inside it; -1 when path has no folder or the folder
+    // cannot be opened.
+    int folderOf(std::string_view path, std::string& name);
     std::string folder_;
     int folderFd_ = -1;
     std::vector<std::string> swept_;  // folders cleared of stale temporary files

@@ -158,18 +158,19 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
     // Workers render pages ahead, in the order they take them; this thread writes them one after
     // the other in page order and hands each to after(). A file system adds names to a folder
     // one at a time, so more writers would only wait for each other; and writing in order leaves
-    // exactly the pages before a failure written. Rendering runs at most a window of pages ahead
-    // of writing, and no further once the pages waiting to be written hold a budget of memory
-    // (a category page of a large blog is megabytes). While the pages turn out to be there
-    // already, the workers also compare them with the files, which needs no writing and so
-    // need not wait for order. Waiting is rare, so a thread announces it before it waits and is
-    // woken only then.
+    // exactly the pages before a failure written. The bytes of new pages, though, the workers
+    // write ahead into unnamed files (below), which this thread only names. Rendering runs at most a window of pages
+    // ahead of writing, and no further once the pages waiting to be written hold a budget of memory (a category page of
+    // a large blog is megabytes). While the pages turn out to be there already, the workers also compare them with the
+    // files, which needs no writing and so need not wait for order. Waiting is rare, so a thread announces it before it
+    // waits and is woken only then.
     enum : std::uint8_t { Pending, Rendered, Failed, Dropped };
     struct Slot {
         PageOut out;
         std::exception_ptr error;
         std::atomic<std::uint8_t> state{Pending};
         bool unchanged = false;      // the file held these bytes already
+        UnnamedFile made;            // a new page's bytes, written ahead, to be named in order
         std::size_t comparedAt = 0;  // when it was compared: pages before this one were written
     };
     std::vector<Slot> slots(n);
@@ -184,6 +185,11 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
     Doorbell wakeups;                     // rings for this thread
     std::atomic<unsigned> running{0};
     std::atomic<bool> compareAhead{false};  // the last page written was there already
+    // New pages are written ahead by the workers as unnamed files, which this thread names in
+    // page order: only the naming waits for order, and a crash leaves no page half written. A
+    // bound on the files held open keeps the run clear of the limit on open files.
+    std::atomic<int> madeAhead{0};
+    constexpr int kMadeAheadMax = 64;
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(workerCount(), n));
     const std::size_t window = std::size_t{8} * workers;
     constexpr std::size_t kBudget = std::size_t{32} << 20;
@@ -254,6 +260,13 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
                     slots[i].comparedAt = written.load();
                     slots[i].unchanged = fileHolds(slots[i].out.path, slots[i].out.bytes);
                 }
+                // Only while the pages turn out to be new: a page that is there is compared or
+                // replaced by this thread.
+                if (!compareAhead.load(std::memory_order_relaxed) && !slots[i].out.path.empty() &&
+                    madeAhead.load() < kMadeAheadMax) {
+                    slots[i].made = UnnamedFile::withBytes(slots[i].out.path, slots[i].out.bytes);
+                    if (slots[i].made.ready()) madeAhead.fetch_add(1);
+                }
             } catch (...) {
                 slots[i].error = std::current_exception();
                 fail(i);
@@ -285,11 +298,15 @@ void GenerationRun::writePagesInOrder(std::size_t n, const std::function<void(st
                     const auto it = lastWritten.find(slot.out.path);
                     if (it != lastWritten.end() && it->second >= slot.comparedAt) slot.unchanged = false;
                 }
+                const bool made = slot.made.ready();
                 if (!slot.unchanged && !slot.out.path.empty()) {
-                    const bool wrote = writePage(slot.out.path, slot.out.bytes);
+                    const bool wrote =
+                        writer_.place(slot.made, slot.out.path) || writePage(slot.out.path, slot.out.bytes);
                     if (wrote) lastWritten[slot.out.path] = d;
                     compareAhead.store(!wrote, std::memory_order_relaxed);
                 }
+                slot.made = UnnamedFile();
+                if (made) madeAhead.fetch_sub(1);
                 // Written: only the path is needed now.
                 if (slot.out.bytes.capacity() <= kKeep) slot.out.bytes.swap(spare[d % window]);
                 std::string().swap(slot.out.bytes);

@@ -184,6 +184,26 @@ TEST(KilledWriteTest, theFirstWriteIntoAFolderRemovesOnlyTheLitterOfEndedProcess
     for (const auto& kept : {stillRunning, mine, notOurs, noCounter}) EXPECT_TRUE(fileExists(kept)) << kept;
 }
 
+TEST(FileWriterTest, filesWrittenAheadAppearOnlyWhenPlaced) {
+    TempDir dir;
+    FileWriter w;
+    UnnamedFile a = UnnamedFile::withBytes(dir.file("a.html"), "A");
+    ASSERT_TRUE(a.ready());
+    { const UnnamedFile dropped = UnnamedFile::withBytes(dir.file("b.html"), "B"); }
+    EXPECT_EQ(othersIn(dir.path(), ""), 0);
+    EXPECT_TRUE(w.place(a, dir.file("a.html")));
+    EXPECT_EQ(dir.read("a.html"), "A");
+    // A name taken meanwhile is left as it is; write() is then the way.
+    const std::string taken = dir.write("c.html", "old");
+    UnnamedFile c = UnnamedFile::withBytes(taken, "new");
+    EXPECT_FALSE(w.place(c, taken));
+    EXPECT_FALSE(c.ready());
+    EXPECT_EQ(dir.read("c.html"), "old");
+    EXPECT_TRUE(w.write(taken, "new", {true}));
+    EXPECT_EQ(dir.read("c.html"), "new");
+    EXPECT_EQ(othersIn(dir.path(), "a.html"), 1);  // c.html; b.html never appeared
+}
+
 TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {
     TempDir dir;
     std::string large(300000, 'x');
