@@ -26,7 +26,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 out=${2:-$build/window-shots}
 gui=$build/bin/postmill
 cli=$build/bin/postmill-cli
-display=:78
+display=${DISPLAY_NUMBER:-:78}
 
 for p in "$gui" "$cli"; do
   if [ ! -x "$p" ]; then
@@ -157,7 +157,7 @@ for lang in en cs; do
     keys ctrl+Tab
     shot "$main" "$lang-$size-project"
     # Back on the Blog tab: a new post, then the editor toolbar's "Image" button by the keyboard.
-    keys ctrl+Tab ctrl+n Tab Tab Tab Tab Tab Tab space
+    keys ctrl+Tab ctrl+n Tab Tab Tab Tab Tab Tab Tab space
     shot "$(dialog "$image")" "$lang-$size-image"
     stop
   done
