@@ -113,6 +113,7 @@ std::vector<SettingDescriptor> makeDescriptors() {
         {"edtIMGWIDTH_Text", K::Number, &P::edtIMGWIDTH, false},
         {"chkIMGTHUMB_Checked", K::Flag, &P::chkIMGTHUMB, false},
         {"edtTHUMBWIDTH_Text", K::Number, &P::edtTHUMBWIDTH, false},
+        {"chkKEYRING_Checked", K::Flag, &P::chkKEYRING, true},
     };
 }
 

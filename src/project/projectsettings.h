@@ -103,6 +103,9 @@ struct ProjectSettings {
     std::string edtIMGWIDTH = "1200";
     bool chkIMGTHUMB = false;
     std::string edtTHUMBWIDTH = "300";
+    // Added key: the FTP password lives in the system keyring and the file holds no stored form.
+    // Cleared on open, so that a file without the key keeps its password in the file.
+    bool chkKEYRING = false;
 
     // Not stored: they keep their values only while the program runs.
     std::string edtSEPARATOR = "-";

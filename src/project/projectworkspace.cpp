@@ -1,5 +1,6 @@
 #include "project/projectworkspace.h"
 
+#include "project/keyringpassword.h"
 #include "project/storage.h"
 
 #include "base/errors.h"
@@ -23,6 +24,7 @@ std::string ProjectWorkspace::projectFile(std::string_view name) const {
 
 void writeProjectStorage(ProjectWorkspace& ws) {
     if (ws.project.storageTarget.empty()) return;
+    keepPasswordBeforeWrite(ws);
     IniFile ini = IniFile::load(ws.project.storageTarget);
     ProjectSettings copy = ws.settings;
     encodeReplaceList(copy.lstREPLACE);
@@ -30,6 +32,7 @@ void writeProjectStorage(ProjectWorkspace& ws) {
     // A clear password must never stay in a project file, even one written by hand.
     ini.eraseKey(kProjectSection, "edtPASSWORD_Text");
     ini.saveOrReport();
+    finishPasswordAfterWrite(ws);
 }
 
 void writeRemoteDeletions(ProjectWorkspace& ws) {

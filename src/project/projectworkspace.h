@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/appsettings.h"
+#include "project/keyring.h"
 #include "project/linksgrid.h"
 #include "project/projectsettings.h"
 #include "project/uploadlist.h"
@@ -40,6 +41,10 @@ struct ProjectWorkspace : BaseWorkspace {
     UploadList uploads;
     std::vector<LinkRow> linksGrid{LinkRow{}};
 
+    // Where a project with chkKEYRING keeps its password; none: the keyring is not used.
+    Keyring* keyring = nullptr;
+    KeyringState keyringState;
+
     bool hasProject() const noexcept { return !project.name.empty(); }
     // Throws UserError with the "Project was not selected." message when no project is open.
     void requireProject() const;
@@ -49,7 +54,7 @@ struct ProjectWorkspace : BaseWorkspace {
 };
 
 // Every stored setting to the storage target, the replacement list encoded; nothing without a
-// target.
+// target. A password kept in the keyring goes there first (keepPasswordBeforeWrite).
 void writeProjectStorage(ProjectWorkspace& ws);
 
 // The remote deletions (UploadList::lstDELETEFTP) to and from the storage target, alone: they

@@ -36,7 +36,8 @@ void noteSettingsChanged(ProjectWorkspace& ws) {
 
 void setPassword(ProjectWorkspace& ws, const std::string& clear) {
     ws.settings.edtPASSWORD = clear;
-    if (!clear.empty()) ws.settings.lblPASS = scramblePassword(clear, ws.app.scramble);
+    // A password kept in the keyring gets there when the project is written.
+    if (!clear.empty() && !ws.settings.chkKEYRING) ws.settings.lblPASS = scramblePassword(clear, ws.app.scramble);
 }
 
 bool sendEnabled(const ProjectSettings& s) noexcept { return !s.edtPASSWORD.empty(); }

@@ -22,7 +22,8 @@ std::vector<std::string_view> applySettingEdit(ProjectWorkspace& ws, std::string
 // the close writes it even after an explicit save.
 void noteSettingsChanged(ProjectWorkspace& ws);
 
-// edtPASSWORDChange2: the clear password; a non-empty one refreshes its stored form lblPASS.
+// edtPASSWORDChange2: the clear password; a non-empty one refreshes its stored form lblPASS,
+// unless the project keeps it in the keyring (chkKEYRING).
 void setPassword(ProjectWorkspace& ws, const std::string& clear);
 
 // "Send to FTP" can be used only once a password is there.

@@ -1,5 +1,6 @@
 #include "project/wizard.h"
 
+#include "project/keyringpassword.h"
 #include "project/projectworkspace.h"
 #include "project/scramble.h"
 
@@ -193,6 +194,8 @@ ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     }
 
     ProjectSettings& s = ws_.settings;
+    // The new project's password is the one its FTP page gives, not the open project's.
+    s.chkKEYRING = false;
     s.pathMAIN = folder;
     s.pathCONF = base + "conf";
     s.pathDATA = base + "data";
@@ -259,6 +262,16 @@ void ProjectWizard::pageProxy3Leave() {
         {"rIMGPATH_Text", &fields.rIMGPATH},
     };
     for (const auto& [key, value] : keys) ini.write(kProjectSection, key, *value);
+    if (fields.chkKEYRING) {
+        // The keyring takes the password before the file gives up its stored form.
+        if (ws_.keyring == nullptr) throw UserError("No system keyring is used here.");
+        if (!fields.edtPASSWORD.empty()) {
+            ws_.keyring->store(keyringEntry(name_, fields.edtFTPADDRESS, fields.edtPORT, fields.edtUSER),
+                               fields.edtPASSWORD);
+        }
+        ini.write(kProjectSection, "lblPASS_Caption", kNoStoredPassword);
+        ini.write(kProjectSection, "chkKEYRING_Checked", "True");
+    }
     ini.saveOrReport();
 }
 

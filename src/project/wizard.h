@@ -28,6 +28,7 @@ struct WizardFields {
     std::string rCONFPATH = "/conf/";
     std::string rIMGPATH = "/img/";
     std::string lblPASS = "---";  // the stored form of the password
+    bool chkKEYRING = false;      // the password goes to the keyring instead of the file
 };
 
 // The language of the wizard's texts and of the starter site it makes: the interface language.
@@ -83,7 +84,8 @@ public:
     // Entering the "ftp" page: the FTP fields from the first project file the conf folder lists.
     void pageProxy3Enter();
     // Leaving the "ftp" page by Next or Back: the nine FTP keys into the project file written by
-    // pageProxy2Leave, if any.
+    // pageProxy2Leave, if any. With chkKEYRING the password goes to the workspace's keyring first
+    // (UserError when it cannot) and the file gets "---" and the option's key instead.
     void pageProxy3Leave();
     // Every change of the password field. A non-empty text refreshes the stored form; an emptied
     // field stores no password.

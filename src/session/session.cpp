@@ -6,6 +6,7 @@
 
 #include "posts/postindex.h"
 
+#include "project/keyringpassword.h"
 #include "project/linksgrid.h"
 #include "project/projectsettings.h"
 #include "project/scramble.h"
@@ -110,7 +111,11 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex) {
     readPostIndex(ws);
 
     s.edtPASSWORD.clear();
-    if (s.lblPASS != kNoStoredPassword) setPassword(ws, unscramblePassword(s.lblPASS, ws.app.scramble));
+    if (auto kept = findKeptPassword(ws)) {
+        s.edtPASSWORD = std::move(*kept);
+    } else if (s.lblPASS != kNoStoredPassword) {
+        setPassword(ws, unscramblePassword(s.lblPASS, ws.app.scramble));
+    }
 
     ws.uploads.clearTransferLists();
     readRemoteDeletions(ws);
