@@ -66,10 +66,12 @@ void printLine(std::ostream& os, std::string_view cp1250);
 // change keys left from the last run is answered by keepChanges.
 void openNamedProject(Context& c, const std::string& name, bool keepChanges);
 // openNamedProject for a command that talks to the server; with passwordEnv (--password-env VAR)
-// the clear password comes from that environment variable.
-void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv);
+// the clear password comes from that environment variable. Otherwise, when needsPassword, a
+// project that keeps its password in the system keyring finds it there.
+void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv,
+                       bool needsPassword = true);
 // Stops a command that talks to the server when the open project has no password, saying how to
-// give it.
+// give it (and, for a project that keeps it in the system keyring, why the keyring did not).
 void requireFtpPassword(Context& c);
 
 using Command = int (*)(Context&);

@@ -9,6 +9,9 @@
 
 #include "posts/postrecord.h"
 
+#include "project/keyring.h"
+#include "project/keyringpassword.h"
+
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/fileio.h"
@@ -20,7 +23,11 @@
 
 namespace pm::cli {
 
-void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv) {
+void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv,
+                       bool needsPassword) {
+    // --password-env wins over the keyring and the stored form. The keyring is not asked then,
+    // so the environment's password never goes into it either.
+    if (needsPassword && !passwordEnv) c.ws.keyring = &systemKeyring();
     openNamedProject(c, name, true);
     if (!passwordEnv) return;
     // The clear password from the environment, in place of the one the project's stored form
@@ -32,6 +39,7 @@ void openProjectForFtp(Context& c, const std::string& name, const std::optional<
 
 void requireFtpPassword(Context& c) {
     if (!c.ws.settings.edtPASSWORD.empty()) return;
+    if (c.ws.settings.chkKEYRING) throw UserError(missingKeptPasswordText(c.ws) + " Give it with --password-env VAR.");
     // A project file restored from the server carries no password: it is given once more.
     throw UserError(std::string(kSetupFtpMessage) + ": no FTP password is stored for project " + c.ws.project.name +
                     ". Give it with --password-env VAR, or type it once on the FTP page of the window, which "

@@ -57,7 +57,7 @@ int cmdGenerate(Context& c) {
     if (passwordEnv && !send) throw UsageError{"--password-env goes with --send"};
 
     // The change keys found in the project file are kept, as they are in the window.
-    openProjectForFtp(c, name, passwordEnv);
+    openProjectForFtp(c, name, passwordEnv, send);
     if (send) requireFtpPassword(c);
     GenerationRun run(c.ws);
     run.run(all);

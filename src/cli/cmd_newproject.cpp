@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "project/keyring.h"
 #include "project/wizard.h"
 
 #include "base/codepage.h"
@@ -90,10 +91,18 @@ int cmdNewProject(Context& c) {
     for (auto& o : ftp) o.value = c.args.option(o.flag);
     const auto passwordOption = c.args.option("--ftp-password");
     const auto passwordEnv = c.args.option("--ftp-password-env");
+    const bool keyring = c.args.flag("--keyring");
     c.args.finish();
     if (!name || name->empty()) throw UsageError{"--name NAME is required"};
     if (!folder || folder->empty()) throw UsageError{"--folder DIR is required"};
     if (passwordOption && passwordEnv) throw UsageError{"give at most one of --ftp-password and --ftp-password-env"};
+    if (keyring) {
+        // Said before anything is created, so that the password never lands in the file instead.
+        c.ws.keyring = &systemKeyring();
+        if (const std::string why = c.ws.keyring->unavailableReason(); !why.empty()) {
+            throw UserError("--keyring: the password cannot be kept in the system keyring: " + why + ".");
+        }
+    }
     // Read before anything is created, so that a missing one leaves no half-made project.
     const std::optional<std::string> password = givenPassword(c, passwordOption, passwordEnv);
 
@@ -117,6 +126,7 @@ int cmdNewProject(Context& c) {
     }
     // Typed as in the wizard, so that the stored form follows it.
     if (password) wizard.edtPASSWORDChange(codepage::fromUtf8(*password));
+    wizard.fields.chkKEYRING = keyring;
     wizard.pageProxy3Leave();
 
     printLine(c.out, "created project " + wizard.projectName());

@@ -31,7 +31,8 @@ const std::vector<CommandEntry>& commands() {
         {"new-project", cmdNewProject,
          "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password-env VAR | "
          "--ftp-password - | --ftp-password P] "
-         "[--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--force]"},
+         "[--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--keyring] "
+         "[--force]"},
         {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR]"},
         {"download-data", cmdDownloadData,
          "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR]"},
