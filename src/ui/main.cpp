@@ -4,6 +4,8 @@
 
 #include "session/workspace.h"
 
+#include "project/keyring.h"
+
 #include "base/apphome.h"
 #include "base/version.h"
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     ws.version = pm::VersionInfo::ofExecutable(exe);
     pm::ui::QtHost host(nullptr);
     ws.host = &host;
+    ws.keyring = &pm::systemKeyring();
     pm::ui::MainWindow window(ws, host, args);
     host.setParent(&window);
     window.show();

@@ -6,6 +6,7 @@
 #include "editorcommands.h"
 #include "editorspelling.h"
 #include "guard.h"
+#include "keyringoption.h"
 #include "language.h"
 #include "placement.h"
 #include "projectpage.h"
@@ -153,6 +154,12 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
 
     ftp_ = std::make_unique<CurlFtpClient>();
     binder_ = new SettingsBinder(project, ws_.settings, this);
+    keyring_ = new KeyringOption(project->findChild<QCheckBox*>(QStringLiteral("chkKEYRING")), project->keyringHint,
+                                 ws_, this);
+    connect(keyring_, &KeyringOption::passwordChanged, this, [this] {
+        binder_->load();
+        project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+    });
     connectProjectPage();
     connectBlogPage();
 
@@ -401,6 +408,7 @@ void MainWindow::refreshUploadLists() {
 void MainWindow::refreshAll() {
     refreshProjectList();
     binder_->load();
+    keyring_->refresh();
     refreshUploadLists();
     project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
     enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
@@ -472,6 +480,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     applyPlacement();
     restoreLanguage(*this, ws_);
     guarded(this, [&] { openDefaultProject(ws_); });
+    keyring_->askMissingPassword();
     refreshAll();
     // The first start leads through the creation of a project, once the window is there.
     if (ws_.firstRun) QTimer::singleShot(0, this, &MainWindow::runWizard);
@@ -505,6 +514,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::openProjectAt(int row) {
     guarded(this, [&] { openProject(ws_, row); });
+    keyring_->askMissingPassword();
     refreshAll();
 }
 

@@ -24,6 +24,7 @@ namespace pm::ui {
 
 class BlogPage;
 class EditorCommands;
+class KeyringOption;
 class ProjectPage;
 class QtHost;
 class SettingsBinder;
@@ -114,6 +115,7 @@ private:
     QtHost& host_;
     SettingsBinder* binder_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
+    KeyringOption* keyring_ = nullptr;
     std::unique_ptr<FtpClient> ftp_;  // one connection at a time, shared by the FTP commands
     bool shown_ = false;
     bool closingFromExit_ = false;

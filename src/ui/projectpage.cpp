@@ -354,6 +354,14 @@ QWidget* ProjectPage::buildFtpPage() {
     lblPASS = new QLabel(server);
     lblPASS->setObjectName(QStringLiteral("lblPASS"));
     lblPASS->setVisible(false);
+    f.check(QStringLiteral("chkKEYRING"), QStringLiteral("Keep the password in the system keyring"))
+        ->setToolTip(QStringLiteral("The FTP password is kept in the desktop's keyring (Secret Service) "
+                                    "instead of the project file"));
+    // Says why the keyring is not offered; unnamed, as its text comes from the system.
+    keyringHint = new QLabel;
+    keyringHint->setWordWrap(true);
+    keyringHint->setVisible(false);
+    f.layout()->addRow(QString(), keyringHint);
     f.text(QStringLiteral("edtFIREWALL"), QStringLiteral("Firewall:"));
     f.text(QStringLiteral("edtPORT"), QStringLiteral("Port:"));
     f.check(QStringLiteral("chkPROXY"), QStringLiteral("use proxy"));

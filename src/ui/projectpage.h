@@ -39,6 +39,7 @@ public:
     // "FTP"
     QToolButton* RxSpeedButton1;  // show or hide the password
     QLabel* lblPASS;
+    QLabel* keyringHint;  // below chkKEYRING: why the keyring is not offered
     QListWidget *lstFILESFTP, *lstIMAGES, *lstFROMFTP, *lstTEMPFROMFTP;
     QListWidget *lstCHANGED, *lstDATAFTP, *lstOTHERFILES;  // hidden
     QToolButton* RxSpeedButton3;                           // "Remove from list"
