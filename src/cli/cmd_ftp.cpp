@@ -110,7 +110,7 @@ int cmdComments(Context& c) {
     c.args.finish();
     if (post.has_value() == all) throw UsageError{"give exactly one of --post NAME and --all"};
     if (local && all) throw UsageError{"--local shows the comments of one post"};
-    openProjectForFtp(c, name, password);
+    openProjectForFtp(c, name, password, !local);
 
     // The named post is the one open in the editor and selected in the tree.
     CommentsRequest request;

@@ -4,10 +4,8 @@
 #include "project/scramble.h"
 
 #include "base/errors.h"
-#include "base/fileio.h"
 #include "base/host.h"
 #include "base/inifile.h"
-#include "base/paths.h"
 #include "base/text.h"
 
 #include <algorithm>
@@ -28,19 +26,6 @@ Keyring* reachableKeyring(const ProjectWorkspace& ws, std::string& why) {
 
 void forgetStale(KeyringState& k, const KeyringEntry& entry) { std::erase(k.stale, entry); }
 
-// A copy of the project file that a failed send left in the conf folder goes to the server at the
-// next send as it is: it must not keep a stored form the project file gave up.
-void scrubProjectCopy(const ProjectWorkspace& ws) {
-    const ProjectSettings& s = ws.settings;
-    if (!s.chkKEYRING || s.lblPASS != kNoStoredPassword || s.pathCONF.empty()) return;
-    const std::string copy = addBackslash(s.pathCONF) + ws.project.name + ".pmp";
-    if (!fileExists(copy)) return;
-    IniFile ini = IniFile::load(copy);
-    if (ini.readString(kProjectSection, "lblPASS_Caption", kNoStoredPassword) == kNoStoredPassword) return;
-    ini.write(kProjectSection, "lblPASS_Caption", kNoStoredPassword);
-    ini.saveOrReport();
-}
-
 // The option and the stored form straight into the project file, as plain writes of their two
 // keys: the password's place changes on disk at once, not at the next save.
 void writeOptionKeys(ProjectWorkspace& ws) {
@@ -49,7 +34,6 @@ void writeOptionKeys(ProjectWorkspace& ws) {
     ini.write(kProjectSection, "lblPASS_Caption", ws.settings.lblPASS);
     ini.write(kProjectSection, "chkKEYRING_Checked", ws.settings.chkKEYRING ? "True" : "False");
     ini.saveOrReport();
-    scrubProjectCopy(ws);
 }
 
 }  // namespace
@@ -124,7 +108,6 @@ void keepPasswordBeforeWrite(ProjectWorkspace& ws) {
 }
 
 void finishPasswordAfterWrite(ProjectWorkspace& ws) {
-    scrubProjectCopy(ws);
     KeyringState& k = ws.keyringState;
     if (k.stale.empty()) return;
     std::string why;

@@ -37,19 +37,17 @@ std::string missingKeptPasswordText(const ProjectWorkspace& ws);
 // keyring cannot be reached the stored form stays as it is; when it refuses, the user is told
 // and the stored form stays as well.
 void keepPasswordBeforeWrite(ProjectWorkspace& ws);
-// After the project file was written: the entries it no longer needs leave the keyring (a
-// failure is logged only: the password is safe in its new place), and a copy of the file that a
-// failed send left in the conf folder, which the next send uploads as it is, loses a stored form
-// the file gave up.
+// After the project file was written: the entries it no longer needs leave the keyring. A
+// failure is logged only: the password is safe in its new place.
 void finishPasswordAfterWrite(ProjectWorkspace& ws);
 
 // The option turned on: the known password (the field's, or else the stored form's) goes to the
 // keyring and the stored form becomes "---"; turned off: the known password (the field's, or
 // else the one the keyring gave) becomes the scrambled stored form again and its keyring entry
-// is removed. Either way the project file gets the option's key and the stored form at once (and
-// a project file copy left in the conf folder loses its stored form). Throws UserError, with the
-// option and the stored form left as they were, when no keyring can be reached or it refuses, or
-// the file cannot be written. The caller asks for the password first when none is known.
+// is removed. Either way the project file gets the option's key and the stored form at once.
+// Throws UserError, with the option and the stored form left as they were, when no keyring can be
+// reached or it refuses, or the file cannot be written. The caller asks for the password first
+// when none is known.
 void setKeepPasswordInKeyring(ProjectWorkspace& ws, bool on);
 
 // The password the option would move out of the keyring when turned off; empty when none is

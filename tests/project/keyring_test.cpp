@@ -96,9 +96,6 @@ TEST_F(KeptPasswordTest, turnedOn_thePasswordLeavesTheFileForTheKeyringAtOnce) {
     ws.settings.edtNOTE = "not saved yet";
     writeProjectStorage(ws);
     ASSERT_NE(fileText().find(form), std::string::npos);
-    // The copy a failed send left behind; the next send uploads it as it is.
-    ws.settings.pathCONF = t.dir.file("site/conf");
-    t.dir.write("site/conf/blog.pmp", fileText());
     ws.settings.edtNOTE = "changed";
 
     setKeepPasswordInKeyring(ws, true);
@@ -106,8 +103,6 @@ TEST_F(KeptPasswordTest, turnedOn_thePasswordLeavesTheFileForTheKeyringAtOnce) {
     EXPECT_EQ(fileValue("lblPASS_Caption"), "---");
     EXPECT_EQ(fileValue("chkKEYRING_Checked"), "True");
     EXPECT_EQ(fileValue("edtNOTE_Text"), "not saved yet");  // other settings wait for the save
-    EXPECT_EQ(t.dir.read("site/conf/blog.pmp").find(form), std::string::npos);
-    EXPECT_NE(t.dir.read("site/conf/blog.pmp").find("lblPASS_Caption=---"), std::string::npos);
     writeProjectStorage(ws);
     EXPECT_EQ(fileText().find(form), std::string::npos);
     EXPECT_EQ(fileText().find("s3cret"), std::string::npos);
