@@ -3,11 +3,11 @@
 #include "guard.h"
 #include "textconv.h"
 
-#include "session/session.h"
 #include "session/workspace.h"
 
 #include "project/keyring.h"
 #include "project/keyringpassword.h"
+#include "project/settingedits.h"
 
 #include <QCheckBox>
 #include <QInputDialog>

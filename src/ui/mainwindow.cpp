@@ -158,7 +158,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
                                  ws_, this);
     connect(keyring_, &KeyringOption::passwordChanged, this, [this] {
         binder_->load();
-        project->btnSENDFTP->setEnabled(!ws_.settings.edtPASSWORD.empty());
+        project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
     });
     connectProjectPage();
     connectBlogPage();

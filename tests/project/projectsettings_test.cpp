@@ -171,7 +171,9 @@ TEST(ProjectSettings, clearOnOpen_resetsExactlyTheSettingsMarkedSo) {
     EXPECT_EQ(cleared, (std::vector<std::string_view>{
                            "edtLENGHTPOST_Text", "pathIMG_Text", "lstCATEGORY_Items", "chkUSECATEGORY_Checked",
                            "lstCHANGED_Items", "chkFULLRSS_Checked", "lstREPLACE_Items", "strholderLINKS_Strings",
-                           "cmbSPELLDICT_Text", "edtNEWCATEGORY_Text", "edtREPL1_Text", "edtREPL2_Text"}));
+                           "cmbSPELLDICT_Text",
+                           // A file without the keyring's key keeps its password in the file.
+                           "chkKEYRING_Checked", "edtNEWCATEGORY_Text", "edtREPL1_Text", "edtREPL2_Text"}));
 }
 
 TEST(ProjectSettings, unstoredSettingsNeitherReachTheFileNorComeFromIt) {

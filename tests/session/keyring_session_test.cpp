@@ -6,6 +6,7 @@
 #include "project/keyring.h"
 #include "project/keyringpassword.h"
 #include "project/scramble.h"
+#include "project/settingedits.h"
 #include "project/wizard.h"
 
 #include "base/inifile.h"
