@@ -20,6 +20,10 @@
 using namespace pm;
 
 // Spell checking in the post editor, through the real window, dictionaries and mouse clicks.
+// Loading a dictionary and the background pass take well under a second on an idle machine; a
+// busy one (a parallel build, the sanitizers) may need many times that.
+constexpr int kSettleMs = 60000;
+
 class SpellingTest : public QObject {
     Q_OBJECT
 
@@ -62,7 +66,7 @@ class SpellingTest : public QObject {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
         QVERIFY(session->ws.editor.editing());
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
     }
 
     // The position of the middle of a word of the editor, in the window.
@@ -153,10 +157,10 @@ private slots:
     // closing it shows them again: the scan's state goes from block to block.
     void aCommentOpenedAboveTakesTheUnderlinesOfTheLinesBelow() {
         typeAt(3, QStringLiteral("<!--"));
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(underlined(), QStringList{});
         typeAt(4, QStringLiteral("-->"));
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(underlined(), (QStringList{"English", "the", "quick", "brown", "fox", "recieve"}));
     }
 
@@ -201,26 +205,26 @@ private slots:
         chooseDictionary(QStringLiteral("SpellDict_sk_SK"));
         QVERIFY(spelling->busy());
         chooseDictionary(QStringLiteral("SpellOff1"));
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(underlined(), QStringList{});
     }
 
     void theEditMenuSwitchesTheDictionaryAndTheProjectKeepsIt() {
         chooseDictionary(QStringLiteral("SpellDict_en_US"));
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(session->ws.spelling.speller()->name(), std::string("en_US"));
         QVERIFY(underlined().contains(QStringLiteral("ďábelské")));
         QVERIFY(!underlined().contains(QStringLiteral("English")));
         QVERIFY(underlined().contains(QStringLiteral("recieve")));
 
         chooseDictionary(QStringLiteral("SpellOff1"));
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(underlined(), QStringList{});
 
         // Back to the interface language, which the Language menu then changes.
         chooseDictionary(QStringLiteral("SpellByLanguage1"));
         chooseFromMenu(window->Options1, window->Language1, window->slovak1);
-        QTRY_VERIFY(settled());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kSettleMs);
         QCOMPARE(session->ws.spelling.speller()->name(), std::string("sk_SK"));
         QVERIFY(!underlined().contains(QStringLiteral("ďakujem")));
 
