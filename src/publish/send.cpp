@@ -1,6 +1,7 @@
 #include "publish/send.h"
 
 #include "publish/dataarchive.h"
+#include "publish/sitefiles.h"
 #include "publish/uploadops.h"
 
 #include "project/projectworkspace.h"
@@ -355,7 +356,8 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             deleteRemoteFolderContent(ws, client, *folder);
         }
 
-        // The queue goes in the connection's initial type, ASCII.
+        // The queue goes in the connection's initial type, ASCII. A page keeps its place below
+        // the main folder, so that the links between the pages hold on the server.
         const std::vector<std::string> queue = up.lstFILESFTP.toVector();
         for (std::size_t i = 0; i < queue.size(); ++i) {
             report(percentOf(i + 1, queue.size()));
@@ -366,8 +368,9 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
                 ws.log.append("Skipping " + name + ": not generated");
                 continue;
             }
-            into(s.rPATHMAIN);
-            uploadLogged(ws, client, queue[i], s.rPATHMAIN + name, name);
+            const std::string remote = queuedRemotePath(s, queue[i]);
+            into(remoteFolderOf(remote));
+            uploadLogged(ws, client, queue[i], remote, name);
         }
 
         report(0);
@@ -400,8 +403,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
 
         // After the uploads: pages deleted here go from where the queue sends pages.
         for (const std::string& page : up.lstDELETEFTP) {
-            const std::string name(baseName(page));
-            deleteRemoteCopy(ws, client, s.rPATHMAIN + name, name);
+            deleteRemoteCopy(ws, client, queuedRemotePath(s, page), baseName(page));
         }
 
         client.disconnect();

@@ -7,6 +7,8 @@
 
 #include "posts/postsworkspace.h"
 
+#include "project/wizard.h"
+
 #include "base/fileio.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,22 @@ protected:
         s.rIMGPATH = "/www/img/";
         s.edtCOMMENTS = "/comments/";
     }
+
+    // The starter site of a new project in blog/, laid out as the wizard lays it out (conf/, data/
+    // and img/ inside the main folder, the style sheets in it), with the archive folder archive ("archiv/").
+    // The server's settings stay. Not generated yet.
+    void makeStarterSite(const std::string& archive = "archiv/") {
+        ws.home.dataDirs = {POSTMILL_SOURCE_DATA};
+        ProjectWizard wizard(ws);
+        wizard.fields.edtNAMEPROJECT = "Blog";
+        wizard.fields.edtURL = "https://blog.example.org/";
+        wizard.fields.dirPATHPROJECT = t.dir.file("blog");
+        t.host.answers.push_back(Answer::Yes);  // the project file of the fixture is replaced
+        ASSERT_EQ(wizard.pageProxy2Leave(), ProjectWizard::Created::Yes);
+        s.dirPATHARCHIVES = archive;
+        s.dirLOCALCOMMENTS.clear();
+    }
+    std::string blog(const std::string& rel) const { return t.dir.file("blog/" + rel); }
 
     std::string local(const std::string& rel) const { return t.dir.file("site/" + rel); }
     std::string writeLocal(const std::string& rel, const std::string& bytes) const {

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
     ws.uploads.lstFILESFTP.pushBack(writeLocal("index.html", "<p>a</p>\r\n<p>b</p>\r\n"));
-    // A page from a subfolder lands in the remote main folder under its bare name.
+    // A page from a subfolder keeps its place below the remote main folder.
     ws.uploads.lstFILESFTP.pushBack(writeLocal("arch/2003-04.html", "month\r\n"));
     writeLocal("data/1049328060.txt", "Title\t\t\t\t\r\nbody\r\n");
     setAllFiles(ws, true);
@@ -61,10 +61,10 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
 
     send();
 
-    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"2003-04.html", "conf", "data", "img", "index.html"}));
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"arch", "conf", "data", "img", "index.html"}));
     EXPECT_EQ(server.read("www/index.html"),
               "<p>a</p>\n<p>b</p>\n");  // ASCII: the server's own line ends
-    EXPECT_EQ(server.read("www/2003-04.html"), "month\n");
+    EXPECT_EQ(server.read("www/arch/2003-04.html"), "month\n");
     EXPECT_EQ(server.read("www/data/data.zip"), zipBytes);
     EXPECT_EQ(server.names("www/conf"), (std::vector<std::string>{"Blog.pmp", "Logo.GiF", "style.css"}));
     EXPECT_EQ(server.read("www/conf/style.css"), "a {}\n");
@@ -85,9 +85,14 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
     EXPECT_FALSE(hasLocal("data/data.zip"));
     EXPECT_TRUE(ws.uploads.chkALLFILES);
 
-    std::vector<std::string> expected = {
-        "Connected",   "Starting transfer of index.html", "Transfer OK", "Starting transfer of 2003-04.html",
-        "Transfer OK", "Starting transfer of data.zip",   "Transfer OK"};
+    std::vector<std::string> expected = {"Connected",
+                                         "Starting transfer of index.html",
+                                         "Transfer OK",
+                                         "Creating remote folder /www/arch",
+                                         "Starting transfer of 2003-04.html",
+                                         "Transfer OK",
+                                         "Starting transfer of data.zip",
+                                         "Transfer OK"};
     for (const auto& f : confFiles) {
         expected.push_back("Starting transfer of " + std::string(baseName(f)));
         expected.push_back("Transfer OK");
@@ -302,7 +307,7 @@ TEST_F(SendTest, aQueuedFileThatWasNeverWrittenIsPassedOver) {
 // Pages the site check deleted here go from the remote main folder, where the queue sends pages,
 // once the uploads are done; a page the server never had is passed over.
 TEST_F(SendTest, pagesQueuedForDeletionGoFromTheServerAfterTheUploads) {
-    server.write("www/1049000000-old-title.html", "old");
+    server.write("www/archiv/1049000000-old-title.html", "old");
     server.write("www/categ-gone.html", "old");
     server.write("www/keep.html", "stays");
     ws.project.storageTarget = projectFile;
@@ -313,7 +318,9 @@ TEST_F(SendTest, pagesQueuedForDeletionGoFromTheServerAfterTheUploads) {
 
     send();
 
-    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"conf", "data", "img", "index.html", "keep.html"}));
+    EXPECT_EQ(server.names("www"),
+              (std::vector<std::string>{"archiv", "conf", "data", "img", "index.html", "keep.html"}));
+    EXPECT_TRUE(server.names("www/archiv").empty());
     const auto lines = sessionLog();
     const auto at = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) - lines.begin();
@@ -498,6 +505,28 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     EXPECT_FALSE(server.exists("www/2003-04.html"));
     EXPECT_NE(server.read("www/2003-05.html").find("May"), std::string::npos);
     EXPECT_TRUE(s.lstCHANGED.empty());
+}
+
+// Regression: every queued page went flat into the remote main folder, so with an archive folder
+// set the main page's links into it ("archiv/2003-04.html") led nowhere on the server.
+TEST_F(SendTest, pagesOfTheArchiveFolderKeepTheirPlaceSoTheMainPagesLinksHold) {
+    makeStarterSite("archiv/");
+    GenerationRun(ws).run(true);
+    send();
+
+    const std::string main = server.read("www/index.html");
+    std::vector<std::string> links;
+    for (std::size_t at = main.find("href=\"archiv/"); at != std::string::npos;
+         at = main.find("href=\"archiv/", at + 1)) {
+        const std::size_t start = at + 6;
+        links.push_back(main.substr(start, main.find_first_of("\"#", start) - start));
+    }
+    ASSERT_FALSE(links.empty()) << main;
+    for (const auto& link : links) EXPECT_TRUE(server.exists("www/" + link)) << link;
+    // A file outside the main folder keeps its place in the remote main folder.
+    ws.uploads.lstFILESFTP.pushBack(t.dir.write("elsewhere/extra.html", "x\r\n"));
+    send();
+    EXPECT_TRUE(server.exists("www/extra.html"));
 }
 
 TEST(SendTls, aSendOverExplicitTlsWithTheProjectsCaFile) {
