@@ -24,6 +24,14 @@ public:
     // Opens a text file in a text editor (the program named, or the desktop's default editor
     // when that program does not exist here).
     virtual void openInTextEditor(const std::string& program, const std::string& file) = 0;
+    // Whether to trust a server key that is not the one known for the server (an SSH host
+    // key): question tells the user what was offered, fingerprint is the key's own text
+    // ("SHA256:..."), which a command line may compare with one its user gave. The default asks
+    // question as a warning, Yes accepting.
+    virtual bool acceptServerKey(const std::string& question, const std::string& fingerprint) {
+        (void)fingerprint;
+        return ask(question, Buttons::YesNo, Tone::Warning) == Answer::Yes;
+    }
 };
 
 }  // namespace pm

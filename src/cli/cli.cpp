@@ -37,6 +37,14 @@ void CliHost::startProgram(const std::string& program, const std::vector<std::st
 
 void CliHost::openInTextEditor(const std::string&, const std::string& file) { printLine(std::cout, file); }
 
+bool CliHost::acceptServerKey(const std::string& question, const std::string& fingerprint) {
+    if (acceptedServerKey && *acceptedServerKey == fingerprint) return true;
+    printLine(std::cerr, question);
+    printLine(std::cerr, "Not accepted. After checking the fingerprint, run the command again with --accept-host-key " +
+                             fingerprint);
+    return false;
+}
+
 void printLine(std::ostream& os, std::string_view cp1250) { os << codepage::toUtf8(cp1250) << '\n'; }
 
 bool Args::flag(std::string_view name) {

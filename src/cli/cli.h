@@ -25,12 +25,16 @@ public:
     // Decides the answer to a question; the default answers No (Cancel where offered... never).
     std::function<Answer(const std::string& text, Buttons buttons)> answer;
     bool allowOpen = false;
+    // --accept-host-key: the one server key fingerprint ("SHA256:...") to trust besides the
+    // known-hosts files; without it no unknown or changed key is trusted.
+    std::optional<std::string> acceptedServerKey;
 
     Answer ask(const std::string& text, Buttons buttons, Tone tone) override;
     void showMessage(const std::string& text) override;
     void openDocument(const std::string& pathOrUrl) override;
     void startProgram(const std::string& program, const std::vector<std::string>& args) override;
     void openInTextEditor(const std::string& program, const std::string& file) override;
+    bool acceptServerKey(const std::string& question, const std::string& fingerprint) override;
 };
 
 // The arguments after the command name, with simple flag parsing.
@@ -70,6 +74,9 @@ void openNamedProject(Context& c, const std::string& name, bool keepChanges);
 // project that keeps its password in the system keyring finds it there.
 void openProjectForFtp(Context& c, const std::string& name, const std::optional<std::string>& passwordEnv,
                        bool needsPassword = true);
+// Takes --accept-host-key FINGERPRINT, which every command that talks to the server has: that SFTP
+// host key is trusted (and remembered in the project's known-hosts file).
+void takeHostKeyOption(Context& c);
 // Stops a command that talks to the server when the open project has no password, saying how to
 // give it (and, for a project that keeps it in the system keyring, why the keyring did not).
 void requireFtpPassword(Context& c);

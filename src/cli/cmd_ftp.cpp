@@ -37,8 +37,10 @@ void openProjectForFtp(Context& c, const std::string& name, const std::optional<
     c.ws.settings.edtPASSWORD = codepage::fromUtf8(value);
 }
 
+void takeHostKeyOption(Context& c) { c.host.acceptedServerKey = c.args.option("--accept-host-key"); }
+
 void requireFtpPassword(Context& c) {
-    if (!c.ws.settings.edtPASSWORD.empty()) return;
+    if (hasFtpLogin(c.ws.settings)) return;
     if (c.ws.settings.chkKEYRING) throw UserError(missingKeptPasswordText(c.ws) + " Give it with --password-env VAR.");
     // A project file restored from the server carries no password: it is given once more.
     throw UserError(std::string(kSetupFtpMessage) + ": no FTP password is stored for project " + c.ws.project.name +
@@ -58,6 +60,7 @@ void printNames(Context& c, std::string_view heading, const std::vector<std::str
 
 int cmdReadFtp(Context& c) {
     const auto password = c.args.option("--password-env");
+    takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     openProjectForFtp(c, name, password);
@@ -74,6 +77,7 @@ int cmdDownloadData(Context& c) {
     const bool keepZip = c.args.flag("--keep-zip");
     const bool deleteLocal = c.args.flag("--delete-local");
     const auto password = c.args.option("--password-env");
+    takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (unzip && keepZip) throw UsageError{"give at most one of --unzip and --keep-zip"};
@@ -90,6 +94,7 @@ int cmdDownloadData(Context& c) {
 int cmdDownloadConf(Context& c) {
     const bool deleteLocal = c.args.flag("--delete-local");
     const auto password = c.args.option("--password-env");
+    takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     openProjectForFtp(c, name, password);
@@ -106,6 +111,7 @@ int cmdComments(Context& c) {
     const bool all = c.args.flag("--all");
     const bool local = c.args.flag("--local");
     const auto password = c.args.option("--password-env");
+    takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (post.has_value() == all) throw UsageError{"give exactly one of --post NAME and --all"};

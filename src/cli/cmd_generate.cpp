@@ -51,10 +51,13 @@ int cmdGenerate(Context& c) {
     const bool open = c.args.flag("--open");
     const bool send = c.args.flag("--send");
     const auto passwordEnv = c.args.option("--password-env");
+    takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
     c.args.finish();
     if (all == changed) throw UsageError{"give exactly one of --all and --changed"};
-    if (passwordEnv && !send) throw UsageError{"--password-env goes with --send"};
+    if ((passwordEnv || c.host.acceptedServerKey) && !send) {
+        throw UsageError{"--password-env and --accept-host-key go with --send"};
+    }
 
     // The change keys found in the project file are kept, as they are in the window.
     openProjectForFtp(c, name, passwordEnv, send);

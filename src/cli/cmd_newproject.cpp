@@ -7,8 +7,10 @@
 #include "base/errors.h"
 #include "base/fileio.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <ostream>
 
 #if __has_include(<termios.h>)
@@ -89,6 +91,10 @@ int cmdNewProject(Context& c) {
         {"--remote-conf", &WizardFields::rCONFPATH, {}},     {"--remote-img", &WizardFields::rIMGPATH, {}},
     };
     for (auto& o : ftp) o.value = c.args.option(o.flag);
+    const auto protocol = c.args.option("--protocol");
+    const auto connections = c.args.option("--connections");
+    const auto sshKey = c.args.option("--ssh-key");
+    const auto knownHosts = c.args.option("--known-hosts");
     const auto passwordOption = c.args.option("--ftp-password");
     const auto passwordEnv = c.args.option("--ftp-password-env");
     const bool keyring = c.args.flag("--keyring");
@@ -103,6 +109,21 @@ int cmdNewProject(Context& c) {
             throw UserError("--keyring: the password cannot be kept in the system keyring: " + why + ".");
         }
     }
+    int protocolIndex = 0;
+    if (protocol) {
+        const std::string_view names[] = {"ftp", "ftps", "sftp"};
+        const auto* it = std::find(std::begin(names), std::end(names), *protocol);
+        if (it == std::end(names)) throw UsageError{"--protocol is one of ftp, ftps and sftp"};
+        protocolIndex = static_cast<int>(it - std::begin(names));
+    }
+    if (connections &&
+        (connections->empty() || connections->size() > 2 ||
+         !std::all_of(connections->begin(), connections->end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ||
+         std::stoi(*connections) < 1 || std::stoi(*connections) > 16)) {
+        throw UsageError{"--connections is a whole number from 1 to 16"};
+    }
+    if ((sshKey || knownHosts) && protocolIndex != 2)
+        throw UsageError{"--ssh-key and --known-hosts go with --protocol sftp"};
     // Read before anything is created, so that a missing one leaves no half-made project.
     const std::optional<std::string> password = givenPassword(c, passwordOption, passwordEnv);
 
@@ -121,6 +142,12 @@ int cmdNewProject(Context& c) {
 
     if (wizard.pageProxy2Leave() != ProjectWizard::Created::Yes) throw UserError("No project was created.");
     wizard.pageProxy3Enter();
+    if (protocol) wizard.fields.rgPROTOCOL = protocolIndex;
+    // SFTP listens on port 22 unless told otherwise.
+    if (protocolIndex == 2) wizard.fields.edtPORT = "22";
+    if (connections) wizard.fields.edtCONNECTIONS = *connections;
+    if (sshKey) wizard.fields.edtSSHKEY = codepage::fromUtf8(*sshKey);
+    if (knownHosts) wizard.fields.edtKNOWNHOSTS = codepage::fromUtf8(*knownHosts);
     for (const auto& o : ftp) {
         if (o.value) wizard.fields.*o.field = codepage::fromUtf8(*o.value);
     }
@@ -132,7 +159,10 @@ int cmdNewProject(Context& c) {
     printLine(c.out, "created project " + wizard.projectName());
     printLine(c.out, "project file " + wizard.projectFile());
     printLine(c.out, "folder " + wizard.fields.dirPATHPROJECT);
-    printLine(c.out, "ftp " + wizard.fields.edtUSER + "@" + wizard.fields.edtFTPADDRESS + ":" + wizard.fields.edtPORT);
+    static const char* const schemes[] = {"ftp", "ftps", "sftp"};
+    printLine(c.out, std::string(schemes[wizard.fields.rgPROTOCOL]) + " " + wizard.fields.edtUSER + "@" +
+                         wizard.fields.edtFTPADDRESS + ":" + wizard.fields.edtPORT + ", " +
+                         wizard.fields.edtCONNECTIONS + " connections");
     return 0;
 }
 

@@ -25,19 +25,22 @@ const std::vector<CommandEntry>& commands() {
         {"exif", cmdExif, "exif FILE [--raw]"},
         {"index", cmdIndex, "index PROJECT"},
         {"generate", cmdGenerate,
-         "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR]]"},
+         "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR] "
+         "[--accept-host-key FP]]"},
         {"calendar", cmdCalendar, "calendar PROJECT [FILE]"},
         {"check", cmdCheck, "check PROJECT [--delete-stale]"},
         {"new-project", cmdNewProject,
          "new-project --name NAME --folder DIR [--url URL] [--ftp-address A] [--ftp-user U] [--ftp-password-env VAR | "
-         "--ftp-password - | --ftp-password P] "
-         "[--firewall F] [--port N] [--remote-main R] [--remote-data R] [--remote-conf R] [--remote-img R] [--keyring] "
-         "[--force]"},
-        {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR]"},
+         "--ftp-password - | --ftp-password P] [--protocol (ftp|ftps|sftp)] [--connections N] "
+         "[--ssh-key FILE] [--known-hosts FILE] [--firewall F] [--port N] [--remote-main R] [--remote-data R] "
+         "[--remote-conf R] [--remote-img R] [--keyring] [--force]"},
+        {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR] [--accept-host-key FP]"},
         {"download-data", cmdDownloadData,
-         "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR]"},
-        {"download-conf", cmdDownloadConf, "download-conf PROJECT [--delete-local] [--password-env VAR]"},
-        {"comments", cmdComments, "comments PROJECT (--post NAME [--local] | --all) [--password-env VAR]"},
+         "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR] [--accept-host-key FP]"},
+        {"download-conf", cmdDownloadConf,
+         "download-conf PROJECT [--delete-local] [--password-env VAR] [--accept-host-key FP]"},
+        {"comments", cmdComments,
+         "comments PROJECT (--post NAME [--local] | --all) [--password-env VAR] [--accept-host-key FP]"},
         {"serve", cmdServe, "serve PROJECT [--port N] [--no-open]"},
         {"spell", cmdSpell, "spell PROJECT [--post NAME] [--dictionary NAME]"},
         {"dictionaries", cmdDictionaries, "dictionaries"},

@@ -114,6 +114,10 @@ std::vector<SettingDescriptor> makeDescriptors() {
         {"chkIMGTHUMB_Checked", K::Flag, &P::chkIMGTHUMB, false},
         {"edtTHUMBWIDTH_Text", K::Number, &P::edtTHUMBWIDTH, false},
         {"chkKEYRING_Checked", K::Flag, &P::chkKEYRING, true},
+        {"rgPROTOCOL_ItemIndex", K::Index, &P::rgPROTOCOL, false},
+        {"edtCONNECTIONS_Text", K::Number, &P::edtCONNECTIONS, false},
+        {"edtSSHKEY_Text", K::Text, &P::edtSSHKEY, false},
+        {"edtKNOWNHOSTS_Text", K::Text, &P::edtKNOWNHOSTS, false},
     };
 }
 
@@ -222,11 +226,21 @@ void describeValue(std::vector<std::string>& out, const std::string& key, const 
 
 void readProjectSettings(const IniFile& ini, ProjectSettings& s) {
     forEachSetting(s, [&ini](const SettingDescriptor& d, auto& field) { readValue(ini, d, field); });
+    // A file from before the transfer settings behaves as it did then, whatever the project open
+    // before had: FTP over TLS by its check box, one connection, password login, the default
+    // known-hosts file.
+    const auto missing = [&ini](std::string_view key) { return !ini.hasKey(kProjectSection, key); };
+    if (missing("rgPROTOCOL_ItemIndex")) s.rgPROTOCOL = s.chkFTPTLS ? 1 : 0;
+    if (missing("edtCONNECTIONS_Text")) s.edtCONNECTIONS = ProjectSettings{}.edtCONNECTIONS;
+    if (missing("edtSSHKEY_Text")) s.edtSSHKEY.clear();
+    if (missing("edtKNOWNHOSTS_Text")) s.edtKNOWNHOSTS.clear();
 }
 
 void writeProjectSettings(IniFile& ini, const ProjectSettings& s, const WindowPlacement& placement) {
     storage::writePlacement(ini, kProjectSection, placement);
     forEachSetting(s, [&ini](const SettingDescriptor& d, const auto& field) { writeValue(ini, d, field); });
+    // What an older reader, which knows only the check box, makes of the protocol.
+    storage::writeFlag(ini, kProjectSection, "chkFTPTLS_Checked", s.rgPROTOCOL == 1);
 }
 
 void encodeReplaceList(std::vector<std::string>& items) {

@@ -93,6 +93,7 @@ struct ProjectSettings {
     // Added keys, ignored by older readers: FTP data connections in passive mode (for users
     // behind NAT) and FTP over explicit TLS with certificate checks.
     bool chkPASSIVE = false;
+    // Written as rgPROTOCOL == 1 for older readers; read only where rgPROTOCOL is missing.
     bool chkFTPTLS = false;
     std::string edtCAFILE;  // extra certificate authority file for TLS; empty for the system's
     // Added key: the spelling dictionary of the post editor ("cs_CZ"), "none" for no checking,
@@ -106,6 +107,14 @@ struct ProjectSettings {
     // Added key: the FTP password lives in the system keyring and the file holds no stored form.
     // Cleared on open, so that a file without the key keeps its password in the file.
     bool chkKEYRING = false;
+    // Added keys: the protocol (0 FTP, 1 FTP with explicit TLS, 2 SFTP; a file without the key
+    // takes chkFTPTLS), the connections a send uses at once (a file without the key: 1), the
+    // SFTP private key file (empty: password login) and the project's own known-hosts file
+    // (empty: the project file's name with ".known_hosts" in the application's conf folder).
+    int rgPROTOCOL = 0;
+    std::string edtCONNECTIONS = "1";
+    std::string edtSSHKEY;
+    std::string edtKNOWNHOSTS;
 
     // Not stored: they keep their values only while the program runs.
     std::string edtSEPARATOR = "-";

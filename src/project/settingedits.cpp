@@ -20,6 +20,13 @@ std::vector<std::string_view> applySettingEdit(ProjectWorkspace& ws, std::string
         setPassword(ws, s.edtPASSWORD);
         return {"lblPASS"};
     }
+    if (control == "rgPROTOCOL") {
+        // A port left at the other protocol's usual one follows the protocol.
+        const bool sftp = s.rgPROTOCOL == 2;
+        if (s.edtPORT != (sftp ? "21" : "22")) return {};
+        s.edtPORT = sftp ? "22" : "21";
+        return {"edtPORT"};
+    }
     if (control == "edtREPL1" || control == "edtREPL2") {
         if (containsForbiddenCaret(control == "edtREPL1" ? s.edtREPL1 : s.edtREPL2)) {
             ws.ui().showMessage(forbiddenCaretMessage());
@@ -40,6 +47,8 @@ void setPassword(ProjectWorkspace& ws, const std::string& clear) {
     if (!clear.empty() && !ws.settings.chkKEYRING) ws.settings.lblPASS = scramblePassword(clear, ws.app.scramble);
 }
 
-bool sendEnabled(const ProjectSettings& s) noexcept { return !s.edtPASSWORD.empty(); }
+bool sendEnabled(const ProjectSettings& s) noexcept {
+    return !s.edtPASSWORD.empty() || (s.rgPROTOCOL == 2 && !s.edtSSHKEY.empty());
+}
 
 }  // namespace pm

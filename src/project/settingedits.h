@@ -14,6 +14,7 @@ struct ProjectWorkspace;
 // - any edit counts as a change of the open project's settings (noteSettingsChanged);
 // - ticking chkLISTARCH ("All links") sets edtARCH to "0";
 // - a changed edtPASSWORD refreshes its stored form (setPassword);
+// - choosing SFTP (rgPROTOCOL) while edtPORT is FTP's 21 makes it 22, and back;
 // - "^" typed into edtREPL1 or edtREPL2 is pointed out through the host; the text stays.
 // Returns the other controls whose settings changed with it, for the window to show again.
 std::vector<std::string_view> applySettingEdit(ProjectWorkspace& ws, std::string_view control);
@@ -26,7 +27,8 @@ void noteSettingsChanged(ProjectWorkspace& ws);
 // unless the project keeps it in the keyring (chkKEYRING).
 void setPassword(ProjectWorkspace& ws, const std::string& clear);
 
-// "Send to FTP" can be used only once a password is there.
+// "Send to FTP" can be used only once a password is there, or over SFTP a key file (whose
+// passphrase, if it has one, is the password).
 bool sendEnabled(const ProjectSettings& s) noexcept;
 
 }  // namespace pm

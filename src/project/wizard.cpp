@@ -221,6 +221,7 @@ ProjectWizard::Created ProjectWizard::pageProxy2Leave() {
     for (const StarterLanguage l : {StarterLanguage::English, StarterLanguage::Czech, StarterLanguage::Slovak}) {
         if (s.edtAUTHOR == starterSite(l).edtAUTHOR) s.edtAUTHOR = site.edtAUTHOR;
     }
+    s.edtCONNECTIONS = fields.edtCONNECTIONS;
 
     createFolder(ws_.home.confFolder());
     ws_.project.storageTarget = file;
@@ -241,6 +242,12 @@ void ProjectWizard::pageProxy3Enter() {
     fields.lblPASS = ini.readString(kProjectSection, "lblPASS_Caption");
     fields.edtFIREWALL = ini.readString(kProjectSection, "edtFIREWALL_Text");
     fields.edtPORT = ini.readString(kProjectSection, "edtPORT_Text");
+    // The account's protocol and key go with it; a file without the protocol says it with the
+    // TLS check box.
+    ProjectSettings account;
+    readProjectSettings(ini, account);
+    fields.rgPROTOCOL = account.rgPROTOCOL;
+    fields.edtSSHKEY = account.edtSSHKEY;
     // The visible password always matches the stored form that will be written.
     fields.edtPASSWORD =
         fields.lblPASS != kNoStoredPassword ? unscramblePassword(fields.lblPASS, ws_.app.scramble) : std::string();
@@ -260,6 +267,9 @@ void ProjectWizard::pageProxy3Leave() {
         {"rDATAPATH_Text", &fields.rDATAPATH},
         {"rCONFPATH_Text", &fields.rCONFPATH},
         {"rIMGPATH_Text", &fields.rIMGPATH},
+        {"edtCONNECTIONS_Text", &fields.edtCONNECTIONS},
+        {"edtSSHKEY_Text", &fields.edtSSHKEY},
+        {"edtKNOWNHOSTS_Text", &fields.edtKNOWNHOSTS},
     };
     for (const auto& [key, value] : keys) ini.write(kProjectSection, key, *value);
     if (fields.chkKEYRING) {
@@ -272,6 +282,8 @@ void ProjectWizard::pageProxy3Leave() {
         ini.write(kProjectSection, "lblPASS_Caption", kNoStoredPassword);
         ini.write(kProjectSection, "chkKEYRING_Checked", "True");
     }
+    ini.write(kProjectSection, "rgPROTOCOL_ItemIndex", std::to_string(fields.rgPROTOCOL));
+    ini.write(kProjectSection, "chkFTPTLS_Checked", fields.rgPROTOCOL == 1 ? "True" : "False");
     ini.saveOrReport();
 }
 

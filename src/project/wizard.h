@@ -29,6 +29,11 @@ struct WizardFields {
     std::string rIMGPATH = "/img/";
     std::string lblPASS = "---";  // the stored form of the password
     bool chkKEYRING = false;      // the password goes to the keyring instead of the file
+    // Not on the window's page; the command line's new-project sets them. A new project sends
+    // over four connections.
+    int rgPROTOCOL = 0;
+    std::string edtCONNECTIONS = "4";
+    std::string edtSSHKEY, edtKNOWNHOSTS;
 };
 
 // The language of the wizard's texts and of the starter site it makes: the interface language.

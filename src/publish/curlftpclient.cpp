@@ -1,5 +1,8 @@
 #include "publish/curlftpclient.h"
 
+#include "publish/hostkeys.h"
+
+#include "base/fileio.h"
 #include "base/paths.h"
 #include "base/text.h"
 
@@ -16,7 +19,10 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace pm {
@@ -128,19 +134,41 @@ long seconds(std::chrono::milliseconds ms) {
 
 struct SList {
     curl_slist* list = nullptr;
-    explicit SList(const std::string& line) { list = curl_slist_append(nullptr, line.c_str()); }
+    SList() = default;
+    explicit SList(const std::string& line) { append(line); }
     ~SList() { curl_slist_free_all(list); }
     SList(const SList&) = delete;
     SList& operator=(const SList&) = delete;
+    void append(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
 };
+
+// A path as libcurl's SFTP commands read it: in double quotes, with " and \ escaped.
+std::string sftpQuoted(std::string_view path) {
+    std::string out = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// How often the transfer loop looks at its transfers when no socket woke it: libcurl 7.88 does
+// not always watch the socket it waits for (a passive data connection being opened), so a long
+// wait here would stall every such transfer.
+constexpr int kPollMs = 5;
 
 }  // namespace
 
 struct CurlFtpClient::Impl {
     CURL* curl = nullptr;
+    // The connection lives in the multi handle's cache between operations; each operation is
+    // driven by this client's own loop, which abort() can wake.
+    CURLM* multi = nullptr;
+    std::mutex multiMutex;  // guards multi against abort() from another thread
     FtpAccount account;
     FtpOptions options;
-    std::string baseUrl;  // "ftp://host:port"
+    std::string baseUrl;  // "ftp://host:port" or "sftp://host:port"
     std::string loginUser;
     std::string cwd;
     TransferType type = TransferType::Ascii;
@@ -151,17 +179,26 @@ struct CurlFtpClient::Impl {
     Trace trace;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
+    // The sockets libcurl opened for this client and has not closed: abort() shuts them down, so
+    // that nothing waits on a server that no longer answers.
+    std::mutex socketsMutex;
+    std::set<curl_socket_t> sockets;
+
     // What the running operation is about (a folder or a remote path), for its messages.
     std::string subject;
     std::chrono::steady_clock::time_point startedAt;
     std::uint64_t moved = 0;  // bytes of the running transfer so far
     bool timedOut = false;
 
-    // The reply to the last command sent, line by line.
+    // The reply to the last command sent, line by line (FTP).
     std::vector<std::string> reply;
     bool replyComplete = false;
-    // An exception thrown inside a libcurl callback, passed on after curl_easy_perform.
+    // An exception thrown inside a libcurl callback, passed on after the transfer.
     std::exception_ptr callbackError;
+
+    // SFTP: why the host key was refused; whether the user accepted one during this connect.
+    std::string hostKeyRefusal;
+    bool hostKeyAccepted = false;
 
     // The running transfer.
     const Progress* progress = nullptr;
@@ -177,9 +214,16 @@ struct CurlFtpClient::Impl {
     std::vector<char> buffer;  // file bytes read for an ASCII upload
     std::string converted;     // received bytes with CR LF restored, ASCII downloads
     NameListReader* names = nullptr;
+    bool discardBody = false;  // a listing made only to see that the folder exists
     std::string caFileNative;
+    std::string keyFileNative;
+    std::string publicKeyNative;
 
     ~Impl() { closeHandle(); }
+
+    bool sftp() const noexcept { return options.protocol == FtpProtocol::Sftp; }
+    // FTP transfers convert line ends in ASCII mode; SFTP has no text mode.
+    bool asciiMode() const noexcept { return type == TransferType::Ascii && !sftp(); }
 
     // STOR of what in holds, size bytes when known.
     void store(std::istream& in, std::optional<std::uint64_t> size, const std::string& target,
@@ -187,9 +231,16 @@ struct CurlFtpClient::Impl {
 
     void closeHandle() noexcept {
         if (curl != nullptr) {
-            curl_easy_cleanup(curl);  // sends QUIT on a live connection
+            curl_easy_cleanup(curl);
             curl = nullptr;
         }
+        CURLM* old = nullptr;
+        {
+            std::lock_guard lock(multiMutex);
+            std::swap(old, multi);
+        }
+        // Closes the cached connection: FTP sends QUIT, SFTP ends the session.
+        if (old != nullptr) curl_multi_cleanup(old);
     }
 
     void emitTrace(const std::string& line) noexcept {
@@ -212,6 +263,10 @@ struct CurlFtpClient::Impl {
         if (!connected || curl == nullptr) throw FtpError(op, "Not connected");
     }
 
+    void requireFtp(FtpOperation op, std::string_view what) const {
+        if (sftp()) throw FtpError(op, std::string(what) + " is not available over SFTP");
+    }
+
     static void checkName(FtpOperation op, std::string_view name, std::string_view what) {
         if (name.empty()) throw FtpError(op, "No " + std::string(what) + " given");
         if (!isSafeFtpName(name)) {
@@ -220,13 +275,21 @@ struct CurlFtpClient::Impl {
         }
     }
 
+    // SFTP URLs name the home folder "/~"; a relative path starts there, as it does after an
+    // FTP login.
+    std::string rootUrl() const { return sftp() ? baseUrl + "/~/" : baseUrl + "/"; }
+
     std::string folderUrl(const std::string& folder) const {
-        if (folder.empty()) return baseUrl + "/";
-        if (folder == "/") return baseUrl + "//";
-        return baseUrl + "/" + escapePath(folder) + "/";
+        if (folder.empty()) return rootUrl();
+        if (folder == "/") return baseUrl + (sftp() ? "/" : "//");
+        if (sftp() && folder.front() == '/') return baseUrl + escapePath(folder) + "/";
+        return rootUrl() + escapePath(folder) + "/";
     }
 
-    std::string fileUrl(const std::string& path) const { return baseUrl + "/" + escapePath(path); }
+    std::string fileUrl(const std::string& path) const {
+        if (sftp() && !path.empty() && path.front() == '/') return baseUrl + escapePath(path);
+        return rootUrl() + escapePath(path);
+    }
 
     template <typename T>
     void set(CURLoption option, T value) {
@@ -245,6 +308,7 @@ struct CurlFtpClient::Impl {
         source = nullptr;
         sink = nullptr;
         names = nullptr;
+        discardBody = false;
         pendingCr = false;
         reportedDone = reportedTotal = ~std::uint64_t{0};
         moved = 0;
@@ -253,11 +317,10 @@ struct CurlFtpClient::Impl {
         subject.clear();
 
         set(CURLOPT_URL, url.c_str());
-        set(CURLOPT_PROTOCOLS_STR, "ftp");
+        set(CURLOPT_PROTOCOLS_STR, sftp() ? "sftp" : "ftp");
         set(CURLOPT_PROXY, "");  // ignore ftp_proxy and all_proxy of the environment
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_USERNAME, loginUser.c_str());
-        set(CURLOPT_PASSWORD, account.password.c_str());
         set(CURLOPT_ERRORBUFFER, errorBuffer);
         // The debug callback sees the commands and replies; without it libcurl prints nothing.
         set(CURLOPT_VERBOSE, 1L);
@@ -266,19 +329,28 @@ struct CurlFtpClient::Impl {
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         set(CURLOPT_XFERINFODATA, this);
+        set(CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+        set(CURLOPT_OPENSOCKETDATA, this);
+        set(CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
+        set(CURLOPT_CLOSESOCKETDATA, this);
 
         const long timeoutMs = static_cast<long>(options.timeout.count());
         set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
         set(CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(options.timeout));
-        set(CURLOPT_ACCEPTTIMEOUT_MS, timeoutMs);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, seconds(options.timeout));
         set(CURLOPT_TCP_KEEPALIVE, 1L);
-        // Keep the one control connection however long the caller pauses between operations.
+        // Keep the one connection however long the caller pauses between operations.
         set(CURLOPT_MAXAGE_CONN, 7L * 24 * 3600);
-
-        set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         set(CURLOPT_PATH_AS_IS, 1L);  // ".." goes to the server, as CWD would send it
+
+        if (sftp()) {
+            prepareSftp();
+            return;
+        }
+        set(CURLOPT_PASSWORD, account.password.c_str());
+        set(CURLOPT_ACCEPTTIMEOUT_MS, timeoutMs);
+        set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         set(CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
         set(CURLOPT_TRANSFERTEXT, type == TransferType::Ascii ? 1L : 0L);
         if (options.passive) {
@@ -287,7 +359,7 @@ struct CurlFtpClient::Impl {
             set(CURLOPT_FTPPORT, "-");
             set(CURLOPT_FTP_USE_EPRT, 0L);  // PORT, which every server knows
         }
-        if (options.explicitTls) {
+        if (options.protocol == FtpProtocol::Ftps) {
             set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
             set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
             set(CURLOPT_SSL_VERIFYPEER, options.verifyCertificate ? 1L : 0L);
@@ -299,7 +371,69 @@ struct CurlFtpClient::Impl {
         }
     }
 
-    CURLcode perform() { return curl_easy_perform(curl); }
+    void prepareSftp() {
+        set(CURLOPT_SSH_HOSTKEYFUNCTION, &Impl::onHostKey);
+        set(CURLOPT_SSH_HOSTKEYDATA, this);
+        if (options.sshKeyFile.empty()) {
+            set(CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            set(CURLOPT_PASSWORD, account.password.c_str());
+            return;
+        }
+        // The password field holds the key's passphrase, which never goes to the server.
+        set(CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+        keyFileNative = toFsPath(options.sshKeyFile).string();
+        std::error_code ec;
+        publicKeyNative = std::filesystem::exists(keyFileNative + ".pub", ec) ? keyFileNative + ".pub" : "";
+        set(CURLOPT_SSH_PRIVATE_KEYFILE, keyFileNative.c_str());
+        // Empty: libssh2 derives the public key from the private one.
+        set(CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyNative.c_str());
+        set(CURLOPT_KEYPASSWD, account.password.c_str());
+    }
+
+    CURLM* ensureMulti() {
+        std::lock_guard lock(multiMutex);
+        if (multi == nullptr) multi = curl_multi_init();
+        return multi;
+    }
+
+    // Drives the prepared operation to its end on this client's own loop. A stop wakes the loop;
+    // a handle removed before its transfer ended closes its connection without a goodbye.
+    CURLcode perform() {
+        CURLM* m = ensureMulti();
+        if (m == nullptr) return CURLE_OUT_OF_MEMORY;
+        if (curl_multi_add_handle(m, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(m, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            bool done = false;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) {
+                    result = msg->data.result;
+                    done = true;
+                }
+            }
+            if (done) break;
+            if (abortRequested.load()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (overLimit()) {
+                timedOut = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
+        }
+        curl_multi_remove_handle(m, curl);
+        return result;
+    }
+
+    bool overLimit() const { return std::chrono::steady_clock::now() - startedAt > operationLimit(); }
 
     // What the running operation is, as a message names it.
     std::string describe(FtpOperation op) const {
@@ -319,6 +453,8 @@ struct CurlFtpClient::Impl {
                 return "The upload to " + path;
             case FtpOperation::Download:
                 return "The download of " + path;
+            case FtpOperation::Rename:
+                return "The rename of " + path;
             case FtpOperation::Command:
                 return "The command " + path;
         }
@@ -331,14 +467,52 @@ struct CurlFtpClient::Impl {
         return 2 * options.timeout + perByte;
     }
 
-    // Turns a failed perform into the exception the caller sees.
+    // Failures of the connection itself: another connection may well do better.
+    static bool droppedConnection(CURLcode rc) {
+        switch (rc) {
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_SEND_ERROR:
+            case CURLE_RECV_ERROR:
+            case CURLE_GOT_NOTHING:
+            case CURLE_PARTIAL_FILE:
+            case CURLE_OPERATION_TIMEDOUT:
+            case CURLE_FTP_ACCEPT_FAILED:
+            case CURLE_FTP_ACCEPT_TIMEOUT:
+            case CURLE_FTP_CANT_GET_HOST:
+            case CURLE_WEIRD_SERVER_REPLY:
+            case CURLE_SSH:
+            case CURLE_AGAIN:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The error an SFTP server's refusal gives: its status as libcurl names it.
+    static int sftpRefusalCode(CURLcode rc) {
+        switch (rc) {
+            case CURLE_REMOTE_FILE_NOT_FOUND:
+            case CURLE_REMOTE_ACCESS_DENIED:
+            case CURLE_QUOTE_ERROR:
+            case CURLE_UPLOAD_FAILED:
+            case CURLE_REMOTE_FILE_EXISTS:
+                return 550;
+            case CURLE_REMOTE_DISK_FULL:
+                return 552;
+            default:
+                return 0;
+        }
+    }
+
+    // Turns a failed transfer into the exception the caller sees.
     [[noreturn]] void fail(FtpOperation op, CURLcode rc) {
         if (callbackError) {
             const std::exception_ptr error = callbackError;
             callbackError = nullptr;
             std::rethrow_exception(error);
         }
-        if (rc == CURLE_ABORTED_BY_CALLBACK && abortRequested.load()) {
+        // A stop shuts the sockets down, so the transfer may end with their error first.
+        if (abortRequested.load()) {
             closeConnection();
             throw FtpError(op, "Aborted");
         }
@@ -349,7 +523,10 @@ struct CurlFtpClient::Impl {
             error.emplace(op, printable(describe(op) + " timed out: " + std::to_string(moved) + " bytes in " +
                                         std::to_string(took.count()) + " s"));
         }
-        if (!error && replyComplete && !reply.empty()) {
+        if (!error && rc == CURLE_PEER_FAILED_VERIFICATION && !hostKeyRefusal.empty()) {
+            error.emplace(FtpOperation::Connect, printable(hostKeyRefusal));
+        }
+        if (!error && !sftp() && replyComplete && !reply.empty()) {
             const int code = replyCodeOf(reply.back());
             if (code >= 400) {
                 std::string message = reply.back();
@@ -357,6 +534,7 @@ struct CurlFtpClient::Impl {
                     message += " (remote folder " + inQuotes(subject) + ")";
                 }
                 error.emplace(op, printable(message), code);
+                error->setTransient(code < 500);
             }
         }
         if (!error) {
@@ -367,7 +545,12 @@ struct CurlFtpClient::Impl {
                 message = curl_easy_strerror(rc);
             }
             if (rc == CURLE_OPERATION_TIMEDOUT) message = describe(op) + " timed out (" + message + ")";
-            error.emplace(op, printable(message));
+            const int code = sftp() ? sftpRefusalCode(rc) : 0;
+            if (code != 0 && (op == FtpOperation::ChangeDir || op == FtpOperation::MakeDir)) {
+                message += " (remote folder " + inQuotes(subject) + ")";
+            }
+            error.emplace(op, printable(message), code);
+            error->setTransient(droppedConnection(rc));
         }
         if (op == FtpOperation::Connect) closeHandle();
         throw *error;
@@ -388,9 +571,67 @@ struct CurlFtpClient::Impl {
         (*progress)(done, total);
     }
 
+    static curl_socket_t onOpenSocket(void* userp, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<Impl*>(userp);
+        const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd == CURL_SOCKET_BAD) return fd;
+        std::lock_guard lock(self->socketsMutex);
+        self->sockets.insert(fd);
+        return fd;
+    }
+
+    static int onCloseSocket(void* userp, curl_socket_t fd) {
+        auto* self = static_cast<Impl*>(userp);
+        {
+            std::lock_guard lock(self->socketsMutex);
+            self->sockets.erase(fd);
+        }
+        return ::close(fd);
+    }
+
+    // Any thread: every open socket stops, so that neither a transfer nor a goodbye waits on it.
+    void shutDownSockets() noexcept {
+        std::lock_guard lock(socketsMutex);
+        for (const curl_socket_t fd : sockets) ::shutdown(fd, SHUT_RDWR);
+    }
+
+    static int onHostKey(void* userp, int, const char* key, size_t length) {
+        auto* self = static_cast<Impl*>(userp);
+        try {
+            return self->checkHostKey(std::string_view(key, length)) ? CURLKHMATCH_OK : CURLKHMATCH_MISMATCH;
+        } catch (...) {
+            self->callbackError = std::current_exception();
+            return CURLKHMATCH_MISMATCH;
+        }
+    }
+
+    bool checkHostKey(std::string_view key) {
+        const HostKeyMatch match = matchHostKey(options.knownHostsFiles, account.server, account.port, key);
+        if (match == HostKeyMatch::Known) return true;
+        HostKeyPrompt prompt;
+        prompt.host = knownHostName(account.server, account.port);
+        prompt.keyType = hostKeyType(key);
+        prompt.fingerprint = hostKeyFingerprint(key);
+        prompt.changed = match == HostKeyMatch::Changed;
+        if (options.approveHostKey && options.approveHostKey(prompt)) {
+            if (!options.acceptedHostKeysFile.empty()) {
+                recordHostKey(options.acceptedHostKeysFile, account.server, account.port, key);
+            }
+            hostKeyAccepted = true;
+            return true;
+        }
+        hostKeyRefusal = (prompt.changed ? "The host key of " + prompt.host +
+                                               " has changed: it is not the key known for this server. "
+                                         : "The host key of " + prompt.host + " is not known. ") +
+                         "The server offers the " + prompt.keyType + " key " + prompt.fingerprint +
+                         "; it was not accepted, and nothing was sent.";
+        return false;
+    }
+
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
         auto* self = static_cast<Impl*>(userp);
         const std::string_view text(data, size);
+        if (self->sftp()) return 0;  // no command lines to trace
         if (type == CURLINFO_HEADER_OUT) {
             self->reply.clear();
             self->replyComplete = false;
@@ -423,7 +664,7 @@ struct CurlFtpClient::Impl {
         if (self->abortRequested.load()) return 1;
         self->moved = std::max({self->uploadDone, static_cast<std::uint64_t>(std::max<curl_off_t>(dlnow, 0)),
                                 static_cast<std::uint64_t>(std::max<curl_off_t>(ulnow, 0))});
-        if (std::chrono::steady_clock::now() - self->startedAt > self->operationLimit()) {
+        if (self->overLimit()) {
             self->timedOut = true;
             return 1;
         }
@@ -440,7 +681,6 @@ struct CurlFtpClient::Impl {
         }
         return 0;
     }
-
     // ASCII uploads: libcurl turns every LF into CR LF, so a CR LF of the file goes in as LF.
     size_t readAscii(char* out, size_t capacity) {
         if (capacity < 2) return CURL_READFUNC_ABORT;
@@ -485,7 +725,7 @@ struct CurlFtpClient::Impl {
     static size_t onRead(char* out, size_t size, size_t count, void* userp) {
         auto* self = static_cast<Impl*>(userp);
         const size_t capacity = size * count;
-        if (self->type == TransferType::Ascii) return self->readAscii(out, capacity);
+        if (self->asciiMode()) return self->readAscii(out, capacity);
         self->source->read(out, static_cast<std::streamsize>(capacity));
         const auto got = static_cast<size_t>(self->source->gcount());
         if (self->source->bad()) return self->readFailed();
@@ -497,7 +737,7 @@ struct CurlFtpClient::Impl {
     static size_t onWrite(char* data, size_t size, size_t count, void* userp) {
         auto* self = static_cast<Impl*>(userp);
         const size_t n = size * count;
-        if (self->type == TransferType::Ascii) {
+        if (self->asciiMode()) {
             std::string& converted = self->converted;
             converted.clear();
             for (size_t i = 0; i < n; ++i) {
@@ -519,6 +759,7 @@ struct CurlFtpClient::Impl {
     static size_t onListing(char* data, size_t size, size_t count, void* userp) {
         auto* self = static_cast<Impl*>(userp);
         const size_t n = size * count;
+        if (self->discardBody) return n;
         try {
             self->names->feed(std::string_view(data, n));
         } catch (...) {
@@ -545,7 +786,8 @@ void CurlFtpClient::connect(const FtpAccount& account, const FtpOptions& options
     if (d.connected || d.curl != nullptr) disconnect();
     d.abortRequested = false;
 
-    const bool viaProxy = !account.proxy.empty();
+    const bool sftp = options.protocol == FtpProtocol::Sftp;
+    const bool viaProxy = !account.proxy.empty() && !sftp;
     const std::optional<std::string> host = urlHost(viaProxy ? account.proxy : account.server);
     if (!host || (viaProxy && !urlHost(account.server))) {
         throw FtpError(
@@ -561,21 +803,36 @@ void CurlFtpClient::connect(const FtpAccount& account, const FtpOptions& options
     if (!isSafeFtpName(account.password)) {
         throw FtpError(FtpOperation::Connect, "The password contains a line break or another control character");
     }
+    if (sftp && !options.sshKeyFile.empty() && !fileExists(options.sshKeyFile)) {
+        throw FileError("Cannot open file " + inQuotes(options.sshKeyFile) + ". " + reason(ENOENT));
+    }
 
     d.account = account;
+    if (sftp) d.account.proxy.clear();
     d.options = options;
-    if (d.options.explicitTls) d.options.passive = true;  // see prepare(): active FTPS is unsafe
+    if (d.options.protocol == FtpProtocol::Ftps) d.options.passive = true;  // see prepare(): active FTPS is unsafe
     if (d.options.timeout.count() <= 0) d.options.timeout = FtpOptions{}.timeout;
     d.loginUser = viaProxy ? account.user + "@" + account.server : account.user;
-    d.baseUrl = "ftp://" + *host + ":" + std::to_string(account.port);
+    d.baseUrl = (sftp ? "sftp://" : "ftp://") + *host + ":" + std::to_string(account.port);
     d.cwd.clear();
     d.type = TransferType::Ascii;
+    d.hostKeyRefusal.clear();
+    d.hostKeyAccepted = false;
 
-    d.curl = curl_easy_init();
-    if (d.curl == nullptr) throw FtpError(FtpOperation::Connect, "Cannot start libcurl");
-    d.prepare(d.folderUrl({}));
-    d.set(CURLOPT_NOBODY, 1L);
-    d.run(FtpOperation::Connect);
+    // A host key the user accepted may have taken longer than the connection waits: the key is
+    // known now, and a second try asks nothing.
+    for (int attempt = 0;; ++attempt) {
+        d.curl = curl_easy_init();
+        if (d.curl == nullptr) throw FtpError(FtpOperation::Connect, "Cannot start libcurl");
+        d.prepare(d.folderUrl({}));
+        d.set(CURLOPT_NOBODY, 1L);
+        try {
+            d.run(FtpOperation::Connect);
+            break;
+        } catch (const FtpError& e) {
+            if (attempt > 0 || !d.hostKeyAccepted || !e.transient() || d.abortRequested.load()) throw;
+        }
+    }
     d.connected = true;
     if (d.onConnected) d.onConnected();
 }
@@ -589,7 +846,15 @@ void CurlFtpClient::changeDir(const std::string& folder) {
     const std::string target = resolvePath(d.cwd, folder);
     d.prepare(d.folderUrl(target));
     d.subject = target;
-    d.set(CURLOPT_NOBODY, 1L);
+    if (d.sftp()) {
+        // SFTP has no current folder on the server: a listing shows that the folder is there.
+        d.discardBody = true;
+        d.set(CURLOPT_DIRLISTONLY, 1L);
+        d.set(CURLOPT_WRITEFUNCTION, &Impl::onListing);
+        d.set(CURLOPT_WRITEDATA, &d);
+    } else {
+        d.set(CURLOPT_NOBODY, 1L);
+    }
     d.run(FtpOperation::ChangeDir);
     d.cwd = target;
 }
@@ -609,18 +874,22 @@ void CurlFtpClient::makeDir(const std::string& folder) {
     Impl::checkName(FtpOperation::MakeDir, folder, "folder name");
     const std::string target = resolvePath(d.cwd, folder);
     // Sent from the login folder, against which the resolved path holds.
-    const SList commands("MKD " + target);
+    const SList commands(d.sftp() ? "mkdir " + sftpQuoted(target) : "MKD " + target);
     d.prepare(d.folderUrl({}));
     d.subject = target;
     d.set(CURLOPT_NOBODY, 1L);
-    d.set(CURLOPT_POSTQUOTE, commands.list);
+    d.set(d.sftp() ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, commands.list);
     d.run(FtpOperation::MakeDir);
 }
 
 void CurlFtpClient::listNames(const NameSink& onName) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::NameList);
-    NameListReader reader(onName);
+    // An SFTP listing names the folder itself and its parent too.
+    const NameSink sink = !d.sftp() ? onName : NameSink([&onName](const std::string& name) {
+        if (name != "." && name != "..") onName(name);
+    });
+    NameListReader reader(sink);
     d.prepare(d.folderUrl(d.cwd));
     d.subject = d.cwd;
     d.names = &reader;
@@ -647,14 +916,36 @@ void CurlFtpClient::deleteFile(const std::string& name) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Delete);
     Impl::checkName(FtpOperation::Delete, name, "file name");
-    const auto [folder, file] = splitPath(resolvePath(d.cwd, name));
+    const std::string target = resolvePath(d.cwd, name);
+    const auto [folder, file] = splitPath(target);
     if (file.empty()) throw FtpError(FtpOperation::Delete, "No file name in " + inQuotes(name));
-    const SList commands("DELE " + file);
-    d.prepare(d.folderUrl(folder));
-    d.subject = resolvePath(d.cwd, name);
+    const SList commands(d.sftp() ? "rm " + sftpQuoted(target) : "DELE " + file);
+    d.prepare(d.folderUrl(d.sftp() ? std::string() : folder));
+    d.subject = target;
     d.set(CURLOPT_NOBODY, 1L);
-    d.set(CURLOPT_POSTQUOTE, commands.list);
+    d.set(d.sftp() ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, commands.list);
     d.run(FtpOperation::Delete);
+}
+
+void CurlFtpClient::rename(const std::string& from, const std::string& to) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::Rename);
+    Impl::checkName(FtpOperation::Rename, from, "file name");
+    Impl::checkName(FtpOperation::Rename, to, "file name");
+    const std::string source = resolvePath(d.cwd, from);
+    const std::string target = resolvePath(d.cwd, to);
+    SList commands;
+    if (d.sftp()) {
+        commands.append("rename " + sftpQuoted(source) + " " + sftpQuoted(target));
+    } else {
+        commands.append("RNFR " + source);
+        commands.append("RNTO " + target);
+    }
+    d.prepare(d.folderUrl({}));
+    d.subject = source;
+    d.set(CURLOPT_NOBODY, 1L);
+    d.set(d.sftp() ? CURLOPT_QUOTE : CURLOPT_POSTQUOTE, commands.list);
+    d.run(FtpOperation::Rename);
 }
 
 namespace {
@@ -683,7 +974,7 @@ void CurlFtpClient::Impl::store(std::istream& in, std::optional<std::uint64_t> s
     set(CURLOPT_READFUNCTION, &Impl::onRead);
     set(CURLOPT_READDATA, this);
     // In ASCII mode the bytes on the wire differ from the file's size.
-    if (type == TransferType::Image && size) set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(*size));
+    if (!asciiMode() && size) set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(*size));
     run(FtpOperation::Upload);
     reportProgress(uploadTotal, uploadTotal);
     source = nullptr;
@@ -775,6 +1066,7 @@ TransferType CurlFtpClient::transferType() const noexcept { return impl_->type; 
 std::string CurlFtpClient::command(const std::string& line) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Command);
+    d.requireFtp(FtpOperation::Command, "A raw command");
     Impl::checkName(FtpOperation::Command, line, "command");
     // libcurl reads a leading "*" as "ignore a failure"; no FTP command starts with one.
     if (line.front() == '*') throw FtpError(FtpOperation::Command, "Invalid command " + inQuotes(line));
@@ -798,6 +1090,12 @@ void CurlFtpClient::disconnect() {
     d.closeConnection();
 }
 
-void CurlFtpClient::abort() noexcept { impl_->abortRequested = true; }
+void CurlFtpClient::abort() noexcept {
+    Impl& d = *impl_;
+    d.abortRequested = true;
+    d.shutDownSockets();
+    std::lock_guard lock(d.multiMutex);
+    if (d.multi != nullptr) curl_multi_wakeup(d.multi);
+}
 
 }  // namespace pm

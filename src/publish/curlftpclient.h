@@ -7,9 +7,11 @@
 
 namespace pm {
 
-// FtpClient on libcurl. One easy handle serves a whole connection: libcurl keeps the control
-// connection alive between operations, so a session logs in once. libcurl may log in again on
-// its own when the server has closed an idle connection.
+// FtpClient on libcurl, for FTP, FTP with explicit TLS and SFTP (libcurl's libssh2 support). One
+// easy handle serves a whole connection, kept in the client's own multi handle between
+// operations, so a session logs in once; libcurl may log in again on its own when the server has
+// closed an idle connection. Each operation runs on the client's own loop with short waits, which
+// abort() wakes at once.
 class CurlFtpClient final : public FtpClient {
 public:
     // Receives the conversation for diagnostics: "> " + each command sent, "< " + each reply
@@ -33,6 +35,7 @@ public:
     using FtpClient::listNames;
     void listNames(const NameSink& onName) override;
     void deleteFile(const std::string& name) override;
+    void rename(const std::string& from, const std::string& to) override;
     void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) override;
     void uploadBytes(std::string_view bytes, const std::string& remotePath) override;
     void download(const std::string& remotePath, const std::string& localPath, const Progress& progress = {}) override;

@@ -21,6 +21,7 @@ enum class FtpOperation {
     NameList,
     Upload,
     Download,
+    Rename,
     Command,
 };
 
@@ -41,17 +42,20 @@ inline std::string_view ftpStatusText(FtpOperation operation) noexcept {
             return "Upload failure";
         case FtpOperation::Download:
             return "Download failure";
+        case FtpOperation::Rename:
+            return "Rename failure";
         case FtpOperation::Command:
             return "DoCommand failure";
     }
     return {};
 }
 
-// A failed FTP operation. what() is the server's reply line ("550 No such file or directory.")
-// when the server refused, followed for a change or creation of folder by the folder it was for;
-// otherwise the client's own description (refused connection, aborted, not connected, a timeout
-// naming the operation). Control characters a server sent are shown escaped. Never contains the
-// password. Local file problems are FileError instead.
+// A failed transfer operation (FTP, FTPS or SFTP). what() is the server's reply line ("550 No
+// such file or directory.") when an FTP server refused, followed for a change or creation of
+// folder by the folder it was for; otherwise the client's own description (refused connection,
+// an SFTP server's status, aborted, not connected, a timeout naming the operation, an unknown
+// host key). Control characters a server sent are shown escaped. Never contains the password.
+// Local file problems are FileError instead.
 class FtpError final : public Error {
 public:
     FtpError(FtpOperation operation, const std::string& message, int replyCode = 0)
@@ -59,32 +63,71 @@ public:
 
     FtpOperation operation() const noexcept { return operation_; }
     std::string_view statusText() const noexcept { return ftpStatusText(operation_); }
-    // The reply's number when the server refused, otherwise 0.
+    // The reply's number when an FTP server refused, 550 when an SFTP server refused (no such
+    // file, no permission, failure), otherwise 0.
     int replyCode() const noexcept { return replyCode_; }
+    // A reply from 400 to 499, or a dropped or timed-out connection: the same operation may
+    // work when tried again on a new connection.
+    bool transient() const noexcept { return transient_; }
+    void setTransient(bool transient) noexcept { transient_ = transient; }
 
 private:
     FtpOperation operation_;
     int replyCode_;
+    bool transient_ = false;
+};
+
+enum class FtpProtocol {
+    Ftp,   // plain FTP
+    Ftps,  // FTP with explicit TLS (AUTH TLS) for the control and the data connections
+    Sftp,  // the SSH file transfer protocol
+};
+
+// What the user is shown when an SSH server offers a host key that no known-hosts file holds
+// for it, or one that differs from the key held.
+struct HostKeyPrompt {
+    std::string host;         // as known-hosts files name it: "example.org", or "[example.org]:2222"
+    std::string keyType;      // "ssh-ed25519", "ecdsa-sha2-nistp256", "ssh-rsa" ...
+    std::string fingerprint;  // "SHA256:" + the unpadded base64 of the key's SHA-256
+    bool changed = false;     // a different key is held for the host
 };
 
 struct FtpAccount {
     std::string server;
-    int port = 21;
+    int port = 21;  // 22 is the usual port for SFTP
     std::string user;
+    // FTP: the password. SFTP with a key file: the key's passphrase (empty for a key without
+    // one), never sent to the server; SFTP without a key file: the password.
     std::string password;
-    // Not empty: connect to this host at the same port and log in as user + "@" + server.
+    // FTP only. Not empty: connect to this host at the same port and log in as user + "@" +
+    // server.
     std::string proxy;
 };
 
 struct FtpOptions {
-    // Off: active mode (the client sends PORT and the server connects back).
+    // Ftps implies passive data connections.
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    // FTP: off is active mode (the client sends PORT and the server connects back).
     bool passive = false;
-    // Explicit FTP over TLS (AUTH TLS) for the control and the data connections; implies passive.
-    bool explicitTls = false;
     bool verifyCertificate = true;
     // A file of trusted certificates (PEM), for a server with a self-signed certificate; empty
     // uses the system's store. A Windows-1250 path.
     std::string caFile;
+
+    // SFTP: the private key file to log in with (OpenSSH or PEM format; its public half is read
+    // from the same name + ".pub" when that exists); empty logs in with the password. A
+    // Windows-1250 path.
+    std::string sshKeyFile;
+    // SFTP: the server's host key must be held for it in one of these OpenSSH known-hosts files
+    // (missing files hold nothing). Windows-1250 paths.
+    std::vector<std::string> knownHostsFiles;
+    // SFTP: where a key that approveHostKey accepted is recorded (replacing what that file held
+    // for the host), so that it is known from then on; empty records nothing.
+    std::string acceptedHostKeysFile;
+    // SFTP: asked when the host key is unknown or changed; true accepts it for this connection
+    // (and records it). Empty refuses every such key. Called on the thread of the connect.
+    std::function<bool(const HostKeyPrompt&)> approveHostKey;
+
     // Bounds the connection and login, each wait for a reply and each stalled transfer (which
     // ends a few seconds after the timeout: the speed is averaged over a few seconds). A whole
     // operation is bounded as well, so that a server sending a trickle cannot hold it for long:
@@ -96,11 +139,13 @@ struct FtpOptions {
 
 enum class TransferType { Ascii, Image };
 
-// One FTP control connection at a time. Every operation blocks until it is done and throws
-// FtpError when it fails; after a failure the caller is expected to disconnect. Names and paths
-// are bytes passed to the server unchanged; a remote path that does not start with "/" is
-// resolved against the current folder. A name holding CR, LF or another control character is
-// refused before anything is sent.
+// One connection to a file server at a time: an FTP control connection (plain or with TLS) or an
+// SFTP session. Every operation blocks until it is done and throws FtpError when it fails; after
+// a failure the caller is expected to disconnect. Names and paths are bytes passed to the server
+// unchanged; a remote path that does not start with "/" is resolved against the current folder,
+// and the login folder (the home folder over SFTP) is where relative paths start. A name holding
+// CR, LF or another control character is refused before anything is sent. SFTP has no transfer
+// types: files travel byte for byte whatever the type set.
 //
 // Only abort() may be called from another thread, at any time.
 class FtpClient {
@@ -117,8 +162,9 @@ public:
     // through disconnect() or abort(). They run on the thread of the operation.
     virtual void setEvents(Event onConnected, Event onDisconnected) = 0;
 
-    // Connects and logs in (USER, then PASS after a 331 reply); closes an open connection first.
-    // The current folder becomes the login folder and the transfer type ASCII.
+    // Connects and logs in (FTP: USER, then PASS after a 331 reply; SFTP: the host key is
+    // checked, then the key or the password); closes an open connection first. The current
+    // folder becomes the login folder and the transfer type ASCII.
     virtual void connect(const FtpAccount& account, const FtpOptions& options = {}) = 0;
     virtual bool isConnected() const noexcept = 0;
 
@@ -142,8 +188,11 @@ public:
         return names;
     }
 
-    // DELE.
+    // DELE (SFTP: remove).
     virtual void deleteFile(const std::string& name) = 0;
+    // RNFR and RNTO (SFTP: rename). Whether an existing file named to is replaced depends on the
+    // server: many FTP servers replace it, OpenSSH's SFTP server refuses.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
 
     // STOR of the local file's bytes. In ASCII mode each line end of the file (CR LF or LF)
     // travels as one CR LF.
@@ -162,7 +211,8 @@ public:
 
     // Sends one command line in the current folder and returns the server's reply (the lines of
     // a multi-line reply joined by "\r\n"). A reply from 400 to 599 throws. The line must not
-    // change the folder or the transfer type; use the operations for those.
+    // change the folder or the transfer type; use the operations for those. FTP only: over SFTP
+    // it throws.
     virtual std::string command(const std::string& line) = 0;
 
     // QUIT and close; does nothing when not connected.

@@ -1,14 +1,17 @@
 #include "publish/send.h"
 
 #include "publish/dataarchive.h"
+#include "publish/hostkeys.h"
 #include "publish/sitefiles.h"
 #include "publish/uploadops.h"
 
 #include "project/projectworkspace.h"
+#include "project/settingedits.h"
 #include "project/scramble.h"
 
 #include "base/errors.h"
 #include "base/fileio.h"
+#include "base/host.h"
 #include "base/inifile.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -24,10 +27,21 @@ namespace pm {
 
 // ---- connection settings ---------------------------------------------------------------------
 
+FtpProtocol ftpProtocolOf(const ProjectSettings& s) noexcept {
+    switch (s.rgPROTOCOL) {
+        case 1:
+            return FtpProtocol::Ftps;
+        case 2:
+            return FtpProtocol::Sftp;
+        default:
+            return FtpProtocol::Ftp;
+    }
+}
+
 FtpAccount ftpAccountFrom(const ProjectSettings& s) {
     FtpAccount a;
     a.port = toInt(s.edtPORT);
-    if (s.chkPROXY) a.proxy = s.edtFIREWALL;
+    if (s.chkPROXY && ftpProtocolOf(s) != FtpProtocol::Sftp) a.proxy = s.edtFIREWALL;
     a.server = s.edtFTPADDRESS;
     a.user = s.edtUSER;
     a.password = s.edtPASSWORD;
@@ -36,15 +50,54 @@ FtpAccount ftpAccountFrom(const ProjectSettings& s) {
 
 FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds timeout) {
     FtpOptions o;
-    o.passive = s.chkPASSIVE || s.chkFTPTLS;
-    o.explicitTls = s.chkFTPTLS;
+    o.protocol = ftpProtocolOf(s);
+    o.passive = s.chkPASSIVE || o.protocol == FtpProtocol::Ftps;
     o.caFile = s.edtCAFILE;
+    if (o.protocol == FtpProtocol::Sftp) o.sshKeyFile = s.edtSSHKEY;
     o.timeout = timeout;
     return o;
 }
 
+std::string projectKnownHostsFile(const ProjectWorkspace& ws) {
+    if (!ws.settings.edtKNOWNHOSTS.empty()) return ws.settings.edtKNOWNHOSTS;
+    std::string file = ws.projectFile(ws.project.name);
+    if (iendsWith(file, ".pmp")) file.resize(file.size() - 4);
+    return file + ".known_hosts";
+}
+
+std::string hostKeyQuestion(const HostKeyPrompt& prompt) {
+    std::string text;
+    if (prompt.changed) {
+        text = "WARNING: the host key of " + prompt.host +
+               " has changed. Someone may be listening in on the connection, or the server was set up anew.";
+    } else {
+        text = "The host key of " + prompt.host + " is not known yet.";
+    }
+    text += "\r\n\r\nThe server offers this " + prompt.keyType + " key:\r\n" + prompt.fingerprint +
+            "\r\n\r\nAccept it only if the server's administrator confirms this fingerprint. Accept the key and "
+            "remember it for this project?";
+    return text;
+}
+
+FtpOptions ftpOptionsFor(ProjectWorkspace& ws, std::chrono::milliseconds timeout) {
+    FtpOptions o = ftpOptionsFrom(ws.settings, timeout);
+    if (o.protocol != FtpProtocol::Sftp) return o;
+    const std::string own = projectKnownHostsFile(ws);
+    o.knownHostsFiles = {userKnownHostsFile(), own};
+    o.acceptedHostKeysFile = own;
+    Host& host = ws.ui();
+    o.approveHostKey = [&host](const HostKeyPrompt& prompt) {
+        return host.acceptServerKey(hostKeyQuestion(prompt), prompt.fingerprint);
+    };
+    return o;
+}
+
+int ftpConnectionsOf(const ProjectSettings& s) { return std::clamp(toInt(s.edtCONNECTIONS), 1, 16); }
+
+bool hasFtpLogin(const ProjectSettings& s) noexcept { return sendEnabled(s); }
+
 bool hasFtpParameters(const ProjectSettings& s) noexcept {
-    return !s.edtFTPADDRESS.empty() && !s.edtUSER.empty() && !s.edtPASSWORD.empty() && !s.rDATAPATH.empty();
+    return !s.edtFTPADDRESS.empty() && !s.edtUSER.empty() && hasFtpLogin(s) && !s.rDATAPATH.empty();
 }
 
 // ---- listings ----------------------------------------------------------------------------------
@@ -157,7 +210,7 @@ void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<
 
 void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     const FtpAccount account = ftpAccountFrom(ws.settings);
-    client.connect(account, ftpOptionsFrom(ws.settings, timeout));
+    client.connect(account, ftpOptionsFor(ws, timeout));
     // A stop asked for before the connection existed applies to it now.
     RunningCommands& r = running();
     std::lock_guard lock(r.mutex);
@@ -326,8 +379,8 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     const ProjectSettings& s = ws.settings;
     UploadList& up = ws.uploads;
     if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
-    // As the window, whose send button needs a password.
-    if (s.edtPASSWORD.empty()) throw UserError(std::string(kSetupFtpMessage));
+    // As the window, whose send button needs a password (or an SSH key).
+    if (!hasFtpLogin(s)) throw UserError(std::string(kSetupFtpMessage));
 
     // The project file travels with the conf files; a copy left by a failed send is kept. The
     // copy never holds the stored password form, which the local file keeps.

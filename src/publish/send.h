@@ -31,14 +31,31 @@ inline constexpr std::string_view kSetupFtpMessage = "Please setup FTP parameter
 
 // ---- connection settings ---------------------------------------------------------------------
 
-// The server, port, user and clear password of the settings; with chkPROXY ticked the
+// The protocol of rgPROTOCOL.
+FtpProtocol ftpProtocolOf(const ProjectSettings& s) noexcept;
+// The server, port, user and clear password of the settings; with chkPROXY ticked an FTP
 // connection goes to edtFIREWALL at the same port. Throws ConversionError when edtPORT is not a
 // whole number.
 FtpAccount ftpAccountFrom(const ProjectSettings& s);
-// Passive data connections, explicit TLS with its CA file, the timeout.
+// The protocol, passive data connections, the TLS CA file, the SSH key file, the timeout.
 FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds timeout = kFtpTimeout);
-// Server, user, password and remote data folder are filled in: what the read and the comments
-// download need before they connect.
+// ftpOptionsFrom with the host keys checked against the user's ~/.ssh/known_hosts and the
+// project's known-hosts file, and a key that is unknown or changed put to the user through
+// Host::acceptServerKey; an accepted key is added to the project's file.
+FtpOptions ftpOptionsFor(ProjectWorkspace& ws, std::chrono::milliseconds timeout = kFtpTimeout);
+// The project's known-hosts file: edtKNOWNHOSTS, or the project file's name with ".known_hosts"
+// in the application's conf folder.
+std::string projectKnownHostsFile(const ProjectWorkspace& ws);
+// What the user is asked about a host key the known-hosts files do not vouch for.
+std::string hostKeyQuestion(const HostKeyPrompt& prompt);
+// The number of connections a send may use at once, edtCONNECTIONS bounded to 1..16; a value
+// that is no whole number throws ConversionError.
+int ftpConnectionsOf(const ProjectSettings& s);
+// Whether the settings give what logging in needs: a password, or over SFTP a key file (whose
+// passphrase, if any, is the password).
+bool hasFtpLogin(const ProjectSettings& s) noexcept;
+// Server, user, login (hasFtpLogin) and remote data folder are filled in: what the read and the
+// comments download need before they connect.
 bool hasFtpParameters(const ProjectSettings& s) noexcept;
 
 // ---- listings ----------------------------------------------------------------------------------
@@ -95,14 +112,14 @@ std::string withoutStoredPassword(std::string_view projectFile);
 TransferType confFileTransferType(std::string_view path) noexcept;
 
 // btnSENDFTPClick2, from the copy of the project file to the emptied lists. Progress: 0 at the
-// start, then per file of the queue, the conf files and the images. Without a password it stops
-// at once with kSetupFtpMessage. Missing remote folders are created before their first upload.
-// Every project file (*.pmp) among the conf files goes without its stored password. After the
-// uploads the pages queued for deletion (lstDELETEFTP) are deleted from the remote main folder;
-// one the server does not have (550) is logged and passed over. A failure stops the send where it
-// is (what went stays sent) and is thrown; the lists, the change keys and the project file copy
-// then stay, so the next send repeats what did not go. Runs on a worker thread as long as nothing
-// else uses the workspace meanwhile.
+// start, then per file of the queue, the conf files and the images. Without a password (or over
+// SFTP a key file) it stops at once with kSetupFtpMessage. Missing remote folders are created
+// before their first upload. Every project file (*.pmp) among the conf files goes without its
+// stored password. After the uploads the pages queued for deletion (lstDELETEFTP) are deleted
+// from the remote main folder; one the server does not have (550) is logged and passed over. A
+// failure stops the send where it is (what went stays sent) and is thrown; the lists, the change
+// keys and the project file copy then stay, so the next send repeats what did not go. Runs on a
+// worker thread as long as nothing else uses the workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);
 

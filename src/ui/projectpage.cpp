@@ -365,9 +365,15 @@ QWidget* ProjectPage::buildFtpPage() {
     f.text(QStringLiteral("edtFIREWALL"), QStringLiteral("Firewall:"));
     f.text(QStringLiteral("edtPORT"), QStringLiteral("Port:"));
     f.check(QStringLiteral("chkPROXY"), QStringLiteral("use proxy"));
+    rgPROTOCOL =
+        new RadioGroup(QStringLiteral("rgPROTOCOL"), QStringLiteral("Protocol"),
+                       {QStringLiteral("FTP"), QStringLiteral("FTP over TLS (explicit)"), QStringLiteral("SFTP")});
+    f.row(rgPROTOCOL);
     f.check(QStringLiteral("chkPASSIVE"), QStringLiteral("Passive mode (behind NAT or a firewall)"));
-    f.check(QStringLiteral("chkFTPTLS"), QStringLiteral("FTP over TLS (explicit)"));
     f.path(QStringLiteral("edtCAFILE"), QStringLiteral("Certificate authority file:"), PathEdit::Mode::OpenFile);
+    f.path(QStringLiteral("edtSSHKEY"), QStringLiteral("SSH key file:"), PathEdit::Mode::OpenFile);
+    f.path(QStringLiteral("edtKNOWNHOSTS"), QStringLiteral("Known hosts file:"), PathEdit::Mode::SaveFile);
+    f.number(QStringLiteral("edtCONNECTIONS"), QStringLiteral("Connections at once:"));
     top->addWidget(server);
 
     auto* remote = group(QStringLiteral("gbREMOTE"), QStringLiteral("Remote folders"));

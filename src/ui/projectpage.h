@@ -16,6 +16,8 @@
 
 namespace pm::ui {
 
+class RadioGroup;
+
 // The "Project" tab: the project list, the local paths and the option pages. Every control
 // carries the name of the setting it shows; the main window binds them to the workspace.
 class ProjectPage final : public QWidget {
@@ -46,6 +48,7 @@ public:
     QCheckBox *chkALLFILES, *chkOTHERFILES, *chkALLIMAGES, *chkDELDATAREMOTE, *chkDELCONFREMOTE;
     QCheckBox *chkDELDATALOCAL, *chkDELCONFLOCAL;
     QPushButton *btnSENDFTP, *btnSAVETOLOCAL, *btnSAVECONFTOLOCAL;
+    RadioGroup* rgPROTOCOL;
     QProgressBar* pbSENDFTP;
 
     // "Main"

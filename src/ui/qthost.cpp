@@ -43,6 +43,27 @@ Answer QtHost::ask(const std::string& text, Buttons buttons, Tone tone) {
     return result;
 }
 
+bool QtHost::acceptServerKey(const std::string& question, const std::string& fingerprint) {
+    (void)fingerprint;
+    bool accepted = false;
+    onGuiThread([&] {
+        if (scriptedAnswer) {
+            accepted = scriptedAnswer(question, Buttons::YesNo) == Answer::Yes;
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Postmill"), toQ(question), QMessageBox::NoButton,
+                        parent_);
+        box.setObjectName(QStringLiteral("dlgHOSTKEY"));
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.addButton(QMessageBox::Yes);
+        box.addButton(QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        accepted = box.exec() == QMessageBox::Yes;
+    });
+    return accepted;
+}
+
 void QtHost::showMessage(const std::string& text) {
     onGuiThread([&] {
         if (scriptedMessage) {

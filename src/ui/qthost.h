@@ -20,6 +20,8 @@ public:
     void openDocument(const std::string& pathOrUrl) override;
     void startProgram(const std::string& program, const std::vector<std::string>& args) override;
     void openInTextEditor(const std::string& program, const std::string& file) override;
+    // A warning whose safe answer, No, is the default; the fingerprint can be selected and copied.
+    bool acceptServerKey(const std::string& question, const std::string& fingerprint) override;
 
     // Tests replace the dialogs: when set, ask() and showMessage() go here instead.
     std::function<Answer(const std::string&, Buttons)> scriptedAnswer;

@@ -1,4 +1,5 @@
 #include "support/ftpserver.h"
+#include "support/sshserver.h"
 #include "support/testsupport.h"
 
 #include "base/fileio.h"
@@ -298,6 +299,86 @@ TEST_F(FtpCliTest, newProjectTakesThePasswordFromTheEnvironmentOrStandardInput) 
         EXPECT_EQ(r.status, f.status);
         EXPECT_EQ(r.err.rfind(f.errStart, 0), 0u) << r.err;
         EXPECT_FALSE(home.exists("conf/Failed.pmp"));
+    }
+}
+
+// A project for an SFTP-only host made without the window, logging in with a key; the host key
+// is trusted only once the user gives its fingerprint, and is remembered from then on.
+TEST(SftpCli, newProjectForAnSftpHostAndTheHostKeyGivenOnce) {
+    test::OpenSshServer server;
+    if (!server.started()) GTEST_SKIP() << server.skipReason();
+    server.makeFolder("www/data");
+    server.makeFolder("www/conf");
+    server.write("www/data/1049328060.txt", "Hello\t\t\t\t\nfrom the server\n");
+    TempDir home;
+    TempDir scratch;
+    home.write("postmill.ini", "[Tform1]\r\n");
+    const auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--home", home.path()});
+        return runCli(args, {"HOME=" + home.path()}, scratch);
+    };
+    const std::string knownHosts = home.file("blog_known_hosts");
+    const Result created = cli({"new-project",
+                                "--name",
+                                "Blog",
+                                "--folder",
+                                home.file("blog"),
+                                "--protocol",
+                                "sftp",
+                                "--ftp-address",
+                                "127.0.0.1",
+                                "--port",
+                                std::to_string(server.port()),
+                                "--ftp-user",
+                                test::OpenSshServer::kUser,
+                                "--ssh-key",
+                                server.clientKey(),
+                                "--known-hosts",
+                                knownHosts,
+                                "--remote-data",
+                                "/www/data/",
+                                "--remote-conf",
+                                "/www/conf/"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    EXPECT_NE(created.out.find("sftp postmill-sftp@127.0.0.1:" + std::to_string(server.port()) + ", 4 connections\n"),
+              std::string::npos)
+        << created.out;
+    const std::string project = home.read("conf/Blog.pmp");
+    for (const std::string& line : std::vector<std::string>{
+             "rgPROTOCOL_ItemIndex=2\r\n", "edtCONNECTIONS_Text=4\r\n", "edtSSHKEY_Text=" + server.clientKey() + "\r\n",
+             "edtKNOWNHOSTS_Text=" + knownHosts + "\r\n", "chkFTPTLS_Checked=False\r\n"}) {
+        EXPECT_NE(project.find(line), std::string::npos) << line << project;
+    }
+
+    const Result unknown = cli({"read-ftp", "Blog"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("--accept-host-key " + server.fingerprint()), std::string::npos) << unknown.err;
+    EXPECT_FALSE(home.exists("blog_known_hosts"));
+    const Result wrong = cli({"read-ftp", "Blog", "--accept-host-key", "SHA256:not-this-one"});
+    EXPECT_EQ(wrong.status, 1);
+
+    const Result accepted = cli({"read-ftp", "Blog", "--accept-host-key", server.fingerprint()});
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_NE(accepted.out.find("data:\n  1049328060.txt\n"), std::string::npos) << accepted.out;
+    EXPECT_EQ(home.read("blog_known_hosts"), server.knownHostsLine() + "\n");
+    const Result again = cli({"download-data", "Blog"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(home.read("blog/data/1049328060.txt"), "Hello\t\t\t\t\nfrom the server\n");
+
+    // SFTP's own port unless one is given; the options are checked before anything is made.
+    const Result defaults =
+        cli({"new-project", "--name", "Other", "--folder", home.file("other"), "--protocol", "sftp"});
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    EXPECT_NE(defaults.out.find("sftp @:22, 4 connections\n"), std::string::npos) << defaults.out;
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--protocol", "scp"},
+                                                {"--connections", "0"},
+                                                {"--connections", "x"},
+                                                {"--ssh-key", "k"}}) {
+        std::vector<std::string> args = {"new-project", "--name", "Bad", "--folder", home.file("bad")};
+        args.insert(args.end(), bad.begin(), bad.end());
+        const Result r = cli(args);
+        EXPECT_EQ(r.status, 2) << bad[0] << " " << bad[1] << r.err;
+        EXPECT_FALSE(home.exists("conf/Bad.pmp"));
     }
 }
 

@@ -64,6 +64,38 @@ TEST(ProjectSettings, writeThenReadGivesEveryValueBack) {
     EXPECT_EQ(describeSettings(back), describeSettings(s));
 }
 
+// The protocol came after the TLS check box: a file without it keeps its meaning, a file with it
+// tells an older reader, which knows only the check box, whether TLS is on.
+TEST(ProjectSettings, protocolAndConnectionsKeepTheMeaningOfOlderFiles) {
+    struct Row {
+        const char* file;
+        int protocol;
+        const char* connections;
+    };
+    for (const Row& row : {Row{"[Tform1]\r\n", 0, "1"}, Row{"[Tform1]\r\nchkFTPTLS_Checked=True\r\n", 1, "1"},
+                           Row{"[Tform1]\r\nchkFTPTLS_Checked=True\r\nrgPROTOCOL_ItemIndex=2\r\n", 2, "1"},
+                           Row{"[Tform1]\r\nrgPROTOCOL_ItemIndex=0\r\nedtCONNECTIONS_Text=4\r\n", 0, "4"}}) {
+        SCOPED_TRACE(row.file);
+        ProjectSettings s;  // as another project left them
+        s.rgPROTOCOL = 2;
+        s.edtCONNECTIONS = "8";
+        s.edtSSHKEY = "/home/me/.ssh/id_ed25519";
+        readProjectSettings(IniFile::parse(row.file), s);
+        EXPECT_EQ(s.edtSSHKEY, "");
+        EXPECT_EQ(s.rgPROTOCOL, row.protocol);
+        EXPECT_EQ(s.edtCONNECTIONS, row.connections);
+    }
+    for (const int protocol : {0, 1, 2}) {
+        ProjectSettings s;
+        s.rgPROTOCOL = protocol;
+        s.chkFTPTLS = protocol != 1;  // stale: the protocol decides
+        IniFile ini;
+        writeProjectSettings(ini, s, WindowPlacement{});
+        EXPECT_EQ(ini.read(kProjectSection, "chkFTPTLS_Checked"), protocol == 1 ? "True" : "False") << protocol;
+        EXPECT_EQ(ini.read(kProjectSection, "rgPROTOCOL_ItemIndex"), std::to_string(protocol));
+    }
+}
+
 TEST(ProjectSettings, fileFormatOfKeysListsAndFont) {
     ProjectSettings s;
     s.lstCATEGORY = {"A", "B"};

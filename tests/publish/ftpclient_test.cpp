@@ -627,7 +627,7 @@ protected:
 
     FtpOptions options(bool withCa) const {
         FtpOptions o;
-        o.explicitTls = true;
+        o.protocol = FtpProtocol::Ftps;
         o.timeout = 20s;
         if (withCa) o.caFile = server.caFile();
         return o;

@@ -435,14 +435,14 @@ TEST_F(SendTest, connectionSettingsComeFromTheProject) {
     s.edtPORT = " 2121";
     s.chkPROXY = true;
     s.edtFIREWALL = "proxy.example.org";
-    s.chkFTPTLS = true;
+    s.rgPROTOCOL = 1;
     s.edtCAFILE = "/etc/ca.pem";
     const FtpAccount a = ftpAccountFrom(s);
     EXPECT_EQ(a.port, 2121);
     EXPECT_EQ(a.proxy, "proxy.example.org");
     EXPECT_EQ(a.server, "127.0.0.1");
     const FtpOptions o = ftpOptionsFrom(s, 5s);
-    EXPECT_TRUE(o.explicitTls && o.passive);
+    EXPECT_TRUE(o.protocol == FtpProtocol::Ftps && o.passive);
     EXPECT_EQ(o.caFile, "/etc/ca.pem");
     EXPECT_EQ(o.timeout, 5s);
     s.chkPROXY = false;
@@ -544,7 +544,7 @@ TEST(SendTls, aSendOverExplicitTlsWithTheProjectsCaFile) {
     s.edtPORT = std::to_string(server.port());
     s.edtUSER = "anonymous";
     s.edtPASSWORD = "guest";
-    s.chkFTPTLS = true;
+    s.rgPROTOCOL = 1;
     s.edtCAFILE = server.caFile();
     s.rPATHMAIN = "/pub/";
     s.rCONFPATH = "/pub/";

@@ -114,7 +114,8 @@ bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
     }
 }
 
-// Runs a short tool to its end; false with the tool's output in error when it fails.
+}  // namespace
+
 bool runTool(const std::vector<std::string>& argv, const std::string& logPath, std::string& error) {
     const pid_t pid = spawn(argv, logPath);
     int status = 0;
@@ -133,8 +134,6 @@ bool runTool(const std::vector<std::string>& argv, const std::string& logPath, s
     return true;
 }
 
-}  // namespace
-
 ServerProcess::~ServerProcess() { stop(); }
 
 std::string ServerProcess::output() const {
@@ -144,10 +143,10 @@ std::string ServerProcess::output() const {
 }
 
 bool ServerProcess::start(std::vector<std::string> argv, const std::string& logPath, const std::string& configPath,
-                          const std::string& config) {
+                          const std::string& config, int fixedPort) {
     logPath_ = logPath;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = freePort();
+    for (int attempt = 0; attempt < (fixedPort > 0 ? 1 : 3); ++attempt) {
+        port_ = fixedPort > 0 ? fixedPort : freePort();
         const std::string port = std::to_string(port_);
         std::vector<std::string> args;
         for (const auto& a : argv) args.push_back(replaceAll(a, "{PORT}", port));

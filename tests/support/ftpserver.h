@@ -35,18 +35,23 @@ protected:
     // time for the port to accept connections. {PORT} in an argument or in config (written to
     // configPath first when not empty) becomes the port. Retries with another port when the
     // program exits early. Returns false with the reason in startError_.
+    // With fixedPort above 0 that port is used, once.
     bool start(std::vector<std::string> argv, const std::string& logPath, const std::string& configPath = {},
-               const std::string& config = {});
+               const std::string& config = {}, int fixedPort = 0);
+    // SIGTERM, then SIGKILL to the whole process group.
+    void stop() noexcept;
 
     std::string startError_;
 
 private:
-    void stop() noexcept;
-
     pid_t pid_ = -1;
     int port_ = 0;
     std::string logPath_;
 };
+
+// Runs a short tool to its end with its output in logPath; false with the tool's output in error
+// when it fails.
+bool runTool(const std::vector<std::string>& argv, const std::string& logPath, std::string& error);
 
 // Debian's pyftpdlib with one account with write rights over a temporary root. A refused login
 // is answered at once: pyftpdlib's own pause after each one is switched off.

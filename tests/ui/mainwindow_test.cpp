@@ -5,8 +5,10 @@
 #include "imagedialog.h"
 #include "projectpage.h"
 #include "support/ftpserver.h"
+#include "support/sshserver.h"
 #include "support/testworkspace.h"
 #include "uisupport.h"
+#include "widgets.h"
 
 #include "session/session.h"
 #include "session/workspace.h"
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -323,10 +326,11 @@ private slots:
         QStringList missing;
         for (const auto& d : settingDescriptors()) {
             const QString control = QString::fromLatin1(d.control().data(), static_cast<int>(d.control().size()));
-            // The font is chosen in a dialog, the links live in their grid and the spelling
-            // dictionary is chosen in the Edit menu.
+            // The font is chosen in a dialog, the links live in their grid, the spelling dictionary
+            // is chosen in the Edit menu and the TLS check box is written from the protocol, for
+            // older readers.
             if (control == QStringLiteral("memoOBSAH") || control == QStringLiteral("strholderLINKS") ||
-                control == QStringLiteral("cmbSPELLDICT")) {
+                control == QStringLiteral("cmbSPELLDICT") || control == QStringLiteral("chkFTPTLS")) {
                 continue;
             }
             if (s.window->findChild<QWidget*>(control) == nullptr && image.findChild<QWidget*>(control) == nullptr)
@@ -406,6 +410,50 @@ private slots:
         QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Disconnected")));
         QVERIFY(!s.window->Memo2->toPlainText().contains(QString::fromLatin1(test::PyFtpServer::kPassword)));
         QCOMPARE(s.window->project->lstFILESFTP->count(), 0);
+    }
+
+    // Choosing SFTP on the FTP page: the port follows, a key file is login enough for the send
+    // button, and the server's unknown host key is put to the user before anything goes.
+    void sendOverSftpWithAKeyAndTheHostKeyAccepted() {
+        test::OpenSshServer server;
+        if (!server.started()) QSKIP(server.skipReason().c_str());
+        server.makeFolder("www");
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write(
+            "conf/blog.pmp",
+            "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtUSER_Text=" + test::OpenSshServer::kUser +
+                "\r\nrPATHMAIN_Text=/www/\r\nrCONFPATH_Text=/www/\r\nrDATAPATH_Text=/www/\r\nrIMGPATH_Text=/www/\r\n");
+        dir.write("site/index.html", "<p>hi</p>");
+        std::filesystem::create_directories(dir.file("site/conf"));
+        Session s(dir.path());
+        ui::ProjectPage* page = s.window->project;
+        QCOMPARE(s.ws.settings.edtPORT, std::string("21"));
+        const auto radios = page->rgPROTOCOL->findChildren<QRadioButton*>();
+        QCOMPARE(radios.size(), 3);
+        page->pgOPTIONS->setCurrentIndex(page->pgOPTIONS->indexOf(page->findChild<QWidget*>(QStringLiteral("tabFTP"))));
+        QTest::mouseClick(radios[2], Qt::LeftButton);
+        QCOMPARE(s.ws.settings.rgPROTOCOL, 2);
+        QCOMPARE(s.ws.settings.edtPORT, std::string("22"));
+        auto* port = page->findChild<QLineEdit*>(QStringLiteral("edtPORT"));
+        QCOMPARE(port->text(), QStringLiteral("22"));
+        port->selectAll();
+        QTest::keyClicks(port, QString::number(server.port()));
+        QVERIFY(!page->btnSENDFTP->isEnabled());
+        QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("edtSSHKEY")),
+                         QString::fromStdString(server.clientKey()));
+        QVERIFY(page->btnSENDFTP->isEnabled());
+
+        s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
+        QTest::mouseClick(page->btnSENDFTP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
+        QVERIFY2(s.told.empty(), s.told.empty() ? "" : s.told.back().c_str());
+        QCOMPARE(s.asked.size(), std::size_t{1});
+        QVERIFY(s.asked[0].find(server.fingerprint()) != std::string::npos);
+        QCOMPARE(server.read("www/index.html"), std::string("<p>hi</p>"));
+        QCOMPARE(dir.read("conf/blog.known_hosts"), server.knownHostsLine() + "\n");
     }
 
     // Regression: a postmill.ini or project file that could not be read was taken for an empty one:
