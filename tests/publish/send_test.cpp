@@ -416,8 +416,11 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
     EXPECT_THROW(readFromFtp(other.ws, client), UserError);
 
     stopFtp(client);
-    ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
+    // Regression: a stop was not seen while libcurl waited for an active-mode data connection,
+    // so now and then the send went on for up to a minute; the stop now wakes the transfer loop.
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
     server.resume();
+    ASSERT_TRUE(server.waitUntilIdle());
     // Aborted inside the upload, or, had the stop come just before it, not connected any more.
     const std::string message = result.get();
     EXPECT_TRUE(message == "Aborted" || message == "Not connected") << message;

@@ -297,6 +297,21 @@ int PyFtpServer::loginCount() const {
     return count;
 }
 
+bool PyFtpServer::waitUntilIdle(std::chrono::milliseconds limit) const {
+    const auto count = [](const std::string& log, const std::string& what) {
+        int n = 0;
+        for (std::size_t pos = 0; (pos = log.find(what, pos)) != std::string::npos; ++pos) ++n;
+        return n;
+    };
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        const std::string log = output();
+        if (count(log, "FTP session opened") == count(log, "FTP session closed")) return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
 VsftpdTlsServer::VsftpdTlsServer() : root_(dir_.file("root")), caFile_(dir_.file("cert.pem")) {
     if (::geteuid() != 0) {
         startError_ = "vsftpd runs as a test server only as root";

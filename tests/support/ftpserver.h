@@ -2,6 +2,7 @@
 
 #include "support/testsupport.h"
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -88,6 +89,10 @@ public:
 
     // Successful logins the server has logged so far.
     int loginCount() const;
+    // Waits a bounded time until every session the server opened is closed again; false when
+    // one is still open then. A server resumed after pause() handles what it missed first: a
+    // new session may otherwise meet the old one's leftovers.
+    bool waitUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     TempDir dir_;
