@@ -6,8 +6,8 @@
 #include "publish/uploadops.h"
 
 #include "project/projectworkspace.h"
-#include "project/settingedits.h"
 #include "project/scramble.h"
+#include "project/settingedits.h"
 
 #include "base/errors.h"
 #include "base/fileio.h"

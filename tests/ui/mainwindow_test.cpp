@@ -22,9 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
