@@ -216,7 +216,7 @@ void ServerProcess::resume() {
 }
 
 // The served folder and the account as arguments; "listed" for Listing::WithListedNames, then the
-// bytes a second that data connections may carry (0: no limit).
+// bytes a second that data connections may carry (0: no limit), then the faults file.
 constexpr const char* kPyFtpScript = R"(import os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -232,27 +232,58 @@ class ListingFS(AbstractedFS):
                 names += [line.rstrip('\n') for line in f if line.strip()]
         return names
 
-port, root, user, password, listing, rate = sys.argv[1:7]
+port, root, user, password, listing, rate, faults = sys.argv[1:8]
+
+def read_faults():
+    try:
+        with open(faults, encoding='utf8') as f:
+            return [line.rstrip('\n').split(' ', 1) for line in f if line.strip()]
+    except OSError:
+        return []
+
+# Faults the test asks for in its faults file, one a line: "drop PATH" closes the connection that
+# starts an upload of PATH; "cut PATH" does that and then closes every new connection at once
+# ("down"), as a network that is gone would.
+class FaultyHandler(FTPHandler):
+    def handle(self):
+        if any(f[0] == 'down' for f in read_faults()):
+            self.close()
+            return
+        super().handle()
+
+    def ftp_STOR(self, file, mode='w'):
+        path = self.fs.fs2ftp(file)
+        for f in read_faults():
+            if len(f) == 2 and f[0] in ('drop', 'cut') and f[1] == path:
+                if f[0] == 'cut':
+                    with open(faults, 'a', encoding='utf8') as out:
+                        out.write('down\n')
+                self.log('fault: dropped the upload of %s' % path)
+                self.close()
+                return
+        return super().ftp_STOR(file, mode)
+
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
-FTPHandler.authorizer = authorizer
+FaultyHandler.authorizer = authorizer
 # A refused login is answered at once, not after three seconds.
-FTPHandler.auth_failed_timeout = 0
+FaultyHandler.auth_failed_timeout = 0
 if listing == 'listed':
-    FTPHandler.abstracted_fs = ListingFS
+    FaultyHandler.abstracted_fs = ListingFS
 if int(rate) > 0:
     # Sends in pieces of at most rate bytes, a second or so apart.
     class Trickle(ThrottledDTPHandler):
         write_limit = int(rate)
-    FTPHandler.dtp_handler = Trickle
-FTPServer(('127.0.0.1', int(port)), FTPHandler).serve_forever()
+    FaultyHandler.dtp_handler = Trickle
+FTPServer(('127.0.0.1', int(port)), FaultyHandler).serve_forever()
 )";
 
-PyFtpServer::PyFtpServer(Listing listing, int dataBytesPerSecond) : root_(dir_.file("root")) {
+PyFtpServer::PyFtpServer(Listing listing, int dataBytesPerSecond)
+    : root_(dir_.file("root")), faults_(dir_.file("faults")) {
     std::filesystem::create_directories(root_);
     const std::string script = dir_.write("server.py", kPyFtpScript);
     if (!start({"/usr/bin/python3", "-u", script, "{PORT}", root_, kUser, kPassword,
-                listing == Listing::WithListedNames ? "listed" : "plain", std::to_string(dataBytesPerSecond)},
+                listing == Listing::WithListedNames ? "listed" : "plain", std::to_string(dataBytesPerSecond), faults_},
                dir_.file("server.log"))) {
         throw std::runtime_error("pyftpdlib: " + startError_);
     }
@@ -286,6 +317,33 @@ std::vector<std::string> PyFtpServer::names(const std::string& rel) const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void PyFtpServer::failUploadOf(const std::string& path, Fault fault) {
+    std::string faults;
+    tryReadFile(faults_, faults);
+    writeFile(faults_, faults + (fault == Fault::DropConnection ? "drop " : "cut ") + path + "\n");
+}
+
+void PyFtpServer::clearFaults() { deleteFile(faults_); }
+
+std::vector<std::string> PyFtpServer::completedUploads() const {
+    // pyftpdlib logs each transfer as "... STOR ROOT/www/a.html completed=1 bytes=6 seconds=0.001",
+    // with the path in its file system.
+    std::vector<std::string> paths;
+    const std::string log = output();
+    const std::string start = " STOR ", done = " completed=1 ";
+    for (std::size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line =
+            log.substr(at + start.size(), end == std::string::npos ? end : end - at - start.size());
+        const std::size_t mark = line.rfind(done);
+        if (mark == std::string::npos) continue;
+        std::string path = line.substr(0, mark);
+        if (path.rfind(root_, 0) == 0) path.erase(0, root_.size());
+        paths.push_back(path);
+    }
+    return paths;
 }
 
 int PyFtpServer::loginCount() const {

@@ -94,9 +94,20 @@ public:
     // new session may otherwise meet the old one's leftovers.
     bool waitUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
+    // Faults injected until clearFaults(). DropConnection: the connection that starts an upload
+    // of path (as the server names it: "/www/a.html") is closed at once, before any data arrive;
+    // a new connection works. LinkDown: the same, and from then on every new connection is closed
+    // as soon as it arrives, as when the network is gone.
+    enum class Fault { DropConnection, LinkDown };
+    void failUploadOf(const std::string& path, Fault fault);
+    void clearFaults();
+    // The paths of the uploads the server completed, in the order they completed.
+    std::vector<std::string> completedUploads() const;
+
 private:
     TempDir dir_;
     std::string root_;
+    std::string faults_;
 };
 
 // vsftpd with explicit TLS and a self-signed certificate for 127.0.0.1; anonymous login, the
