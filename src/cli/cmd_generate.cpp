@@ -4,6 +4,7 @@
 
 #include "publish/curlftpclient.h"
 #include "publish/send.h"
+#include "publish/sync.h"
 
 #include "generator/generation.h"
 
@@ -50,6 +51,7 @@ int cmdGenerate(Context& c) {
     const bool noRun = c.args.flag("--no-run");
     const bool open = c.args.flag("--open");
     const bool send = c.args.flag("--send");
+    const bool dryRun = c.args.flag("--dry-run");
     const auto passwordEnv = c.args.option("--password-env");
     takeHostKeyOption(c);
     const std::string name = c.args.positional("PROJECT");
@@ -58,10 +60,11 @@ int cmdGenerate(Context& c) {
     if ((passwordEnv || c.host.acceptedServerKey) && !send) {
         throw UsageError{"--password-env and --accept-host-key go with --send"};
     }
+    if (dryRun && !send) throw UsageError{"--dry-run goes with --send"};
 
     // The change keys found in the project file are kept, as they are in the window.
     openProjectForFtp(c, name, passwordEnv, send);
-    if (send) requireFtpPassword(c);
+    if (send && !dryRun) requireFtpPassword(c);
     GenerationRun run(c.ws);
     run.run(all);
     if (open) {
@@ -75,6 +78,13 @@ int cmdGenerate(Context& c) {
     if (printQueue) {
         c.out << "queue:\n";
         for (const auto& path : c.ws.uploads.lstFILESFTP) printLine(c.out, path);
+    }
+    if (dryRun) {
+        // What the send would do; the queue and the change keys stay for a real one, and the
+        // project file is left as it was.
+        CurlFtpClient client;
+        planSend(c.ws, client);
+        return 0;
     }
     if (send) sendProject(c);
     closeTimeSaves(c.ws, false);

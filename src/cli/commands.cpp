@@ -17,6 +17,7 @@ int cmdServe(Context& c);
 int cmdSpell(Context& c);
 int cmdDictionaries(Context& c);
 int cmdCheck(Context& c);
+int cmdSync(Context& c);
 
 const std::vector<CommandEntry>& commands() {
     static const std::vector<CommandEntry> table = {
@@ -25,8 +26,8 @@ const std::vector<CommandEntry>& commands() {
         {"exif", cmdExif, "exif FILE [--raw]"},
         {"index", cmdIndex, "index PROJECT"},
         {"generate", cmdGenerate,
-         "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--password-env VAR] "
-         "[--accept-host-key FP]]"},
+         "generate PROJECT (--all | --changed) [--print-queue] [--no-run] [--open] [--send [--dry-run] "
+         "[--password-env VAR] [--accept-host-key FP]]"},
         {"calendar", cmdCalendar, "calendar PROJECT [FILE]"},
         {"check", cmdCheck, "check PROJECT [--delete-stale]"},
         {"new-project", cmdNewProject,
@@ -37,6 +38,8 @@ const std::vector<CommandEntry>& commands() {
         {"read-ftp", cmdReadFtp, "read-ftp PROJECT [--password-env VAR] [--accept-host-key FP]"},
         {"download-data", cmdDownloadData,
          "download-data PROJECT [--unzip | --keep-zip] [--delete-local] [--password-env VAR] [--accept-host-key FP]"},
+        {"sync", cmdSync,
+         "sync PROJECT [--dry-run] [--delete [--max-deletes N]] [--full] [--password-env VAR] [--accept-host-key FP]"},
         {"download-conf", cmdDownloadConf,
          "download-conf PROJECT [--delete-local] [--password-env VAR] [--accept-host-key FP]"},
         {"comments", cmdComments,

@@ -2,6 +2,7 @@
 
 #include "publish/dataarchive.h"
 #include "publish/hostkeys.h"
+#include "publish/manifest.h"
 #include "publish/sitefiles.h"
 #include "publish/uploadops.h"
 
@@ -325,16 +326,18 @@ void uploadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& lo
 }
 
 // A project file goes out without its stored password; every other conf file as it is.
-void uploadConfFile(ProjectWorkspace& ws, FtpClient& client, const std::string& local, const std::string& remote,
-                    std::string_view shownName) {
+void uploadConfFile(ProjectWorkspace& ws, FtpClient& client, SendManifest& manifest, const std::string& local,
+                    const std::string& remote, std::string_view shownName) {
     if (!iendsWith(local, ".pmp")) {
         uploadLogged(ws, client, local, remote, shownName);
+        manifest.uploadedFile(remote, local, false);
         return;
     }
-    const std::string bytes = readFile(local);
+    const std::string bytes = withoutStoredPassword(readFile(local));
     ws.log.append("Starting transfer of " + std::string(shownName));
-    client.uploadBytes(withoutStoredPassword(bytes), remote);
+    client.uploadBytes(bytes, remote);
     ws.log.append("Transfer OK");
+    manifest.uploadedBytes(remote, bytes, false);
 }
 
 // A page the site no longer has: a server that never had it, or lost it, is no reason to stop.
@@ -350,7 +353,8 @@ void deleteRemoteCopy(ProjectWorkspace& ws, FtpClient& client, const std::string
 }
 
 // Steps 4 and 5: every name listed in the folder is deleted, in listing order.
-void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const std::string& folder) {
+void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, SendManifest& manifest,
+                               const std::string& folder) {
     changeToRemoteFolder(client, folder);
     for (const auto& name : client.listNames()) {
         // A listed path could reach outside the folder.
@@ -359,6 +363,7 @@ void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, const st
             continue;
         }
         client.deleteFile(name);
+        manifest.deleted(folder + name);
     }
     client.changeToLoginDir();
 }
@@ -394,6 +399,9 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
 
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
+        SendManifest manifest(ws, client);
+        manifest.load();
+        client.setTransferType(TransferType::Ascii);
 
         // Each remote folder is made ready (created when missing) before its first upload.
         std::set<std::string> ready;
@@ -406,7 +414,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
              {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
             if (!flag) continue;
             into(*folder);
-            deleteRemoteFolderContent(ws, client, *folder);
+            deleteRemoteFolderContent(ws, client, manifest, *folder);
         }
 
         // The queue goes in the connection's initial type, ASCII. A page keeps its place below
@@ -424,6 +432,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             const std::string remote = queuedRemotePath(s, queue[i]);
             into(remoteFolderOf(remote));
             uploadLogged(ws, client, queue[i], remote, name);
+            manifest.uploadedFile(remote, queue[i], pathBelow(s.pathMAIN, queue[i]).has_value());
         }
 
         report(0);
@@ -432,6 +441,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             into(s.rDATAPATH);
             client.setTransferType(TransferType::Image);
             uploadLogged(ws, client, archive, s.rDATAPATH + "data.zip", "data.zip");
+            manifest.uploadedFile(s.rDATAPATH + "data.zip", archive, false);
             deleteFile(archive);
         }
 
@@ -441,7 +451,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             into(s.rCONFPATH);
             client.setTransferType(confFileTransferType(confFiles[i]));
             const std::string name(baseName(confFiles[i]));
-            uploadConfFile(ws, client, confFiles[i], s.rCONFPATH + name, name);
+            uploadConfFile(ws, client, manifest, confFiles[i], s.rCONFPATH + name, name);
         }
 
         report(0);
@@ -452,13 +462,17 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             report(percentOf(i + 1, images.size()));
             into(s.rIMGPATH);
             uploadLogged(ws, client, imageFolder + images[i], s.rIMGPATH + images[i], images[i]);
+            manifest.uploadedFile(s.rIMGPATH + images[i], imageFolder + images[i], true);
         }
 
         // After the uploads: pages deleted here go from where the queue sends pages.
         for (const std::string& page : up.lstDELETEFTP) {
-            deleteRemoteCopy(ws, client, queuedRemotePath(s, page), baseName(page));
+            const std::string remote = queuedRemotePath(s, page);
+            deleteRemoteCopy(ws, client, remote, baseName(page));
+            manifest.deleted(remote);
         }
 
+        manifest.save();
         client.disconnect();
     });
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -380,6 +381,74 @@ TEST(SftpCli, newProjectForAnSftpHostAndTheHostKeyGivenOnce) {
         EXPECT_EQ(r.status, 2) << bad[0] << " " << bad[1] << r.err;
         EXPECT_FALSE(home.exists("conf/Bad.pmp"));
     }
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string bytes;
+        if (e.is_regular_file() && tryReadFile(e.path().string(), bytes)) files[e.path().string()] = bytes;
+    }
+    return files;
+}
+
+TEST_F(FtpCliTest, syncShowsWhatItWouldDoThenDoesItAndDeletesWithinItsLimit) {
+    ASSERT_EQ(cli({"generate", "Blog", "--all", "--no-run"}).status, 0);
+    const auto homeBefore = snapshot(home.path());
+    const auto serverBefore = snapshot(server.root());
+    const Result dry = cli({"sync", "Blog", "--dry-run", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("The server has no manifest: compared with the sizes the server lists.\n"),
+              std::string::npos)
+        << dry.out;
+    const std::size_t index = dry.out.find(" /www/index.html\n");
+    ASSERT_NE(index, std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.substr(dry.out.rfind('\n', index) + 1, 11), "upload new ") << dry.out;
+    EXPECT_NE(dry.out.find("\n7 uploads ("), std::string::npos) << dry.out;
+    EXPECT_EQ(snapshot(home.path()), homeBefore);
+    EXPECT_EQ(snapshot(server.root()), serverBefore);
+
+    const Result synced = cli({"sync", "Blog", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(synced.status, 0) << synced.err;
+    EXPECT_NE(synced.out.find("Synchronised: "), std::string::npos) << synced.out;
+    EXPECT_TRUE(server.exists("www/index.html"));
+    // As after a send, the change keys are gone from the project file.
+    EXPECT_EQ(home.read("conf/Blog.pmp").find("lstCHANGED"), std::string::npos);
+    expectPasswordNowhere(synced);
+
+    std::filesystem::remove(home.file("site/text.html"));
+    std::filesystem::remove(home.file("site/rss.xml"));
+    const Result stopped = cli({"sync", "Blog", "--delete", "--max-deletes", "1", "--password-env", "PM_FTP_PASSWORD"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.err,
+              "The sync would delete 2 remote files, more than the limit of 1: nothing was uploaded or deleted. Give "
+              "--max-deletes 2 to allow them.\n");
+    EXPECT_TRUE(server.exists("www/text.html"));
+    const Result deleted = cli({"sync", "Blog", "--delete", "--password-env", "PM_FTP_PASSWORD"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_FALSE(server.exists("www/text.html"));
+    EXPECT_FALSE(server.exists("www/rss.xml"));
+
+    for (const auto& args : {std::vector<std::string>{"sync", "Blog", "--delete", "--max-deletes", "many"},
+                             std::vector<std::string>{"sync", "Blog", "--max-deletes", "3"}}) {
+        EXPECT_EQ(cli(args).status, 2) << args.back();
+    }
+}
+
+// The send's dry run needs no password when it lists nothing, sends nothing and leaves the change
+// keys in the project file for the real send.
+TEST_F(FtpCliTest, generateSendDryRunListsTheQueueAndSendsNothing) {
+    const std::string projectBefore = home.read("conf/Blog.pmp");
+    const Result r = cli({"generate", "Blog", "--changed", "--send", "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("upload queued "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" /www/conf/Blog.pmp\n"), std::string::npos) << r.out;
+    EXPECT_EQ(home.read("conf/Blog.pmp"), projectBefore);
+    EXPECT_FALSE(home.exists("site/conf/Blog.pmp"));
+    EXPECT_TRUE(server.names("www/conf").empty());
+    EXPECT_EQ(server.loginCount(), 0);
+    EXPECT_EQ(cli({"generate", "Blog", "--changed", "--dry-run"}).status, 2);
 }
 
 }  // namespace
