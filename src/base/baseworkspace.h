@@ -4,6 +4,8 @@
 #include "base/log.h"
 #include "base/version.h"
 
+#include <stop_token>
+
 namespace pm {
 
 class Host;
@@ -18,6 +20,12 @@ struct BaseWorkspace {
 
     LogPane log;
     StatusLine status;
+
+    // The stop of the command running on this workspace, asked for by the window's Stop button or
+    // Ctrl+C on the command line from another thread. A long command checks it between its steps,
+    // or has it abort what blocks, and ends as a failure ends it: what it finished stays, the lists
+    // keep the rest. Empty, never asked for, by default.
+    std::stop_token stop;
 
     Host& ui() const;
 };

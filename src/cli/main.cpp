@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "interrupt.h"
 
 #include "session/lifecycle.h"
 #include "session/workspace.h"
@@ -59,6 +60,15 @@ int main(int argc, char** argv) {
     ws.host = &host;
     cli::Args args(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(i) + 1, all.end()));
     cli::Context ctx{ws, host, args, std::cout, std::cerr};
+    const cli::InterruptStop interrupt;
+    ws.stop = interrupt.token();
+    // A command ended by Ctrl+C failed on purpose: that is what the user is told.
+    const auto stopped = [&interrupt] {
+        if (!interrupt.requested()) return false;
+        std::cout.flush();
+        std::cerr << "Stopped by Ctrl+C.\n";
+        return true;
+    };
     try {
         const std::string exe = currentExecutablePath(argv[0]);
         ws.home = resolveAppHome(home, exe);
@@ -72,10 +82,12 @@ int main(int argc, char** argv) {
         std::cerr << "postmill-cli: " << e.text << "\nusage: postmill-cli [--home DIR] " << entry->usage << "\n";
         return 2;
     } catch (const Error& e) {
+        if (stopped()) return 1;
         std::cout.flush();
         cli::printLine(std::cerr, e.what());
         return 1;
     } catch (const std::exception& e) {
+        if (stopped()) return 1;
         std::cout.flush();
         std::cerr << e.what() << "\n";
         return 1;

@@ -49,4 +49,27 @@ void readRemoteDeletions(ProjectWorkspace& ws) {
                       ws.uploads.lstDELETEFTP);
 }
 
+std::unique_ptr<ProjectWorkspace> copyForBackground(ProjectWorkspace& ws, std::stop_token stop) {
+    auto copy = std::make_unique<ProjectWorkspace>();
+    copy->home = ws.home;
+    copy->version = ws.version;
+    copy->host = ws.host;
+    copy->stop = std::move(stop);
+    copy->log.setListener([&ws](const std::string& line) { ws.log.append(line); });
+    copy->status.setListener([&ws](const std::string& text) { ws.status.set(text); });
+    copy->app = ws.app;
+    copy->projects = ws.projects;
+    copy->project = ws.project;
+    copy->settings = ws.settings;
+    copy->mainPlacement = ws.mainPlacement;
+    copy->uploads = ws.uploads;
+    copy->linksGrid = ws.linksGrid;
+    return copy;
+}
+
+void takeTransferResults(ProjectWorkspace& ws, const ProjectWorkspace& copy) {
+    ws.uploads = copy.uploads;
+    ws.settings.lstCHANGED = copy.settings.lstCHANGED;
+}
+
 }  // namespace pm

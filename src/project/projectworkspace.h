@@ -9,7 +9,9 @@
 #include "base/baseworkspace.h"
 #include "base/placement.h"
 
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,5 +65,15 @@ void writeProjectStorage(ProjectWorkspace& ws);
 inline constexpr std::string_view kRemoteDeletionsKey = "lstDELETEFTP_Items";
 void writeRemoteDeletions(ProjectWorkspace& ws);
 void readRemoteDeletions(ProjectWorkspace& ws);
+
+// A copy of ws for a command that runs beside the window, so that no state is shared between the
+// two threads: every field (a field added to the workspace is added here), with stop as its stop.
+// Lines written to the copy's log and status line go on to ws's, which take lines from any
+// thread; ws must outlive the copy.
+std::unique_ptr<ProjectWorkspace> copyForBackground(ProjectWorkspace& ws, std::stop_token stop);
+
+// What a transfer command (send, read, download) leaves in its copy, taken into ws once it ended,
+// also after a failure or a stop: the upload lists and the change keys.
+void takeTransferResults(ProjectWorkspace& ws, const ProjectWorkspace& copy);
 
 }  // namespace pm

@@ -88,6 +88,13 @@ std::optional<std::string> postNumberOf(std::string_view nodeText) {
 std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& client, CommentsMode mode,
                                              const CommentsRequest& request, const FtpProgressFn& progress,
                                              std::chrono::milliseconds timeout) {
+    const std::optional<CommentsDownload> download = prepareCommentsDownload(ws, mode, request);
+    if (!download) return std::nullopt;
+    return runCommentsDownload(ws, client, *download, progress, timeout);
+}
+
+std::optional<CommentsDownload> prepareCommentsDownload(ProjectWorkspace& ws, CommentsMode mode,
+                                                        const CommentsRequest& request) {
     const bool onePost = mode == CommentsMode::New;
     if (onePost && request.editorText.empty()) return std::nullopt;
     ws.requireProject();
@@ -97,23 +104,31 @@ std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& cl
     const Answer answer = onePost ? ws.ui().ask(askNewQuestion(), Buttons::YesNo, Tone::Confirmation)
                                   : ws.ui().ask(askAllQuestion(), Buttons::YesNo, Tone::Warning);
     if (answer != Answer::Yes) return std::nullopt;
-    std::optional<std::string> filter;
+    CommentsDownload download{mode, std::nullopt, request.postTitle};
     if (onePost) {
-        filter = postNumberOf(*request.selectedNode);
-        if (!filter) return std::nullopt;
+        download.postNumber = postNumberOf(*request.selectedNode);
+        if (!download.postNumber) return std::nullopt;
     }
     if (!hasFtpParameters(s)) throw UserError(std::string(kSetupFtpMessage));
-    const std::string folder = commentsFolder(s);
+    commentsFolder(s);
     if (!createFolder(s.dirLOCALCOMMENTS)) {
         throw FileError("Cannot create folder \"" + s.dirLOCALCOMMENTS + "\"");
     }
+    return download;
+}
+
+CommentsView runCommentsDownload(ProjectWorkspace& ws, FtpClient& client, const CommentsDownload& download,
+                                 const FtpProgressFn& progress, std::chrono::milliseconds timeout) {
+    const ProjectSettings& s = ws.settings;
+    const bool onePost = download.mode == CommentsMode::New;
+    const std::string folder = commentsFolder(s);
     reportProgress(progress, 0);
 
     CommentsView view;
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
         client.changeDir(s.edtCOMMENTS);
-        const std::vector<std::string> names = commentNames(ws, client, filter);
+        const std::vector<std::string> names = commentNames(ws, client, download.postNumber);
         ws.log.append(countLine("Stahuji ", names.size()));
 
         client.setTransferType(TransferType::Ascii);
@@ -122,7 +137,7 @@ std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& cl
             client.download(s.edtCOMMENTS + name, local);
         });
         client.disconnect();
-        finish(ws, view, names.size(), request.postTitle);
+        finish(ws, view, names.size(), download.postTitle);
     });
     return view;
 }

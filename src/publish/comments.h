@@ -40,10 +40,25 @@ std::optional<std::string> postNumberOf(std::string_view nodeText);
 // selected in mode New, "No" to the question, a selected entry that is no published post.
 // Throws UserError for a missing project, remote comments folder, FTP parameters or local
 // comments folder; an FTP failure stops it and is thrown (no viewer then). Progress 0 at the
-// start, then per file. May run on a worker thread (the question goes through the host).
+// start, then per file. The question goes through the host on the calling thread.
 std::optional<CommentsView> downloadComments(ProjectWorkspace& ws, FtpClient& client, CommentsMode mode,
                                              const CommentsRequest& request, const FtpProgressFn& progress = {},
                                              std::chrono::milliseconds timeout = kFtpTimeout);
+
+// downloadComments in its two parts, for a window that asks on its own thread and downloads on
+// another. The first checks, asks and creates the local comments folder: nothing where the
+// command does nothing, and it throws as downloadComments does before it connects.
+struct CommentsDownload {
+    CommentsMode mode = CommentsMode::New;
+    std::optional<std::string> postNumber;  // mode New: only that post's comments
+    std::string postTitle;
+};
+std::optional<CommentsDownload> prepareCommentsDownload(ProjectWorkspace& ws, CommentsMode mode,
+                                                        const CommentsRequest& request);
+// The second connects, lists, downloads and collects; it asks nothing. A stop (ws.stop) ends it
+// as a failure does.
+CommentsView runCommentsDownload(ProjectWorkspace& ws, FtpClient& client, const CommentsDownload& download,
+                                 const FtpProgressFn& progress = {}, std::chrono::milliseconds timeout = kFtpTimeout);
 
 // ShowLocalComments: the comment files of the selected post already in the local comments folder.
 std::optional<CommentsView> showLocalComments(ProjectWorkspace& ws, const CommentsRequest& request,

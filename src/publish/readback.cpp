@@ -110,7 +110,7 @@ void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::mill
     UploadList& up = ws.uploads;
     const std::string folder = localFolder(s.pathDATA, "DATA");
     const std::vector<std::string> names = up.lstFROMFTP;
-    if (!(names.size() == 1 && isArchiveName(names.front()))) {
+    if (!listsDataArchive(up)) {
         // Only what Read takes for a post, and the archive, which an ASCII transfer would damage.
         const auto wanted = [&ws](const std::string& name) {
             if (isArchiveName(name) || isPostFileName(name)) return true;
@@ -125,45 +125,63 @@ void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::mill
         return;
     }
 
+    FetchedDataArchive fetched = fetchDataArchive(ws, client, timeout);
+    const bool unpack = ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes;
+    finishDataArchive(ws, std::move(fetched), unpack);
+}
+
+bool listsDataArchive(const UploadList& up) {
+    return up.lstFROMFTP.size() == 1 && isArchiveName(up.lstFROMFTP.front());
+}
+
+FetchedDataArchive fetchDataArchive(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
+    ws.requireProject();
+    const ProjectSettings& s = ws.settings;
+    const std::string folder = localFolder(s.pathDATA, "DATA");
+    const std::string remote = s.rDATAPATH + ws.uploads.lstFROMFTP.front();
     // The archive is fetched beside the local files and, before any local file is deleted or
     // replaced, unpacked beside them too: a damaged archive changes nothing but itself.
-    std::optional<std::string> unpackFailure;
-    bool unpack = false;
+    FetchedDataArchive fetched{StagedFiles(folder), folder, {}};
+    fetched.zipPath = fetched.archive.add("data.zip");
     runFtpCommand(ws, client, [&] {
         connectFromSettings(ws, client, timeout);
-        StagedFiles archive(folder);
-        const std::string zipPath = archive.add("data.zip");
         client.setTransferType(TransferType::Image);
-        downloadLogged(ws, client, s.rDATAPATH + names.front(), zipPath, "data.zip");
-        unpack = ws.ui().ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes;
-        std::optional<StagedFiles> posts;
-        // Without unpacking, the local files may still go only once the archive proved whole.
-        if (unpack || up.chkDELDATALOCAL) {
-            try {
-                posts.emplace(unpackDataArchive(zipPath, folder, ws.log));
-            } catch (const Error& e) {
-                ws.log.append(e.what());
-                unpackFailure = e.what();
-            }
-        }
-        if (unpackFailure) {
-            // The archive stays: it is the only complete copy of what it holds here.
-            archive.commit();
-        } else {
-            if (up.chkDELDATALOCAL) {
-                std::vector<std::string> keep = keptFor({&archive, &*posts});
-                if (!unpack) keep.push_back("data.zip");
-                deleteOtherLocalFiles(ws, folder, keep);
-            }
-            if (unpack) {
-                posts->commit();
-                deleteFile(folder + "data.zip");
-            } else {
-                archive.commit();
-            }
-        }
+        downloadLogged(ws, client, remote, fetched.zipPath, "data.zip");
         client.disconnect();
     });
+    return fetched;
+}
+
+void finishDataArchive(ProjectWorkspace& ws, FetchedDataArchive fetched, bool unpack) {
+    UploadList& up = ws.uploads;
+    const std::string& folder = fetched.folder;
+    std::optional<std::string> unpackFailure;
+    std::optional<StagedFiles> posts;
+    // Without unpacking, the local files may still go only once the archive proved whole.
+    if (unpack || up.chkDELDATALOCAL) {
+        try {
+            posts.emplace(unpackDataArchive(fetched.zipPath, folder, ws.log));
+        } catch (const Error& e) {
+            ws.log.append(e.what());
+            unpackFailure = e.what();
+        }
+    }
+    if (unpackFailure) {
+        // The archive stays: it is the only complete copy of what it holds here.
+        fetched.archive.commit();
+    } else {
+        if (up.chkDELDATALOCAL) {
+            std::vector<std::string> keep = keptFor({&fetched.archive, &*posts});
+            if (!unpack) keep.push_back("data.zip");
+            deleteOtherLocalFiles(ws, folder, keep);
+        }
+        if (unpack) {
+            posts->commit();
+            deleteFile(folder + "data.zip");
+        } else {
+            fetched.archive.commit();
+        }
+    }
     up.lstFROMFTP.clear();
     if (!unpackFailure) return;
     if (unpack) throw UserError(std::string(kExtractFailedMessage));

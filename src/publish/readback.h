@@ -1,12 +1,14 @@
 #pragma once
 
 #include "publish/send.h"
+#include "publish/stagedfiles.h"
 
 #include <string_view>
 
 namespace pm {
 
 struct ProjectWorkspace;
+struct UploadList;
 class FtpClient;
 
 inline constexpr std::string_view kUnzipQuestion = "Do you want to unzipped file data.zip?";
@@ -26,9 +28,25 @@ void readFromFtp(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseco
 // files moved into place, so a failure at any step leaves the local files as they were. Empties
 // lstFROMFTP when done. An archive that cannot be unpacked stays in the folder as data.zip and
 // the command ends with kExtractFailedMessage (or, when only the deletion needed it whole, with
-// a message that nothing was deleted). Uses the current connection settings; may run on a
-// worker thread (the question goes through the host).
+// a message that nothing was deleted). Uses the current connection settings. The question goes
+// through the host on the calling thread, with the connection already closed.
 void downloadDataList(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
+
+// The download of the archive in the parts a window runs apart, asking its question on its own
+// thread in between. listsDataArchive: lstFROMFTP is exactly "data.zip". fetchDataArchive
+// downloads it beside the local files under a temporary name (gone again when the result is
+// dropped unfinished) and disconnects; a failure or a stop (ws.stop) keeps lstFROMFTP.
+// finishDataArchive then does the rest for the answer given: unpacks, deletes, moves into place
+// and empties lstFROMFTP.
+struct FetchedDataArchive {
+    StagedFiles archive;
+    std::string folder;   // the data folder, with its separator
+    std::string zipPath;  // where the archive waits
+};
+bool listsDataArchive(const UploadList& up);
+FetchedDataArchive fetchDataArchive(ProjectWorkspace& ws, FtpClient& client,
+                                    std::chrono::milliseconds timeout = kFtpTimeout);
+void finishDataArchive(ProjectWorkspace& ws, FetchedDataArchive fetched, bool unpack);
 
 // btnSAVECONFTOLOCALClick2: the same for lstTEMPFROMFTP into the conf folder, every plain name in
 // ASCII, with chkDELCONFLOCAL.

@@ -20,9 +20,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <set>
-#include <unordered_map>
+#include <stop_token>
 
 namespace pm {
 
@@ -128,40 +127,6 @@ std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
 
 namespace {
 
-// The clients a command is running on, and whether a stop was asked for. The window's thread has
-// no other way to know whether a worker is inside the client, and only abort() may reach it
-// then.
-struct RunningCommands {
-    std::mutex mutex;
-    std::unordered_map<FtpClient*, bool> stopRequested;
-};
-
-RunningCommands& running() {
-    static RunningCommands r;
-    return r;
-}
-
-class CommandScope final {
-public:
-    explicit CommandScope(FtpClient& client) : client_(client) {
-        RunningCommands& r = running();
-        std::lock_guard lock(r.mutex);
-        if (!r.stopRequested.emplace(&client, false).second) {
-            throw UserError("Another FTP command is still running.");
-        }
-    }
-    ~CommandScope() {
-        RunningCommands& r = running();
-        std::lock_guard lock(r.mutex);
-        r.stopRequested.erase(&client_);
-    }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-private:
-    FtpClient& client_;
-};
-
 // Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
 // standing alone are masked, so a short password does not garble the words of a reply.
 std::string withoutSecret(std::string text, const std::string& secret) {
@@ -190,7 +155,10 @@ void closeQuietly(FtpClient& client) noexcept {
 }  // namespace
 
 void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<void()>& body) {
-    CommandScope scope(client);
+    // A command stopped before it began does not connect.
+    if (ws.stop.stop_requested()) throw FtpError(FtpOperation::Connect, "Aborted");
+    // From here a stop reaches the client, which only abort() may touch from another thread.
+    const std::stop_callback onStop(ws.stop, [&client]() noexcept { client.abort(); });
     LogPane& log = ws.log;
     client.setEvents([&log] { log.append("Connected"); }, [&log] { log.append("Disconnected"); });
     struct EventsReset {
@@ -212,30 +180,8 @@ void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<
 void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout) {
     const FtpAccount account = ftpAccountFrom(ws.settings);
     client.connect(account, ftpOptionsFor(ws, timeout));
-    // A stop asked for before the connection existed applies to it now.
-    RunningCommands& r = running();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.stopRequested.find(&client);
-    if (it != r.stopRequested.end() && it->second) client.abort();
-}
-
-void stopFtp(FtpClient& client) noexcept {
-    RunningCommands& r = running();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.stopRequested.find(&client);
-    if (it != r.stopRequested.end()) {
-        it->second = true;
-        client.abort();
-        return;
-    }
-    // Nothing else can start on this client while the lock is held.
-    if (client.isConnected()) {
-        try {
-            client.command("STOP");
-        } catch (...) {
-        }
-    }
-    closeQuietly(client);
+    // A connection starts without the abort of a stop asked for while it was being made.
+    if (ws.stop.stop_requested()) client.abort();
 }
 
 // ---- remote folders ----------------------------------------------------------------------------

@@ -72,21 +72,16 @@ void logSkippedName(ProjectWorkspace& ws, std::string_view name);
 // ---- running an FTP command --------------------------------------------------------------------
 
 // Runs the body of one FTP command on client. While it runs, the connection events write
-// "Connected" and "Disconnected" to the log and stopFtp() may stop it from another thread. When
+// "Connected" and "Disconnected" to the log, and a stop asked for through ws.stop (from any
+// thread) aborts the client: its running operation fails as aborted, or the next one as not
+// connected. A command whose stop was asked for before it began fails at once as aborted. When
 // the body throws, the connection is closed; an FtpError puts its status text (if any) on the
 // status line and is passed on with its message (the server's reply line) cleared of the clear
-// password. Throws UserError when another command is already running on the same client.
+// password. One command at a time runs on a client.
 void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<void()>& body);
 
 // Inside runFtpCommand: connects with the current settings (step 3 of the send).
 void connectFromSettings(ProjectWorkspace& ws, FtpClient& client, std::chrono::milliseconds timeout = kFtpTimeout);
-
-// btnNOFTPClick. Safe from any thread. While a command runs on client (on another thread), it
-// is stopped at once: its running operation fails as aborted, or the next one as not connected,
-// and the connection is closed; the raw "STOP" cannot be sent then, since the control
-// connection is busy. With no command running, "STOP" is sent when connected, its reply read,
-// and the client disconnects.
-void stopFtp(FtpClient& client) noexcept;
 
 // ---- remote folders ----------------------------------------------------------------------------
 
@@ -118,8 +113,9 @@ TransferType confFileTransferType(std::string_view path) noexcept;
 // stored password. After the uploads the pages queued for deletion (lstDELETEFTP) are deleted
 // from the remote main folder; one the server does not have (550) is logged and passed over. A
 // failure stops the send where it is (what went stays sent) and is thrown; the lists, the change
-// keys and the project file copy then stay, so the next send repeats what did not go. Runs on a
-// worker thread as long as nothing else uses the workspace meanwhile.
+// keys and the project file copy then stay, so the next send repeats what did not go; a stop
+// (ws.stop) ends it as a failure does. Runs on a worker thread as long as nothing else uses the
+// workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);
 

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "aboutbox.h"
+#include "backgroundhost.h"
+#include "backgroundwork.h"
 #include "blogpage.h"
 #include "commentsdialog.h"
 #include "editorcommands.h"
@@ -66,7 +68,8 @@
 
 #include <exception>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <stop_token>
 
 namespace pm::ui {
 
@@ -86,11 +89,14 @@ void showLinkRow(QTableWidget* grid, int r, const LinkRow& row) {
     }
 }
 
-// A worker's progress reaches the bar on the window's thread.
-std::function<void(int)> progressOn(QProgressBar* bar) {
-    return [bar](int percent) {
-        QMetaObject::invokeMethod(
-            bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+// A worker's progress reaches the bars on the window's thread.
+std::function<void(int)> progressOn(QProgressBar* bar, QProgressBar* also = nullptr) {
+    return [bar, also](int percent) {
+        for (QProgressBar* b : {bar, also}) {
+            if (b != nullptr)
+                QMetaObject::invokeMethod(
+                    b, [b, percent] { b->setValue(percent); }, Qt::QueuedConnection);
+        }
     };
 }
 
@@ -145,6 +151,17 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     pbBUSY->setRange(0, 100);
     pbBUSY->setVisible(false);
     StatusBar1->addPermanentWidget(pbBUSY);
+    btnSTOP = new QToolButton;
+    btnSTOP->setObjectName(QStringLiteral("btnSTOP"));
+    btnSTOP->setText(QStringLiteral("Stop"));
+    btnSTOP->setToolTip(QStringLiteral("Stop the running command"));
+    btnSTOP->setVisible(false);
+    StatusBar1->addPermanentWidget(btnSTOP);
+    work_ = new BackgroundWork(this);
+    connect(btnSTOP, &QToolButton::clicked, this, [this] {
+        btnSTOP->setEnabled(false);  // once is enough
+        work_->stop();
+    });
 
     buildActions();
     buildMenus();
@@ -152,7 +169,6 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     new SitePreview(ws_, host_, Blog1, actGENERATE, this);
     connectLanguageCommands(*this, ws_);
 
-    ftp_ = std::make_unique<CurlFtpClient>();
     binder_ = new SettingsBinder(project, ws_.settings, this);
     keyring_ = new KeyringOption(project->findChild<QCheckBox*>(QStringLiteral("chkKEYRING")), project->keyringHint,
                                  ws_, this);
@@ -176,6 +192,9 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
 }
 
 MainWindow::~MainWindow() {
+    // A command still running is stopped and waited for while everything it reports to is there.
+    delete work_;
+    work_ = nullptr;
     ws_.log.setListener({});
     ws_.status.setListener({});
 }
@@ -681,8 +700,9 @@ void MainWindow::connectBlogPage() {
     blog->btnVIEWCOMMENTS->setMenu(comments);
     blog->btnVIEWCOMMENTS->setPopupMode(QToolButton::MenuButtonPopup);
     connect(blog->btnVIEWCOMMENTS, &QToolButton::clicked, this, [this] { onComments(2); });
+    // "Disconnect" stops the comments download as Stop does.
     connect(blog->btnNOFTP, &QToolButton::clicked, this, [this] {
-        if (ftp_) stopFtp(*ftp_);
+        work_->stop();
         setCommentsRunning(false, false);
     });
     connect(blog, &BlogPage::modeChanged, this, &MainWindow::updateCommands);
@@ -778,45 +798,116 @@ void MainWindow::setBusyLook(bool busy) {
 
 void MainWindow::runInBackground(const QString& what, std::function<void()> job, std::function<void()> done,
                                  std::string doneText) {
-    if (busy_) return;
+    BackgroundOperation op;
+    op.what = what;
+    op.job = [job = std::move(job)](std::stop_token) { job(); };
+    op.done = std::move(done);
+    op.doneText = std::move(doneText);
+    runOperation(std::move(op));
+}
+
+void MainWindow::runOperation(BackgroundOperation op) {
+    if (busy_ || work_->running()) return;
     busy_ = true;
     pbBUSY->setValue(0);
-    pbBUSY->setFormat(what + QStringLiteral(" %p%"));
+    pbBUSY->setFormat(op.what + QStringLiteral(" %p%"));
     pbBUSY->setVisible(true);
+    btnSTOP->setEnabled(op.stoppable);
+    btnSTOP->setVisible(true);
     updateCommands();
-    std::thread([this, job = std::move(job), done = std::move(done), doneText = std::move(doneText)]() mutable {
-        // The error is shown on the window's thread, as any other command's.
-        std::exception_ptr error;
-        try {
-            job();
-        } catch (const std::exception& e) {
-            // A command that stops without a message has nothing to show.
-            if (*e.what() != '\0') error = std::current_exception();
+    auto job = std::move(op.job);
+    work_->start(std::move(job), [this, op = std::move(op)](const BackgroundOutcome& outcome) {
+        busy_ = false;
+        pbBUSY->setVisible(false);
+        btnSTOP->setVisible(false);
+        if (op.apply) op.apply();
+        if (outcome.stopped) {
+            // The user asked for the end: no failure to report, only where it stopped.
+            ws_.log.append("Stopped by the user.");
+            ws_.status.set("Stopped");
+        } else if (!outcome.error && !op.doneText.empty()) {
+            // A command that ends well replaces what the status line said, a failure above all.
+            ws_.status.set(op.doneText);
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, done = std::move(done), error, doneText] {
-                busy_ = false;
-                pbBUSY->setVisible(false);
-                // A command that ends well replaces what the status line said, a failure above all.
-                if (!error && !doneText.empty()) ws_.status.set(doneText);
-                refreshAll();
-                if (error) guarded(this, [&] { std::rethrow_exception(error); });
-                if (done) done();
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        refreshAll();
+        if (outcome.error && !outcome.stopped && !(op.failureHandled && op.failureHandled())) {
+            guarded(this, [&] {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const std::exception& e) {
+                    // A command that stops without a message has nothing to show.
+                    if (*e.what() != '\0') throw;
+                }
+            });
+        }
+        if (op.done) op.done();
+    });
+}
+
+void MainWindow::runTransfer(TransferJob transfer) {
+    // The job runs on a copy of the workspace, made now on the window's thread, with a host and
+    // a client of its own, all owned by the operation; the lists it leaves are taken back, also
+    // after a failure or a stop.
+    auto host = std::make_shared<BackgroundHost>(host_, approvedKeys_);
+    std::shared_ptr<ProjectWorkspace> copy = copyForBackground(ws_, {});
+    copy->host = host.get();
+    BackgroundOperation op;
+    op.what = transfer.what;
+    op.doneText = transfer.doneText;
+    op.stoppable = transfer.stoppable;
+    op.job = [copy, host, job = transfer.job](std::stop_token stop) {
+        copy->stop = std::move(stop);
+        CurlFtpClient client;
+        job(*copy, client);
+    };
+    op.apply = [this, copy] { takeTransferResults(ws_, *copy); };
+    // A server key nobody has vouched for stops the command before anything went; the user is
+    // asked here, and the command goes again once the key is accepted.
+    op.failureHandled = [host] { return host->refusedKey().has_value(); };
+    op.done = [this, host, transfer] {
+        if (const auto key = host->refusedKey()) {
+            if (host_.acceptServerKey(key->question, key->fingerprint)) {
+                approvedKeys_.insert(key->fingerprint);
+                runTransfer(transfer);
+                return;
+            }
+        }
+        if (transfer.done) transfer.done();
+    };
+    runOperation(std::move(op));
 }
 
 void MainWindow::onGenerate() {
     if (busy_ || ws_.editor.editing()) return;
-    runInBackground(
-        QStringLiteral("Generating"),
-        [this] {
-            GenerationRun run(ws_, progressOn(pbBUSY));
-            run.execute();
-        },
-        {}, "Generated");
+    // The run works on the workspace itself, which the window leaves alone meanwhile: every command
+    // and the project page are locked while it runs. Its questions come before and after it.
+    const Answer a = host_.ask(std::string(kGenerateQuestion), Buttons::YesNoCancel);
+    if (a == Answer::Cancel) return;
+    // The main folder of a run that completed; nothing after a failure or a stop.
+    auto completed = std::make_shared<std::optional<std::string>>();
+    BackgroundOperation op;
+    op.what = QStringLiteral("Generating");
+    op.doneText = "Generated";
+    op.job = [this, all = a == Answer::Yes, completed](std::stop_token stop) {
+        ws_.stop = std::move(stop);
+        GenerationRun run(ws_, progressOn(pbBUSY));
+        run.run(all);
+        *completed = run.mainFolder;
+    };
+    // The stop hook of the generation: the run does not take a stop yet. Once GenerationRun checks
+    // ws.stop (set above) between its pages, op.stoppable = true offers Stop for it too.
+    op.stoppable = false;
+    op.apply = [this] { ws_.stop = {}; };
+    op.done = [this, completed] {
+        if (!*completed) return;
+        guarded(this, [&] {
+            if (host_.ask(std::string(kOpenMainPageQuestion), Buttons::YesNo) == Answer::Yes) {
+                host_.openDocument(**completed + ws_.settings.edtMAINHTML);
+            }
+            if (!ws_.settings.fileRUN.empty()) host_.openDocument(ws_.settings.fileRUN);
+        });
+    };
+    runOperation(std::move(op));
 }
 
 void MainWindow::onCheckSite() {
@@ -837,70 +928,116 @@ void MainWindow::onPreview() {
 }
 
 void MainWindow::onSend() {
+    if (busy_) return;
     // The send's own progress bar sits under its button.
     QProgressBar* bar = project->pbSENDFTP;
     bar->setValue(0);
     bar->setVisible(true);
-    runInBackground(
-        QStringLiteral("Sending"), [this, bar] { sendToFtp(ws_, *ftp_, progressOn(bar)); },
-        [bar] { bar->setVisible(false); }, "Sent to FTP");
+    TransferJob send;
+    send.what = QStringLiteral("Sending");
+    send.job = [progress = progressOn(bar, pbBUSY)](ProjectWorkspace& ws, FtpClient& client) {
+        sendToFtp(ws, client, progress);
+    };
+    send.doneText = "Sent to FTP";
+    send.done = [bar] { bar->setVisible(false); };
+    runTransfer(std::move(send));
 }
 
 void MainWindow::onReadFromFtp() {
-    if (ws_.editor.editing()) return;
-    runInBackground(
-        QStringLiteral("Reading"), [this] { readFromFtp(ws_, *ftp_); },
-        [this] {
-            // The lists are on the "FTP" page of the project options.
-            pgMAIN->setCurrentWidget(project);
-            for (int i = 0; i < project->pgOPTIONS->count(); ++i) {
-                if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP"))
-                    project->pgOPTIONS->setCurrentIndex(i);
-            }
-        },
-        "Read from FTP");
+    if (busy_ || ws_.editor.editing()) return;
+    TransferJob read;
+    read.what = QStringLiteral("Reading");
+    read.job = [](ProjectWorkspace& ws, FtpClient& client) { readFromFtp(ws, client); };
+    read.doneText = "Read from FTP";
+    read.done = [this] {
+        // The lists are on the "FTP" page of the project options.
+        pgMAIN->setCurrentWidget(project);
+        for (int i = 0; i < project->pgOPTIONS->count(); ++i) {
+            if (project->pgOPTIONS->widget(i)->objectName() == QStringLiteral("tabFTP"))
+                project->pgOPTIONS->setCurrentIndex(i);
+        }
+    };
+    runTransfer(std::move(read));
 }
 
 void MainWindow::onDownload(bool data) {
+    if (busy_) return;
     ws_.uploads.chkDELDATALOCAL = project->chkDELDATALOCAL->isChecked();
     ws_.uploads.chkDELCONFLOCAL = project->chkDELCONFLOCAL->isChecked();
-    runInBackground(
-        QStringLiteral("Downloading"),
-        [this, data] {
-            if (data) {
-                downloadDataList(ws_, *ftp_);
-            } else {
-                downloadConfList(ws_, *ftp_);
-            }
-        },
-        {}, "Downloaded");
+    if (data && listsDataArchive(ws_.uploads)) {
+        onDownloadArchive();
+        return;
+    }
+    TransferJob download;
+    download.what = QStringLiteral("Downloading");
+    download.job = [data](ProjectWorkspace& ws, FtpClient& client) {
+        if (data) {
+            downloadDataList(ws, client);
+        } else {
+            downloadConfList(ws, client);
+        }
+    };
+    download.doneText = "Downloaded";
+    runTransfer(std::move(download));
+}
+
+void MainWindow::onDownloadArchive() {
+    // The archive is fetched beside the window; whether to unpack it is asked on the window's
+    // thread, and the unpacking runs beside the window again.
+    auto fetched = std::make_shared<std::optional<FetchedDataArchive>>();
+    TransferJob fetch;
+    fetch.what = QStringLiteral("Downloading");
+    fetch.job = [fetched](ProjectWorkspace& ws, FtpClient& client) { fetched->emplace(fetchDataArchive(ws, client)); };
+    fetch.done = [this, fetched] {
+        if (!*fetched) return;  // failed or stopped: the list stays for another try
+        const bool unpack = host_.ask(std::string(kUnzipQuestion), Buttons::YesNo) == Answer::Yes;
+        TransferJob finish;
+        finish.what = QStringLiteral("Unpacking");
+        finish.job = [fetched, unpack](ProjectWorkspace& ws, FtpClient&) {
+            finishDataArchive(ws, std::move(**fetched), unpack);
+        };
+        finish.stoppable = false;  // local work of moments, which stops nothing half done
+        finish.doneText = "Downloaded";
+        finish.done = [fetched] { fetched->reset(); };
+        runTransfer(std::move(finish));
+    };
+    runTransfer(std::move(fetch));
 }
 
 void MainWindow::onComments(int mode) {
     if (busy_) return;
     CommentsRequest request{ws_.editor.fields.body, blog->selectedNode(), ws_.editor.fields.title};
     auto view = std::make_shared<std::optional<CommentsView>>();
-    const auto progress = progressOn(blog->ProgressBar1);
+    const auto progress = progressOn(blog->ProgressBar1, pbBUSY);
+    TransferJob comments;
+    comments.what = QStringLiteral("Comments");
+    if (mode == 2) {
+        comments.job = [request, view, progress](ProjectWorkspace& ws, FtpClient&) {
+            *view = showLocalComments(ws, request, progress);
+        };
+        comments.stoppable = false;  // reads local files only
+    } else {
+        // The checks and the question come first, on the window's thread.
+        std::optional<CommentsDownload> download;
+        guarded(this, [&] {
+            download = prepareCommentsDownload(ws_, mode == 0 ? CommentsMode::New : CommentsMode::All, request);
+        });
+        if (!download) return;
+        comments.job = [download = *download, view, progress](ProjectWorkspace& ws, FtpClient& client) {
+            *view = runCommentsDownload(ws, client, download, progress);
+        };
+        comments.doneText = "Comments downloaded";
+    }
     // The progress bar and "Disconnect" show only while comments are fetched.
     blog->ProgressBar1->setValue(0);
     setCommentsRunning(true, mode != 2);
-    runInBackground(
-        QStringLiteral("Comments"),
-        [this, mode, request, view, progress] {
-            if (mode == 2) {
-                *view = showLocalComments(ws_, request, progress);
-            } else {
-                *view =
-                    downloadComments(ws_, *ftp_, mode == 0 ? CommentsMode::New : CommentsMode::All, request, progress);
-            }
-        },
-        [this, view] {
-            setCommentsRunning(false, false);
-            if (!*view) return;
-            CommentsDialog dialog(ws_, **view, blog->memoOBSAH->font(), this);
-            dialog.exec();
-        },
-        mode == 2 ? "" : "Comments downloaded");
+    comments.done = [this, view] {
+        setCommentsRunning(false, false);
+        if (!*view) return;
+        CommentsDialog dialog(ws_, **view, blog->memoOBSAH->font(), this);
+        dialog.exec();
+    };
+    runTransfer(std::move(comments));
 }
 
 void MainWindow::setCommentsRunning(bool running, bool disconnect) {

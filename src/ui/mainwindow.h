@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backgroundwork.h"
 #include "language.h"
 
 #include <QAction>
@@ -11,11 +12,15 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace pm {
+struct ProjectWorkspace;
 struct Workspace;
 class FtpClient;
 }  // namespace pm
@@ -43,9 +48,13 @@ public:
     void refreshUploadLists();
     void updateCommands();
     void updateTitle();
-    // Runs a long command on a worker thread: every command is locked meanwhile, progress and
-    // log lines show as they come, and done() runs on the window's thread afterwards.
-    // doneText goes to the status line when the job ends well.
+    // Runs a long command beside the window (BackgroundWork): every command is locked
+    // meanwhile, progress and log lines show as they come, Stop beside the progress bar asks a
+    // stoppable one to end, and its results and done() come on the window's thread afterwards.
+    // A stopped command reports no failure: the status line says "Stopped".
+    void runOperation(BackgroundOperation op);
+    // The same for a job that cannot be stopped and works on what it was given; doneText goes
+    // to the status line when the job ends well.
     void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {},
                          std::string doneText = {});
     bool busy() const noexcept { return busy_; }
@@ -63,6 +72,8 @@ public:
     QPlainTextEdit* Memo2 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
+    QProgressBar* pbBUSY = nullptr;
+    QToolButton* btnSTOP = nullptr;  // beside pbBUSY while a command runs
     QMenu *Blog1, *Edit1, *Tags1, *Options1, *Language1, *Help1;
 
     QAction *actREAD, *actREADFROMFTP, *actGENERATE, *actCHECKSITE, *downcomm, *actNEW, *actEDIT, *actSAVE, *actEXIT,
@@ -107,6 +118,16 @@ private:
     void onSend();
     void onReadFromFtp();
     void onDownload(bool data);
+    void onDownloadArchive();
+    // A transfer command (send, read, download, comments) as a background operation.
+    struct TransferJob {
+        QString what;
+        std::function<void(ProjectWorkspace&, FtpClient&)> job;  // on the operation's copy and client
+        std::string doneText;
+        std::function<void()> done;
+        bool stoppable = true;
+    };
+    void runTransfer(TransferJob transfer);
     void onComments(int mode);  // 0 new for the post, 1 all, 2 the local ones
     void setBusyLook(bool busy);
     void setCommentsRunning(bool running, bool disconnect);
@@ -116,13 +137,13 @@ private:
     SettingsBinder* binder_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
     KeyringOption* keyring_ = nullptr;
-    std::unique_ptr<FtpClient> ftp_;  // one connection at a time, shared by the FTP commands
+    BackgroundWork* work_ = nullptr;
+    std::set<std::string> approvedKeys_;  // server keys the user accepted in this session
     bool shown_ = false;
     bool closingFromExit_ = false;
     bool closed_ = false;
     bool busy_ = false;
     std::string status_;  // the status line's text as the core wrote it
-    QProgressBar* pbBUSY = nullptr;
 };
 
 }  // namespace pm::ui

@@ -17,55 +17,57 @@
 
 namespace pm::ui {
 
+namespace {
+
+bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
+
+}  // namespace
+
 template <class F>
-void QtHost::onGuiThread(F&& f) {
-    if (QThread::currentThread() == qApp->thread()) {
+void QtHost::tell(F&& f) {
+    if (onGuiThread()) {
         f();
     } else {
-        QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+        // Carried to the window's thread without waiting for it.
+        QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::QueuedConnection);
     }
 }
 
 Answer QtHost::ask(const std::string& text, Buttons buttons, Tone tone) {
-    Answer result = Answer::No;
-    onGuiThread([&] {
-        if (scriptedAnswer) {
-            result = scriptedAnswer(text, buttons);
-            return;
-        }
-        const bool cancel = buttons == Buttons::YesNoCancel;
-        const auto r = showMessageBox(
-            parent_, tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question, messageText(text),
-            QMessageBox::Yes | QMessageBox::No | (cancel ? QMessageBox::Cancel : QMessageBox::NoButton),
-            QMessageBox::Yes, cancel ? QMessageBox::Cancel : QMessageBox::No);
-        result = r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::Cancel ? Answer::Cancel : Answer::No;
-    });
-    return result;
+    const bool cancel = buttons == Buttons::YesNoCancel;
+    if (!onGuiThread()) {
+        // Commands beside the window ask before and after their background part, never in it: a
+        // question from there is a fault, answered with the choice that changes nothing.
+        qWarning("A question from a background command was refused: %s", text.c_str());
+        return cancel ? Answer::Cancel : Answer::No;
+    }
+    if (scriptedAnswer) return scriptedAnswer(text, buttons);
+    const auto r =
+        showMessageBox(parent_, tone == Tone::Warning ? QMessageBox::Warning : QMessageBox::Question, messageText(text),
+                       QMessageBox::Yes | QMessageBox::No | (cancel ? QMessageBox::Cancel : QMessageBox::NoButton),
+                       QMessageBox::Yes, cancel ? QMessageBox::Cancel : QMessageBox::No);
+    return r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::Cancel ? Answer::Cancel : Answer::No;
 }
 
 bool QtHost::acceptServerKey(const std::string& question, const std::string& fingerprint) {
     (void)fingerprint;
-    bool accepted = false;
-    onGuiThread([&] {
-        if (scriptedAnswer) {
-            accepted = scriptedAnswer(question, Buttons::YesNo) == Answer::Yes;
-            return;
-        }
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Postmill"), toQ(question), QMessageBox::NoButton,
-                        parent_);
-        box.setObjectName(QStringLiteral("dlgHOSTKEY"));
-        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-        box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        accepted = box.exec() == QMessageBox::Yes;
-    });
-    return accepted;
+    if (!onGuiThread()) {
+        qWarning("A server key question from a background command was refused: %s", question.c_str());
+        return false;
+    }
+    if (scriptedAnswer) return scriptedAnswer(question, Buttons::YesNo) == Answer::Yes;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Postmill"), toQ(question), QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("dlgHOSTKEY"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QtHost::showMessage(const std::string& text) {
-    onGuiThread([&] {
+    tell([this, text] {
         if (scriptedMessage) {
             scriptedMessage(text);
             return;
@@ -77,7 +79,7 @@ void QtHost::showMessage(const std::string& text) {
 
 void QtHost::openDocument(const std::string& pathOrUrl) {
     const QString target = toQ(pathOrUrl);
-    onGuiThread([&] {
+    tell([target] {
         if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"))) {
             QDesktopServices::openUrl(QUrl(target));
             return;
@@ -96,7 +98,7 @@ void QtHost::startProgram(const std::string& program, const std::vector<std::str
     QStringList list;
     for (const auto& a : args) list << toQ(a);
     const QString prog = toQ(program);
-    onGuiThread([&] { QProcess::startDetached(prog, list); });
+    tell([prog, list] { QProcess::startDetached(prog, list); });
 }
 
 void QtHost::openInTextEditor(const std::string& program, const std::string& file) {
@@ -106,7 +108,7 @@ void QtHost::openInTextEditor(const std::string& program, const std::string& fil
         return;
     }
     const QString path = toQ(file);
-    onGuiThread([&] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); });
+    tell([path] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())); });
 }
 
 }  // namespace pm::ui

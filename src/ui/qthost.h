@@ -7,8 +7,9 @@
 
 namespace pm::ui {
 
-// The window's host: message boxes and the desktop shell. Calls from a worker thread are carried
-// to the window's thread and wait there for the answer.
+// The window's host: message boxes and the desktop shell. Messages and openings from a thread
+// beside the window are carried to the window's thread without waiting; a question from there is
+// refused (No, or Cancel where offered), since no background command may wait for the user.
 class QtHost final : public Host {
 public:
     explicit QtHost(QWidget* parent) : parent_(parent) {}
@@ -29,7 +30,7 @@ public:
 
 private:
     template <class F>
-    void onGuiThread(F&& f);
+    void tell(F&& f);
     QPointer<QWidget> parent_;
 };
 

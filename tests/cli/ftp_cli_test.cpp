@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,10 +29,14 @@ struct Result {
     std::string out, err;
 };
 
-// Runs postmill-cli with extra environment entries and the given standard input; a run that does
-// not end within a minute is killed and fails the test.
-Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir,
-              const std::string& input = {}) {
+struct Spawned {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+// Starts postmill-cli with extra environment entries and the given standard input.
+Spawned spawnCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir,
+                 const std::string& input = {}) {
     std::vector<std::string> argv = {POSTMILL_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -44,41 +49,52 @@ Result runCli(const std::vector<std::string>& args, const std::vector<std::strin
     cenv.push_back(nullptr);
 
     const std::string inPath = dir.write("cli.in", input);
-    const std::string outPath = dir.file("cli.out");
-    const std::string errPath = dir.file("cli.err");
+    Spawned s{-1, dir.file("cli.out"), dir.file("cli.err")};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_addopen(&actions, 1, s.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, s.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawn(&s.pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
-    Result r;
     if (rc != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return r;
+        s.pid = -1;
     }
+    return s;
+}
+
+// Waits for a started postmill-cli; a run that does not end within a minute is killed and fails
+// the test.
+Result waitCli(const Spawned& s) {
+    Result r;
+    if (s.pid < 0) return r;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    while (::waitpid(s.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::kill(s.pid, SIGKILL);
+            ::waitpid(s.pid, &status, 0);
             ADD_FAILURE() << "postmill-cli did not finish";
             return r;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    tryReadFile(outPath, r.out);
-    tryReadFile(errPath, r.err);
+    tryReadFile(s.outPath, r.out);
+    tryReadFile(s.errPath, r.err);
     return r;
+}
+
+Result runCli(const std::vector<std::string>& args, const std::vector<std::string>& env, const TempDir& dir,
+              const std::string& input = {}) {
+    return waitCli(spawnCli(args, env, dir, input));
 }
 
 class FtpCliTest : public ::testing::Test {
 protected:
-    FtpCliTest() {
+    // dataBytesPerSecond above 0: the server's data connections trickle at about that rate.
+    explicit FtpCliTest(int dataBytesPerSecond = 0) : server(PyFtpServer::Listing::Plain, dataBytesPerSecond) {
         const std::string site = home.file("site");
         for (const char* f : {"site/conf", "site/data", "site/img", "site/comments"}) {
             std::filesystem::create_directories(home.file(f));
@@ -130,10 +146,14 @@ protected:
         home.write("site/data/1049328060.txt", "Hello\t\t\t\t\r\nfirst post\r\n");
     }
 
+    Spawned startCli(std::vector<std::string> args, const std::string& password = PyFtpServer::kPassword,
+                     const std::string& input = {}) {
+        args.insert(args.begin(), {"--home", home.path()});
+        return spawnCli(args, {"PM_FTP_PASSWORD=" + password}, scratch, input);
+    }
     Result cli(std::vector<std::string> args, const std::string& password = PyFtpServer::kPassword,
                const std::string& input = {}) {
-        args.insert(args.begin(), {"--home", home.path()});
-        return runCli(args, {"PM_FTP_PASSWORD=" + password}, scratch, input);
+        return waitCli(startCli(std::move(args), password, input));
     }
 
     // No file of the home and nothing printed holds the clear password.
@@ -449,6 +469,52 @@ TEST_F(FtpCliTest, generateSendDryRunListsTheQueueAndSendsNothing) {
     EXPECT_TRUE(server.names("www/conf").empty());
     EXPECT_EQ(server.loginCount(), 0);
     EXPECT_EQ(cli({"generate", "Blog", "--changed", "--dry-run"}).status, 2);
+}
+
+// Every transfer over a data connection takes about a second for each 16 bytes: a command is
+// still in its first listing or upload when Ctrl+C comes.
+class SlowFtpCliTest : public FtpCliTest {
+protected:
+    SlowFtpCliTest() : FtpCliTest(16) {}
+};
+
+TEST_F(SlowFtpCliTest, ctrlCStopsATransferWithExitOne_andLeavesWhatAFailureLeaves) {
+    for (int i = 0; i < 30; ++i) {
+        server.write("www/data/" + std::to_string(1049328061 + i) + ".txt", "Listed\t\t\t\t\nbody\n");
+    }
+    const auto uploadBegun = [&] { return server.exists("www/index.html"); };
+    const auto loggedIn = [&] { return server.loginCount() > 0; };
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<bool()> busy;  // the command is in its slow transfer
+    };
+    const std::vector<Row> rows = {
+        {"send", {"generate", "Blog", "--all", "--send", "--password-env", "PM_FTP_PASSWORD"}, uploadBegun},
+        {"read", {"read-ftp", "Blog", "--password-env", "PM_FTP_PASSWORD"}, loggedIn},
+        {"download", {"download-data", "Blog", "--delete-local", "--password-env", "PM_FTP_PASSWORD"}, loggedIn},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int logins = server.loginCount();
+        const Spawned run = startCli(row.args);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(row.busy() && server.loginCount() > logins) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(row.busy()) << "the command never reached its transfer";
+        ::kill(run.pid, SIGINT);
+        const Result r = waitCli(run);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Stopped by Ctrl+C."), std::string::npos) << r.err;
+        expectPasswordNowhere(r);
+    }
+    // The send kept its change keys and the project file's copy for the next one; the download
+    // changed no local post.
+    EXPECT_NE(home.read("conf/Blog.pmp").find("[Tform1.lstCHANGED_Items]\r\nCount="), std::string::npos);
+    EXPECT_TRUE(home.exists("site/conf/Blog.pmp"));
+    EXPECT_EQ(home.read("site/data/1049328060.txt"), "Hello\t\t\t\t\r\nfirst post\r\n");
+    EXPECT_FALSE(home.exists("site/data/1049328061.txt"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "base/inifile.h"
 
+#include <stop_token>
+
 namespace pm {
 namespace {
 
@@ -158,16 +160,14 @@ TEST_F(CommentsTest, aMissingRemoteFolderIsAChangeDirFailure) {
 // Disconnect pressed during a run: the next download finds no connection and the run stops.
 TEST_F(CommentsTest, disconnectDuringARunStopsIt) {
     t.host.answers = {Answer::Yes};
-    bool stopped = false;
+    std::stop_source stop;
+    ws.stop = stop.get_token();
     const std::string message = messageOf<FtpError>([&] {
         downloadComments(ws, client, CommentsMode::All, request, [&](int percent) {
-            if (percent > 0 && !stopped) {
-                stopped = true;
-                stopFtp(client);
-            }
+            if (percent > 0) stop.request_stop();
         });
     });
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(stop.stop_requested());
     EXPECT_EQ(message, "Not connected");
     EXPECT_EQ(ws.status.text(), "Download failure");
     EXPECT_FALSE(hasLocal("comments/10.1049328060"));

@@ -16,6 +16,7 @@
 #include "base/paths.h"
 
 #include <future>
+#include <stop_token>
 #include <thread>
 
 namespace pm {
@@ -388,8 +389,13 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
     }
 }
 
-TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
+// The window's Stop and Ctrl+C on the command line ask for the stop from another thread while the
+// send waits on a stalled server.
+TEST_F(SendTest, aStopFromAnotherThreadEndsARunningSendAsAFailureDoes) {
     for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
+    s.lstCHANGED = {"2003-04"};
+    std::stop_source stop;
+    ws.stop = stop.get_token();
     std::promise<void> stalled;
     auto result = std::async(std::launch::async, [&] {
         try {
@@ -408,14 +414,7 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
         return std::string("no failure");
     });
     ASSERT_EQ(stalled.get_future().wait_for(30s), std::future_status::ready);
-
-    // A second command cannot share the busy client.
-    test::TestWorkspaceOf<PostsWorkspace> other;
-    other.ws.project.name = "Other";
-    other.ws.settings = s;
-    EXPECT_THROW(readFromFtp(other.ws, client), UserError);
-
-    stopFtp(client);
+    stop.request_stop();
     // Regression: a stop was not seen while libcurl waited for an active-mode data connection,
     // so now and then the send went on for up to a minute; the stop now wakes the transfer loop.
     ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
@@ -427,9 +426,17 @@ TEST_F(SendTest, stopFromTheWindowThreadEndsARunningSend) {
     EXPECT_EQ(ws.status.text(), "Upload failure");
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(log().back(), "Disconnected");
+    EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 2u);
+    EXPECT_EQ(s.lstCHANGED, std::vector<std::string>{"2003-04"});
+    EXPECT_TRUE(hasLocal("conf/Blog.pmp"));  // the project file's copy waits for the next send
 
-    // With nothing running, stop is harmless and the client serves the next command.
-    stopFtp(client);
+    // A command whose stop was asked for before it began does not even connect.
+    const int logins = server.loginCount();
+    EXPECT_EQ(messageOf<FtpError>([&] { readFromFtp(ws, client); }), "Aborted");
+    EXPECT_EQ(server.loginCount(), logins);
+
+    // The next command, with a stop of its own, is served by the same client.
+    ws.stop = {};
     send();
     EXPECT_EQ(server.read("www/b.html"), "b.html");
 }

@@ -271,9 +271,10 @@ FaultyHandler.auth_failed_timeout = 0
 if listing == 'listed':
     FaultyHandler.abstracted_fs = ListingFS
 if int(rate) > 0:
-    # Sends in pieces of at most rate bytes, a second or so apart.
+    # Sends and takes in pieces of at most rate bytes, a second or so apart.
     class Trickle(ThrottledDTPHandler):
         write_limit = int(rate)
+        read_limit = int(rate)
     FaultyHandler.dtp_handler = Trickle
 FTPServer(('127.0.0.1', int(port)), FaultyHandler).serve_forever()
 )";

@@ -70,8 +70,8 @@ public:
     };
 
     // Throws std::runtime_error when the server does not start. With dataBytesPerSecond above 0,
-    // data connections (listings, downloads) trickle at about that rate, as a server may that
-    // keeps a command alive without ever stalling.
+    // data connections (listings, downloads, uploads) trickle at about that rate, as a server may
+    // that keeps a command alive without ever stalling.
     explicit PyFtpServer(Listing listing = Listing::Plain, int dataBytesPerSecond = 0);
 
     // The served folder.

@@ -599,6 +599,7 @@ private slots:
             "Downloaded",
             "Comments downloaded",
             "A command is still running.",
+            "Stopped",
             "Upload failure",
             "Download failure",
             "ChangeDir failure",

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "blogpage.h"
+#include "commentsdialog.h"
 #include "guard.h"
 #include "imagedialog.h"
 #include "projectpage.h"
@@ -13,6 +14,9 @@
 #include "session/session.h"
 #include "session/workspace.h"
 
+#include "publish/dataarchive.h"
+#include "publish/readback.h"
+
 #include "project/projectsettings.h"
 
 #include "base/apphome.h"
@@ -22,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -360,6 +365,8 @@ private slots:
         Session s(dir.path());
         s.window->actGENERATE->trigger();
         QVERIFY(s.window->busy());
+        // Stop waits for the generator to take a stop.
+        QVERIFY(s.window->btnSTOP->isVisible() && !s.window->btnSTOP->isEnabled());
         QVERIFY(!s.window->actNEW->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 20000);
         QCOMPARE(s.asked.front(), std::string("Generate all files?"));
@@ -456,6 +463,59 @@ private slots:
         QCOMPARE(dir.read("conf/blog.known_hosts"), server.knownHostsLine() + "\n");
     }
 
+    // Stop beside the progress bar, clicked while a send is stuck in an upload: the send ends as
+    // a failure ends it, without an error box, and the window is at the user's service again.
+    void stopDuringASend_endsItAsAFailureDoes_andTheWindowStaysUsable() {
+        test::PyFtpServer server(test::PyFtpServer::Listing::Plain, 16);  // about 16 bytes a second
+        std::filesystem::create_directories(server.file("www"));
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
+                      "\r\nedtUSER_Text=" + test::PyFtpServer::kUser +
+                      "\r\nrPATHMAIN_Text=/www/\r\nrCONFPATH_Text=/www/\r\nrDATAPATH_Text=/www/\r\n"
+                      "rIMGPATH_Text=/www/\r\n[Tform1.lstCHANGED_Items]\r\nCount=1\r\nItem0=2003-04\r\n");
+        const std::string page(4096, 'x');
+        dir.write("site/index.html", page);
+        std::filesystem::create_directories(dir.file("site/conf"));
+        Session s(dir.path());
+        QTest::keyClicks(s.window->project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD")),
+                         QString::fromLatin1(test::PyFtpServer::kPassword));
+        s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
+        s.window->refreshUploadLists();
+
+        QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
+        QVERIFY(s.window->busy());
+        // The log shows the upload beginning while it runs: the window's thread is free.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.window->Memo2->toPlainText().contains(QStringLiteral("Starting transfer of index.html")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.exists("www/index.html"), 30000);
+        QVERIFY(s.window->busy());
+        QVERIFY(s.window->btnSTOP->isVisible() && s.window->btnSTOP->isEnabled());
+        QTest::mouseClick(s.window->btnSTOP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
+
+        QVERIFY2(s.told.empty(), s.told.empty() ? "" : s.told.back().c_str());
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Stopped"));
+        QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Stopped by the user.")));
+        QVERIFY(!s.window->btnSTOP->isVisible());
+        // As a failed send leaves them: the queue, the change keys and the project file's copy wait
+        // for the next send; the local page is untouched.
+        QCOMPARE(s.window->project->lstFILESFTP->count(), 1);
+        QCOMPARE(s.ws.settings.lstCHANGED, std::vector<std::string>{"2003-04"});
+        QVERIFY(dir.exists("site/conf/blog.pmp"));
+        QCOMPARE(dir.read("site/index.html"), page);
+        QVERIFY(server.read("www/index.html").size() < page.size());
+        // Every command is there again.
+        QVERIFY(s.window->actNEW->isEnabled());
+        QVERIFY(s.window->project->btnSENDFTP->isEnabled());
+        QTabBar* tabs = s.window->pgMAIN->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QCOMPARE(s.window->pgMAIN->currentIndex(), 0);
+    }
+
     // Regression: a postmill.ini or project file that could not be read was taken for an empty one:
     // the project opened with defaults and was saved over, the settings file was written over
     // with defaults at exit, and the tags dialog opened empty to be saved over the stored tags.
@@ -519,6 +579,58 @@ private slots:
         }
         shown.sort();
         QCOMPARE(shown, QStringList({QStringLiteral("1049328060.txt"), QStringLiteral("evil\\x1B]2;owned\\x07.txt")}));
+    }
+
+    // The questions of the transfers come on the window's thread, before and between their
+    // background parts: the data archive is fetched, unpacking it is asked, then it is unpacked;
+    // the comments download asks first and shows the viewer after.
+    void transfersAskOnTheWindowsThread_theArchiveAndTheComments() {
+        test::PyFtpServer server;
+        std::filesystem::create_directories(server.file("www/conf"));
+        test::TempDir dir;
+        dir.write("posts/1052352000.txt", "From the archive\t\t\t\t\r\nbody\r\n");
+        LogPane quiet;
+        writeDataArchive({dir.file("posts/1052352000.txt")}, dir.file("data.zip"), quiet);
+        server.write("www/data/data.zip", dir.read("data.zip"));
+        server.write("comments/1.1052352000", "Nice.\n");
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\ndirLOCALCOMMENTS_Text=" + dir.file("site/comments") +
+                      "\r\nedtFTPADDRESS_Text=127.0.0.1\r\nedtPORT_Text=" + std::to_string(server.port()) +
+                      "\r\nedtUSER_Text=" + test::PyFtpServer::kUser +
+                      "\r\nrDATAPATH_Text=/www/data/\r\nrCONFPATH_Text=/www/conf/\r\nedtCOMMENTS_Text=/comments/\r\n");
+        std::filesystem::create_directories(dir.file("site/data"));
+        Session s(dir.path());
+        QTest::keyClicks(s.window->project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD")),
+                         QString::fromLatin1(test::PyFtpServer::kPassword));
+        QTest::mouseClick(s.window->ToolBar1->widgetForAction(s.window->actREADFROMFTP), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy() && s.window->project->lstFROMFTP->count() == 1, 30000);
+
+        s.asked.clear();
+        QTest::mouseClick(s.window->project->btnSAVETOLOCAL, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy() && dir.exists("site/data/1052352000.txt"), 30000);
+        QCOMPARE(s.asked, std::vector<std::string>{std::string(kUnzipQuestion)});
+        QVERIFY(!dir.exists("site/data/data.zip"));
+        QCOMPARE(s.window->project->lstFROMFTP->count(), 0);
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Downloaded"));
+
+        s.asked.clear();
+        QString shown;
+        QTimer viewer;  // the viewer is modal: it is read and closed from inside its own loop
+        connect(&viewer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<ui::CommentsDialog*>(QApplication::activeModalWidget())) {
+                shown = d->text()->toPlainText();
+                d->close();
+            }
+        });
+        viewer.start(20);
+        test::clickMenu(s.window->menuBar(), {s.window->Blog1}, s.window->downcomm);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 30000);
+        QCOMPARE(s.asked.size(), std::size_t(1));
+        QVERIFY(shown.startsWith(QStringLiteral("Nice.")));
+        QVERIFY(dir.exists("site/comments/1.1052352000"));
     }
 
     void helpWithoutTheManualSaysSo() {
