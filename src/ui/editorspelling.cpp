@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -51,6 +52,7 @@ EditorSpelling::EditorSpelling(PostsWorkspace& ws, QPlainTextEdit* editor) : QOb
     follow_->setSingleShot(true);
     follow_->setInterval(0);
     connect(follow_, &QTimer::timeout, this, &EditorSpelling::applyChoice);
+    connect(&loader_, &QFutureWatcher<std::shared_ptr<LoadedDictionary>>::finished, this, &EditorSpelling::adopt);
     highlighter_->onPending = [this] {
         if (!loading_ && !pass_->isActive()) pass_->start();
     };
@@ -60,7 +62,8 @@ EditorSpelling::EditorSpelling(PostsWorkspace& ws, QPlainTextEdit* editor) : QOb
 
 EditorSpelling::~EditorSpelling() {
     if (highlighter_) highlighter_->onPending = nullptr;
-    if (loader_.joinable()) loader_.join();
+    loader_.disconnect(this);
+    loader_.waitForFinished();
 }
 
 void EditorSpelling::install(MainWindow& window) {
@@ -161,43 +164,32 @@ void EditorSpelling::applyChoice() {
 }
 
 void EditorSpelling::startLoading(const DictionaryInfo& info) {
-    if (loader_.joinable()) loader_.join();  // an earlier choice's dictionary, about to be dropped
+    // An earlier choice's dictionary still on its way is waited for and dropped: a new future
+    // takes the watcher.
+    loader_.waitForFinished();
     loading_ = true;
-    loader_ = std::thread([this, info, personal = personalWordsFile(ws_.home, info.name)] {
-        std::unique_ptr<Speller> speller;
-        std::string error;
+    loader_.setFuture(QtConcurrent::run([info, personal = personalWordsFile(ws_.home, info.name)] {
+        auto loaded = std::make_shared<LoadedDictionary>();
+        loaded->name = info.name;
         try {
-            speller = std::make_unique<Speller>(info, personal);
+            loaded->speller = std::make_unique<Speller>(info, personal);
         } catch (const std::exception& e) {
-            error = e.what();
+            loaded->error = e.what();
         }
-        {
-            const std::lock_guard lock(loadedMutex_);
-            loaded_ = std::move(speller);
-            loadedName_ = info.name;
-            loadError_ = error;
-        }
-        QMetaObject::invokeMethod(this, &EditorSpelling::adopt, Qt::QueuedConnection);
-    });
+        return loaded;
+    }));
 }
 
 void EditorSpelling::adopt() {
-    std::unique_ptr<Speller> speller;
-    std::string name, error;
-    {
-        const std::lock_guard lock(loadedMutex_);
-        speller = std::move(loaded_);
-        name = std::exchange(loadedName_, std::string());
-        error = std::exchange(loadError_, std::string());
-    }
-    if (name.empty() || name != wanted_) return;  // an earlier choice; the one wanted is on its way
+    const std::shared_ptr<LoadedDictionary> loaded = loader_.result();
+    if (loaded->name.empty() || loaded->name != wanted_) return;  // an earlier choice; the wanted one is on its way
     loading_ = false;
-    if (!speller) {
-        report(error);
+    if (!loaded->speller) {
+        report(loaded->error);
         highlighter_->setActive(false);
         recheckAll();
     } else {
-        ws_.spelling.use(std::move(speller));
+        ws_.spelling.use(std::move(loaded->speller));
         pass_->start();
     }
 }

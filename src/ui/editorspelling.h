@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -14,9 +15,7 @@
 #include <QTimer>
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace pm {
 struct PostsWorkspace;
@@ -85,11 +84,13 @@ private:
     QAction* offSeparator_ = nullptr;
     QActionGroup* choices_ = nullptr;
 
-    // The worker that loads a dictionary hands it over here.
-    std::thread loader_;
-    std::mutex loadedMutex_;
-    std::unique_ptr<Speller> loaded_;
-    std::string loadedName_, loadError_;
+    // A dictionary loads on a thread of Qt's pool (QtConcurrent::run) and is adopted on the
+    // window's thread when the watcher says it is there.
+    struct LoadedDictionary {
+        std::unique_ptr<Speller> speller;
+        std::string name, error;
+    };
+    QFutureWatcher<std::shared_ptr<LoadedDictionary>> loader_;
     bool loading_ = false;
 };
 
