@@ -128,8 +128,16 @@ struct ProjectSettings {
     static std::string defaultContinue();
 };
 
-// One setting: its key, kind, the field it lives in and whether opening a project clears it
-// (to the empty text, False or the empty list) before the project file is read.
+// What opening a project does to a setting before the project file is read, and so what a file
+// without the key leaves in it.
+enum class OnOpen {
+    Kept,       // the value of the project open before stays (the long-standing keys)
+    Cleared,    // the empty text, False or the empty list
+    Defaulted,  // the value of a fresh program: the keys added later, so that a file written before
+                // they existed behaves exactly as it did, whichever project was open before
+};
+
+// One setting: its key, kind, the field it lives in and what opening a project does to it.
 struct SettingDescriptor {
     enum class Kind { Text, Number, Index, Flag, List, Font };
     using Member = std::variant<std::string ProjectSettings::*, int ProjectSettings::*, bool ProjectSettings::*,
@@ -137,7 +145,7 @@ struct SettingDescriptor {
     std::string_view key;  // "edtCOUNT_Text"; lists: the list section is "Tform1." + key
     Kind kind;
     Member member;
-    bool clearedOnOpen;
+    OnOpen onOpen;
 
     // The control name: the key up to its last "_" ("edtCLASS_LINK_Text" -> "edtCLASS_LINK").
     std::string_view control() const noexcept { return key.substr(0, key.rfind('_')); }
@@ -170,7 +178,7 @@ void forEachSetting(Settings& s, F&& f) {
 inline constexpr std::string_view kProjectSection = "Tform1";
 std::string listSection(std::string_view key);
 
-// Resets the settings marked as cleared on open, stored or not.
+// Clears or defaults the settings so marked, stored or not.
 void clearOnOpen(ProjectSettings& s);
 // Every stored property by the reading rules, in file order. The password key is ignored.
 void readProjectSettings(const IniFile& ini, ProjectSettings& s);

@@ -190,22 +190,40 @@ ProjectSettings everySettingFilled() {
     return s;
 }
 
-TEST(ProjectSettings, clearOnOpen_resetsExactlyTheSettingsMarkedSo) {
-    ProjectSettings s = everySettingFilled();
+TEST(ProjectSettings, clearOnOpen_clearsOrDefaultsExactlyTheSettingsMarkedSo) {
+    const ProjectSettings filled = everySettingFilled();
+    const ProjectSettings fresh;
+    ProjectSettings s = filled;
     clearOnOpen(s);
-    std::vector<std::string_view> cleared;
+    std::vector<std::string_view> reset;
     for (const auto* table : {&settingDescriptors(), &unstoredSettings()}) {
         forEachDescriptor(*table, [&](const SettingDescriptor& d, auto member) {
             using Field = std::remove_reference_t<decltype(s.*member)>;
-            if (s.*member == Field{}) cleared.push_back(d.key);
+            switch (d.onOpen) {
+                case OnOpen::Kept:
+                    EXPECT_TRUE(s.*member == filled.*member) << d.key;
+                    return;
+                case OnOpen::Cleared:
+                    EXPECT_TRUE(s.*member == Field{}) << d.key;
+                    break;
+                case OnOpen::Defaulted:
+                    EXPECT_TRUE(s.*member == fresh.*member) << d.key;
+                    break;
+            }
+            reset.push_back(d.key);
         });
     }
-    EXPECT_EQ(cleared, (std::vector<std::string_view>{
-                           "edtLENGHTPOST_Text", "pathIMG_Text", "lstCATEGORY_Items", "chkUSECATEGORY_Checked",
-                           "lstCHANGED_Items", "chkFULLRSS_Checked", "lstREPLACE_Items", "strholderLINKS_Strings",
-                           "cmbSPELLDICT_Text",
-                           // A file without the keyring's key keeps its password in the file.
-                           "chkKEYRING_Checked", "edtNEWCATEGORY_Text", "edtREPL1_Text", "edtREPL2_Text"}));
+    EXPECT_EQ(reset, (std::vector<std::string_view>{
+                         "edtLENGHTPOST_Text", "pathIMG_Text", "lstCATEGORY_Items", "chkUSECATEGORY_Checked",
+                         // Not kept, unlike the other long-standing keys: a file without a stored
+                         // password must not take the previous project's.
+                         "lblPASS_Caption", "lstCHANGED_Items", "chkFULLRSS_Checked", "lstREPLACE_Items",
+                         "strholderLINKS_Strings",
+                         // Every key added since: a file without it reads as it did before.
+                         "chkPASSIVE_Checked", "chkFTPTLS_Checked", "edtCAFILE_Text", "cmbSPELLDICT_Text",
+                         "chkIMGRESIZE_Checked", "edtIMGWIDTH_Text", "chkIMGTHUMB_Checked", "edtTHUMBWIDTH_Text",
+                         "chkKEYRING_Checked", "rgPROTOCOL_ItemIndex", "edtCONNECTIONS_Text", "edtSSHKEY_Text",
+                         "edtKNOWNHOSTS_Text", "edtNEWCATEGORY_Text", "edtREPL1_Text", "edtREPL2_Text"}));
 }
 
 TEST(ProjectSettings, unstoredSettingsNeitherReachTheFileNorComeFromIt) {

@@ -164,6 +164,27 @@ TEST_F(SessionTest, passwordIsRestoredFromItsStoredFormAndNeverWritten) {
     EXPECT_EQ(file.find("edtPASSWORD"), std::string::npos);
 }
 
+// Fault: a project file without the stored password (or without a key added since) took the
+// value of the project open before, so a send of the second project gave the first one's
+// password to the second one's server.
+TEST_F(SessionTest, aFileWithoutAPasswordOrAnAddedKeyDoesNotTakeThePreviousProjects) {
+    t.dir.write("conf/blog.pmp", projectText("lblPASS_Caption=" + scramblePassword("s3cret", ws.app.scramble) +
+                                             "\r\nchkFTPTLS_Checked=True\r\nchkPASSIVE_Checked=True\r\n"
+                                             "rgPROTOCOL_ItemIndex=2\r\nedtCONNECTIONS_Text=8\r\n"
+                                             "edtSSHKEY_Text=/home/a/.ssh/id\r\n"));
+    ASSERT_TRUE(openProject(ws, indexOf("blog")));
+    ASSERT_EQ(ws.settings.edtPASSWORD, "s3cret");
+    ASSERT_TRUE(openProject(ws, indexOf("Another")));
+    EXPECT_EQ(ws.settings.edtPASSWORD, "");
+    EXPECT_EQ(ws.settings.lblPASS, "---");
+    EXPECT_FALSE(ws.settings.chkFTPTLS);
+    EXPECT_FALSE(ws.settings.chkPASSIVE);
+    EXPECT_EQ(ws.settings.rgPROTOCOL, 0);
+    EXPECT_EQ(ws.settings.edtCONNECTIONS, "1");
+    EXPECT_EQ(ws.settings.edtSSHKEY, "");
+    EXPECT_EQ(ws.settings.edtCOUNT, "3");
+}
+
 TEST_F(SessionTest, missingImageFolderIsSetCreatedAndSaved) {
     t.dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + t.dir.file("site") +
                                      "\r\npathDATA_Text=" + t.dir.file("site/data") + "\r\n");
