@@ -105,6 +105,8 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
+}  // namespace
+
 void appendCodePoint(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -122,8 +124,6 @@ void appendCodePoint(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-}  // namespace
 
 char32_t toUnicode(unsigned char byte) noexcept { return byte < 0x80 ? byte : kHigh[byte - 0x80]; }
 

@@ -19,6 +19,8 @@ int fromUnicode(char32_t cp) noexcept;
 // Windows-1250 to UTF-8.
 std::string toUtf8(std::string_view cp1250);
 void appendUtf8(std::string& out, std::string_view cp1250);
+// The UTF-8 bytes of one code point.
+void appendCodePoint(std::string& out, char32_t cp);
 
 enum class Unmappable {
     Question,       // "?" in place of a character Windows-1250 cannot hold

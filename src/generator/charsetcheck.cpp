@@ -86,24 +86,6 @@ const std::array<char32_t, 256>& isoTable() {
     return table;
 }
 
-void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string_view nameOf(Charset c) noexcept {
     switch (c) {
         case Charset::Utf8:
@@ -203,7 +185,7 @@ std::string decodeToUtf8(std::string_view bytes, Charset charset) {
             char32_t cp = 0;
             const std::size_t n = utf8At(bytes, i, cp);
             if (n == 0) {
-                appendCodePoint(out, 0xFFFD);
+                codepage::appendCodePoint(out, 0xFFFD);
                 ++i;
             } else {
                 out.append(bytes.substr(i, n));
@@ -217,12 +199,12 @@ std::string decodeToUtf8(std::string_view bytes, Charset charset) {
         if (c < 0x80) {
             out.push_back(ch);
         } else if (charset == Charset::Iso88592) {
-            appendCodePoint(out, isoTable()[c]);
+            codepage::appendCodePoint(out, isoTable()[c]);
         } else if (charset == Charset::Windows1250 || charset == Charset::Unknown) {
             // An unknown set is read as the program's own: most pages of a Czech blog are.
-            appendCodePoint(out, undefinedInWindows1250(c) ? 0xFFFD : codepage::toUnicode(c));
+            codepage::appendCodePoint(out, undefinedInWindows1250(c) ? 0xFFFD : codepage::toUnicode(c));
         } else {
-            appendCodePoint(out, 0xFFFD);
+            codepage::appendCodePoint(out, 0xFFFD);
         }
     }
     return out;

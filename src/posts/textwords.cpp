@@ -68,24 +68,6 @@ std::size_t findIgnoringCase(std::u16string_view text, std::size_t from, std::u1
     return std::u16string_view::npos;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // One character of the text, or one character reference, as the word scan sees it.
 struct Unit {
     enum class Kind { Letter, Mark, Digit, Apostrophe, Hyphen, Invisible, Opaque, Other };
@@ -348,7 +330,7 @@ private:
             const Unit u = unitAt(t_, i_);
             using K = Unit::Kind;
             if (u.kind == K::Letter || u.kind == K::Mark || u.kind == K::Digit) {
-                appendUtf8(w, u.cp);
+                codepage::appendCodePoint(w, u.cp);
                 if (u.kind == K::Letter) {
                     ++letters;
                     if (!isCapital(u.cp)) small = true;
