@@ -3,7 +3,7 @@
 set -e
 SUDO=
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-PACKAGES="g++ cmake ninja-build clang-format pkg-config libgtest-dev qt6-base-dev libcurl4-openssl-dev libzip-dev libxml2-dev
+PACKAGES="g++ cmake ninja-build clang-format pkg-config libgtest-dev qt6-base-dev libcurl4-openssl-dev libzip-dev libxml2-dev libxxhash-dev
   fonts-dejavu-core python3-pyftpdlib vsftpd openssl tidy libxml2-utils python3-feedparser libcpp-httplib-dev
   libhunspell-dev hunspell-cs hunspell-sk hunspell-en-us libsecret-1-dev dbus-daemon dbus-bin gnome-keyring
   libssh2-1-dev libssl-dev openssh-server openssh-client"

@@ -8,7 +8,12 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+#include <xxhash.h>
 
 namespace pm {
 
@@ -330,20 +335,55 @@ void visitPageElement(const StartTag& e, Tag tag, PageMarkup& out) {
     }
 }
 
-// The parser's callback for each start tag; the page being read hangs on the context.
-void onStartTag(void* ctx, const xmlChar* name, const xmlChar** atts) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* out = static_cast<PageMarkup*>(ctxt->_private);
-    // Most elements have no attribute, or only an id or a class.
-    if (out == nullptr || name == nullptr || atts == nullptr) return;
+void startTag(const xmlChar* name, const xmlChar** atts, int line, PageMarkup& out) {
     const Tag tag = tagOf(reinterpret_cast<const char*>(name));
     if (tag == Tag::Other) {
         for (const xmlChar** a = atts; a[0] != nullptr; a += 2) {
-            if (a[0][0] == 'i' && a[0][1] == 'd' && a[0][2] == 0) addId(*out, a[1]);
+            if (a[0][0] == 'i' && a[0][1] == 'd' && a[0][2] == 0) addId(out, a[1]);
         }
         return;
     }
-    visitPageElement(StartTag{reinterpret_cast<const char*>(name), atts, xmlSAX2GetLineNumber(ctx)}, tag, *out);
+    visitPageElement(StartTag{reinterpret_cast<const char*>(name), atts, line}, tag, out);
+}
+
+// The page being read, hung on the parser's context.
+struct PageParse {
+    PageMarkup* out = nullptr;
+    std::string* recording = nullptr;  // the elements of a piece that may be shared, as read
+    int recordedFrom = 0;              // the parser's line where that piece begins
+};
+
+void putU32(std::string& s, std::uint32_t v) {
+    char b[4];
+    std::memcpy(b, &v, 4);
+    s.append(b, 4);
+}
+
+// An element as a piece keeps it: its line from the piece's start, the number of its attributes,
+// its name, then each attribute's name and value (a value the parser gave as null is marked).
+void record(std::string& s, int lineFromStart, const xmlChar* name, const xmlChar** atts) {
+    putU32(s, static_cast<std::uint32_t>(lineFromStart));
+    const std::size_t countAt = s.size();
+    putU32(s, 0);
+    s.append(reinterpret_cast<const char*>(name)).push_back('\0');
+    std::uint32_t n = 0;
+    for (const xmlChar** a = atts; a[0] != nullptr; a += 2, ++n) {
+        s.push_back(a[1] != nullptr ? '\1' : '\0');
+        s.append(reinterpret_cast<const char*>(a[0])).push_back('\0');
+        if (a[1] != nullptr) s.append(reinterpret_cast<const char*>(a[1])).push_back('\0');
+    }
+    std::memcpy(s.data() + countAt, &n, 4);
+}
+
+// The parser's callback for each start tag.
+void onStartTag(void* ctx, const xmlChar* name, const xmlChar** atts) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* parse = static_cast<PageParse*>(ctxt->_private);
+    // Most elements have no attribute, or only an id or a class.
+    if (parse == nullptr || name == nullptr || atts == nullptr) return;
+    const int line = xmlSAX2GetLineNumber(ctx);
+    if (parse->recording != nullptr) record(*parse->recording, line - parse->recordedFrom, name, atts);
+    startTag(name, atts, line, *parse->out);
 }
 
 // ---- feeds -----------------------------------------------------------------------------------
@@ -536,18 +576,206 @@ private:
 
 }  // namespace
 
-void initMarkupScanning() { xmlInitParser(); }
+namespace {
 
-struct MarkupScanner::Impl {
-    htmlParserCtxtPtr html = nullptr;
-    xmlParserCtxtPtr xml = nullptr;
+struct ChunkKey {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const ChunkKey&) const = default;
 };
 
-MarkupScanner::MarkupScanner() : impl_(std::make_unique<Impl>()) {}
+struct ChunkKeyHash {
+    std::size_t operator()(const ChunkKey& k) const noexcept { return static_cast<std::size_t>(k.low); }
+};
+
+struct Chunk {
+    std::string elements;  // as record() writes them
+    int lines = 0;         // how far the parser's line moves over the piece
+};
+
+// A piece ends after a line that ends a tag, at about one such line in four: the lines choose,
+// so pieces of the same text start and end alike on every page that holds it.
+constexpr unsigned kPieceSpread = 4;
+
+bool endsPiece(std::string_view line) noexcept {
+    std::uint32_t h = 2166136261u;
+    for (const char c : line.substr(line.size() > 16 ? line.size() - 16 : 0)) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    return h % kPieceSpread == 0;
+}
+
+// Between two pieces of content, with all that was given read: what follows is read alike
+// wherever the open elements are the same.
+bool settled(const htmlParserCtxtPtr c) noexcept {
+    return c->instate == XML_PARSER_CONTENT && c->token == 0 && c->disableSAX == 0 && c->input != nullptr &&
+           c->input->cur == c->input->end;
+}
+
+// What decides how the parser reads on: the open elements and the marks it keeps of the <html>,
+// <head> and <body> it has met.
+void stateOf(const htmlParserCtxtPtr c, std::string& out) {
+    out.clear();
+    for (const long v : {static_cast<long>(c->depth), static_cast<long>(c->html), static_cast<long>(c->checkIndex),
+                         static_cast<long>(c->nameNr)}) {
+        out.append(std::to_string(v)).push_back(',');
+    }
+    for (int i = 0; i < c->nameNr; ++i) {
+        if (c->nameTab[i] != nullptr) out.append(reinterpret_cast<const char*>(c->nameTab[i]));
+        out.push_back('/');
+    }
+}
+
+}  // namespace
+
+struct SharedMarkup::Impl {
+    std::uint64_t seed = std::random_device{}();
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<ChunkKey, std::unique_ptr<const Chunk>, ChunkKeyHash> chunks;
+    };
+    std::array<Shard, 64> shards;
+
+    Shard& shardOf(const ChunkKey& k) { return shards[k.high % shards.size()]; }
+    // A piece, once kept, never changes: it is read without the lock.
+    const Chunk* find(const ChunkKey& k) {
+        Shard& s = shardOf(k);
+        const std::lock_guard lock(s.mutex);
+        const auto it = s.chunks.find(k);
+        return it == s.chunks.end() ? nullptr : it->second.get();
+    }
+    void add(const ChunkKey& k, Chunk chunk) {
+        Shard& s = shardOf(k);
+        const std::lock_guard lock(s.mutex);
+        s.chunks.try_emplace(k, std::make_unique<const Chunk>(std::move(chunk)));
+    }
+};
+
+SharedMarkup::SharedMarkup() : impl_(std::make_unique<Impl>()) {}
+SharedMarkup::~SharedMarkup() = default;
+
+struct MarkupScanner::Impl {
+    SharedMarkup::Impl* shared = nullptr;
+    htmlParserCtxtPtr html = nullptr;  // the whole page at once, when reading in pieces fails
+    xmlParserCtxtPtr xml = nullptr;
+    XXH3_state_t* hash = nullptr;
+    std::string state, stateAfter, recorded;
+    std::vector<const xmlChar*> atts;
+
+    ChunkKey keyOf(std::string_view piece) {
+        XXH3_128bits_reset_withSeed(hash, shared->seed);
+        const auto n = static_cast<std::uint32_t>(state.size());
+        XXH3_128bits_update(hash, &n, sizeof n);
+        XXH3_128bits_update(hash, state.data(), state.size());
+        XXH3_128bits_update(hash, piece.data(), piece.size());
+        const XXH128_hash_t h = XXH3_128bits_digest(hash);
+        return ChunkKey{h.low64, h.high64};
+    }
+
+    void replay(const Chunk& chunk, int fromLine, PageMarkup& out) {
+        const char* p = chunk.elements.data();
+        const char* const end = p + chunk.elements.size();
+        const auto next = [&p] {
+            const char* s = p;
+            p += std::strlen(p) + 1;
+            return reinterpret_cast<const xmlChar*>(s);
+        };
+        while (p < end) {
+            std::uint32_t line = 0, n = 0;
+            std::memcpy(&line, p, 4);
+            std::memcpy(&n, p + 4, 4);
+            p += 8;
+            const xmlChar* name = next();
+            atts.clear();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const bool hasValue = *p++ != 0;
+                atts.push_back(next());
+                atts.push_back(hasValue ? next() : nullptr);
+            }
+            atts.push_back(nullptr);
+            atts.push_back(nullptr);
+            startTag(name, atts.data(), fromLine + static_cast<int>(line), out);
+        }
+    }
+
+    // A piece of the page: replayed when it was read before in the same state, else read, and
+    // kept when the parser ends it where it began.
+    void feed(htmlParserCtxtPtr ctxt, PageParse& parse, std::string_view piece) {
+        if (piece.empty()) return;
+        const bool shareable = shared != nullptr && settled(ctxt);
+        ChunkKey key;
+        if (shareable) {
+            stateOf(ctxt, state);
+            key = keyOf(piece);
+            if (const Chunk* chunk = shared->find(key)) {
+                replay(*chunk, ctxt->input->line, *parse.out);
+                ctxt->input->line += chunk->lines;
+                return;
+            }
+            recorded.clear();
+            parse.recording = &recorded;
+            parse.recordedFrom = ctxt->input->line;
+        }
+        htmlParseChunk(ctxt, piece.data(), static_cast<int>(piece.size()), 0);
+        parse.recording = nullptr;
+        if (!shareable || !settled(ctxt)) return;
+        stateOf(ctxt, stateAfter);
+        if (stateAfter == state) shared->add(key, Chunk{recorded, ctxt->input->line - parse.recordedFrom});
+    }
+
+    // The page through libxml2's push parser, in pieces; false when the parser stopped before
+    // the end (as it does at content after the root element), which the whole-page parser reads.
+    bool readInPieces(std::string_view bytes, PageMarkup& out) {
+        htmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.startElement = &onStartTag;
+        sax.initialized = 1;
+        htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
+        if (ctxt == nullptr) return false;
+        htmlCtxtUseOptions(ctxt, kHtmlOptions);
+        PageParse parse{&out};
+        ctxt->_private = &parse;
+        std::size_t pieceStart = 0;
+        if (shared != nullptr) {
+            for (std::size_t lineStart = 0; lineStart < bytes.size();) {
+                std::size_t nl = bytes.find('\n', lineStart);
+                if (nl == std::string_view::npos) break;
+                std::size_t end = nl;
+                if (end > lineStart && bytes[end - 1] == '\r') --end;
+                if (end > lineStart && bytes[end - 1] == '>' && endsPiece(bytes.substr(lineStart, end - lineStart))) {
+                    feed(ctxt, parse, bytes.substr(pieceStart, end - pieceStart));
+                    pieceStart = end;
+                }
+                lineStart = nl + 1;
+            }
+        }
+        if (pieceStart < bytes.size()) {
+            // Read, never replayed: the last piece is read to the end of the page.
+            parse.recording = nullptr;
+            htmlParseChunk(ctxt, bytes.data() + pieceStart, static_cast<int>(bytes.size() - pieceStart), 0);
+        }
+        htmlParseChunk(ctxt, nullptr, 0, 1);
+        const bool whole = ctxt->input != nullptr && ctxt->input->cur >= ctxt->input->end;
+        ctxt->_private = nullptr;
+        htmlFreeParserCtxt(ctxt);
+        return whole;
+    }
+};
+
+void initMarkupScanning() { xmlInitParser(); }
+
+MarkupScanner::MarkupScanner(SharedMarkup* shared) : impl_(std::make_unique<Impl>()) {
+    if (shared != nullptr) {
+        impl_->shared = shared->impl_.get();
+        impl_->hash = XXH3_createState();
+        if (impl_->hash == nullptr) impl_->shared = nullptr;
+    }
+}
 
 MarkupScanner::~MarkupScanner() {
     if (impl_->html != nullptr) htmlFreeParserCtxt(impl_->html);
     if (impl_->xml != nullptr) xmlFreeParserCtxt(impl_->xml);
+    if (impl_->hash != nullptr) XXH3_freeState(impl_->hash);
 }
 
 void PageMarkup::clear() {
@@ -564,6 +792,8 @@ void MarkupScanner::scanPage(std::string_view bytes, PageMarkup& out) {
     bytes = skipBom(bytes);
     ErrorSink ignored;
     const ErrorScope scope(&ignored);
+    if (impl_->readInPieces(bytes, out)) return;
+    out.clear();
     if (impl_->html == nullptr) {
         impl_->html = htmlNewParserCtxt();
         if (impl_->html == nullptr) return;
@@ -572,7 +802,8 @@ void MarkupScanner::scanPage(std::string_view bytes, PageMarkup& out) {
         impl_->html->sax->startElement = &onStartTag;
         impl_->html->sax->initialized = 1;
     }
-    impl_->html->_private = &out;
+    PageParse parse{&out};
+    impl_->html->_private = &parse;
     htmlDocPtr doc = htmlCtxtReadMemory(impl_->html, bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                         kByteEncoding, kHtmlOptions);
     impl_->html->_private = nullptr;

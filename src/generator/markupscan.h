@@ -63,10 +63,30 @@ struct FeedMarkup : MarkupTexts {
 // Prepares libxml2 once; call before scanning on several threads.
 void initMarkupScanning();
 
+// Markup that many pages of a site share, read once: the archive list and the category list of
+// every page, the calendar of a month, a post on its own page and on its month's. A piece of a
+// page that the parser meets again in the same state (the same open elements, between two
+// tags) gives the same elements again, so they are replayed instead of read. Scanners on
+// several threads share one.
+class SharedMarkup final {
+public:
+    SharedMarkup();
+    ~SharedMarkup();
+    SharedMarkup(const SharedMarkup&) = delete;
+    SharedMarkup& operator=(const SharedMarkup&) = delete;
+
+    struct Impl;
+
+private:
+    friend class MarkupScanner;
+    std::unique_ptr<Impl> impl_;
+};
+
 // Reads pages and feeds; one per thread, as it keeps libxml2's parser contexts between files.
 class MarkupScanner final {
 public:
-    MarkupScanner();
+    // With shared, pages are read in pieces and a piece already read elsewhere is not read again.
+    explicit MarkupScanner(SharedMarkup* shared = nullptr);
     ~MarkupScanner();
     MarkupScanner(const MarkupScanner&) = delete;
     MarkupScanner& operator=(const MarkupScanner&) = delete;

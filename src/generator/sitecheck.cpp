@@ -777,12 +777,13 @@ private:
         constexpr std::size_t kRun = 32;
         caches_.clear();
         for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>());
+        SharedMarkup shared;
         std::atomic<std::size_t> next{0}, done{0};
         std::mutex mutex;
         std::exception_ptr error;
         const auto work = [&](std::size_t w) {
             try {
-                MarkupScanner scanner;
+                MarkupScanner scanner(&shared);
                 for (std::size_t start = next.fetch_add(kRun); start < n; start = next.fetch_add(kRun)) {
                     const std::size_t end = std::min(n, start + kRun);
                     for (std::size_t i = start; i < end; ++i) scanPage(i, scanner, *caches_[w]);
