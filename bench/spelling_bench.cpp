@@ -183,12 +183,13 @@ int main(int argc, char** argv) {
     std::printf("keystroke during the background pass, slowest: %.2f ms\n", spell.busyKeyMaxMs);
     std::printf("every word checked after: %.0f ms (%d blocks underlined)\n", spell.checkedMs, spell.underlined);
     std::printf("text changes beyond the typed ones: %d\n", spell.textChanges);
-    // What the blog page does on every keystroke already, whatever the highlighting: the whole
-    // text copied into the post being edited.
+    // The copy of the whole text that the blog page makes when the post's text is read (save,
+    // autosave, preview), never on a keystroke.
     QElapsedTimer copy;
     copy.start();
     const std::string body = ui::fromEditor(post);
-    std::printf("for comparison, the blog page's copy of the whole text per keystroke: %.2f ms (%zu bytes)\n",
-                static_cast<double>(copy.nsecsElapsed()) / 1e6, body.size());
+    std::printf(
+        "the blog page's copy of the whole text, made on save, autosave and preview only: %.2f ms (%zu bytes)\n",
+        static_cast<double>(copy.nsecsElapsed()) / 1e6, body.size());
     return 0;
 }

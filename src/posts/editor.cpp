@@ -148,7 +148,7 @@ void showPost(PostsWorkspace& ws, std::string_view nodeText) {
     e.fields.category = r.category;
     e.fields.seo = r.seoId;  // after the title, so the stored value wins
     e.fields.publish = r.published;
-    e.fields.body = r.editorBody;
+    e.setBody(r.editorBody);
 }
 
 void showNothing(PostsWorkspace& ws) {
@@ -158,6 +158,7 @@ void showNothing(PostsWorkspace& ws) {
     const bool publish = e.fields.publish;
     e.fields = EditorFields{};
     e.fields.publish = publish;
+    e.setBody({});
 }
 
 void newPost(PostsWorkspace& ws) {
@@ -174,7 +175,7 @@ void newPost(PostsWorkspace& ws) {
     e.fields.keywords.clear();
     e.fields.findKeywords.clear();
     e.fields.seo.clear();
-    e.fields.body.clear();
+    e.setBody({});
     e.shownPost.clear();
     e.saveEnabled = true;
     e.mode = EditorMode::NewPost;
@@ -205,14 +206,15 @@ bool savePost(PostsWorkspace& ws) {
     if (!e.editing()) return false;
     ws.requireProject();
     EditorFields& f = e.fields;
-    if (f.title.empty() || f.body.empty()) return false;
+    const std::string& body = e.body();
+    if (f.title.empty() || body.empty()) return false;
 
     const ProjectSettings& s = ws.settings;
     // A typed SEO identifier names the post's page: one that could not be a file name or a clean
     // address is stored as the generator would clean it, so the field shows the page's name.
     f.seo = cleanSeoId(f.seo, s.edtEXTENSION);
     const std::string text = makePostFileText(
-        PostFileFields{f.title, f.author, f.email, f.category, f.seo, f.keywords, f.body, f.findKeywords});
+        PostFileFields{f.title, f.author, f.email, f.category, f.seo, f.keywords, body, f.findKeywords});
     std::optional<std::string> categoryKey;
     if (f.publish && s.chkUSECATEGORY && !f.category.empty() && categoryPosition(s, f.category) >= 0) {
         categoryKey = categoryChangeKey(s, f.category);
@@ -261,7 +263,7 @@ bool savePost(PostsWorkspace& ws) {
         if (!f.publish) ws.index.renameNode(e.editedFileName, target);
         e.shownPost = target;
     } else {
-        f.body.clear();
+        e.setBody({});
         e.shownPost.clear();
         readPostIndex(ws);
         // The saved post stays in view, read back from its file under its new name.
@@ -277,7 +279,7 @@ void closePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
     e.fields.date.clear();
     e.fields.category.clear();
     e.fields.seo.clear();
-    e.fields.body.clear();
+    e.setBody({});
     leaveEditingLook(e);
     e.mode = EditorMode::Viewing;
     e.saveEnabled = false;
@@ -334,7 +336,7 @@ bool deletePost(PostsWorkspace& ws, std::optional<std::string> selectedNode) {
 }
 
 void autosave(PostsWorkspace& ws) {
-    writeFile(dataFolder(ws) + "_backup.sav", ws.editor.fields.body);
+    writeFile(dataFolder(ws) + "_backup.sav", ws.editor.body());
     ws.log.append("Saving SAV version of post...");
 }
 
@@ -366,7 +368,30 @@ void toggleSeoLock(PostsWorkspace& ws) {
 }
 
 void bodyChanged(PostsWorkspace& ws) {
-    if (ws.editor.editing()) ws.editor.saveEnabled = !ws.editor.fields.body.empty();
+    if (ws.editor.editing()) ws.editor.saveEnabled = !ws.editor.bodyEmpty();
+}
+
+const std::string& EditorSession::body() const {
+    if (bodyStale_) {
+        body_ = source_.text();
+        bodyStale_ = false;
+    }
+    return body_;
+}
+
+bool EditorSession::bodyEmpty() const {
+    if (bodyStale_ && source_.empty) return source_.empty();
+    return body().empty();
+}
+
+void EditorSession::setBody(std::string text) {
+    body_ = std::move(text);
+    bodyStale_ = false;
+}
+
+void EditorSession::attachBody(BodySource source) {
+    body();  // what the editor held, kept
+    source_ = std::move(source);
 }
 
 }  // namespace pm

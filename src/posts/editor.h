@@ -2,6 +2,7 @@
 
 #include "base/datetime.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,13 +14,21 @@ struct PostsWorkspace;
 
 enum class EditorMode { Viewing, NewPost, EditingPost };
 
-// What the header fields and the editor of the "Blog" tab hold, as Windows-1250 text. The body
-// uses CR LF line breaks, as the post file does.
+// What the header fields of the "Blog" tab hold, as Windows-1250 text. The post's text is the
+// session's body().
 struct EditorFields {
     std::string date;  // "dd.mm.yyyy", or empty
     std::string time;  // "hh:mm:ss"
-    std::string title, category, seo, keywords, findKeywords, author, email, body;
+    std::string title, category, seo, keywords, findKeywords, author, email;
     bool publish = true;
+};
+
+// Where the text being typed lives while a window shows the post: its editor. Copying a long
+// post out of the editor costs milliseconds, too much for every key, so the window only says
+// that the text changed, and the text is copied when something reads it.
+struct BodySource {
+    std::function<std::string()> text;  // the editor's text, as body() gives it
+    std::function<bool()> empty;        // whether the editor holds no text, without a copy
 };
 
 // The editing of one post. The window shows these fields and flags and routes its commands to
@@ -40,6 +49,24 @@ struct EditorSession {
     int autosaveIntervalMs = 0;
 
     bool editing() const noexcept { return mode != EditorMode::Viewing; }
+
+    // The post's text, Windows-1250 with CR LF line breaks as the post file has it: the editor's
+    // text when it changed since the last read. Every reader goes through here, on the window's
+    // thread (the editor is a widget).
+    const std::string& body() const;
+    bool bodyEmpty() const;
+    // A text of the core's own (a post shown, a new post, one closed); the window's editor shows
+    // it next.
+    void setBody(std::string text);
+    // The editor's text changed: it is copied when next read.
+    void bodyEdited() noexcept { bodyStale_ = source_.text != nullptr; }
+    // The editor whose text body() reads; an empty source leaves the text as it is now.
+    void attachBody(BodySource source);
+
+private:
+    mutable std::string body_;
+    mutable bool bodyStale_ = false;
+    BodySource source_;
 };
 
 // Date and time fields as the window shows them.

@@ -217,7 +217,12 @@ BlogPage::BlogPage(Workspace& ws, QWidget* parent) : QWidget(parent), ws_(ws) {
 
     connectFields();
     applyLook();
+    // The post's text stays in the editor while it is typed; the session copies it when it is read.
+    ws_.editor.attachBody(BodySource{[this] { return fromEditor(memoOBSAH->toPlainText()); },
+                                     [this] { return memoOBSAH->document()->isEmpty(); }});
 }
+
+BlogPage::~BlogPage() { ws_.editor.attachBody({}); }
 
 void BlogPage::connectFields() {
     auto line = [this](QLineEdit* e, std::string EditorFields::*m, void (*after)(PostsWorkspace&) = nullptr) {
@@ -247,7 +252,7 @@ void BlogPage::connectFields() {
     });
     connect(memoOBSAH, &QPlainTextEdit::textChanged, this, [this] {
         if (loading_) return;
-        syncBodyFromEditor();
+        ws_.editor.bodyEdited();
         const bool before = ws_.editor.saveEnabled;
         bodyChanged(ws_);
         if (before != ws_.editor.saveEnabled) emit modeChanged();
@@ -303,8 +308,6 @@ void BlogPage::connectFields() {
         applyWordWrap();
     });
 }
-
-void BlogPage::syncBodyFromEditor() { ws_.editor.fields.body = fromEditor(memoOBSAH->toPlainText()); }
 
 bool BlogPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tvPOSTS && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
@@ -498,7 +501,7 @@ void BlogPage::showFields() {
     }
     cmbCATEGORY->setEditText(toQPost(f.category));
     chkPUBLISH->setChecked(f.publish);
-    const QString body = toEditor(f.body);
+    const QString body = toEditor(ws_.editor.body());
     if (memoOBSAH->toPlainText() != body) memoOBSAH->setPlainText(body);
     QTextCursor c = memoOBSAH->textCursor();
     c.movePosition(QTextCursor::Start);

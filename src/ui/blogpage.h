@@ -39,6 +39,7 @@ public:
     static constexpr int kKeyRole = Qt::UserRole;
 
     BlogPage(Workspace& ws, QWidget* parent = nullptr);
+    ~BlogPage() override;
 
     // The tree from the post index and the titles of the posts, narrowed by the filter; the post
     // the fields show is selected. Outside editing, fields that show a post no longer in the
@@ -86,7 +87,6 @@ protected:
 
 private:
     void connectFields();
-    void syncBodyFromEditor();
     void fillTree();
     void openCalendar();
     void applyWordWrap();

@@ -924,7 +924,7 @@ void MainWindow::onCheckSite() {
 
 void MainWindow::onPreview() {
     const EditorFields& f = ws_.editor.fields;
-    guarded(this, [&] { previewPost(ws_, PreviewFields{f.body, f.date, f.time, f.title}); });
+    guarded(this, [&] { previewPost(ws_, PreviewFields{ws_.editor.body(), f.date, f.time, f.title}); });
 }
 
 void MainWindow::onSend() {
@@ -1006,7 +1006,7 @@ void MainWindow::onDownloadArchive() {
 
 void MainWindow::onComments(int mode) {
     if (busy_) return;
-    CommentsRequest request{ws_.editor.fields.body, blog->selectedNode(), ws_.editor.fields.title};
+    CommentsRequest request{ws_.editor.body(), blog->selectedNode(), ws_.editor.fields.title};
     auto view = std::make_shared<std::optional<CommentsView>>();
     const auto progress = progressOn(blog->ProgressBar1, pbBUSY);
     TransferJob comments;

@@ -30,7 +30,7 @@ protected:
     }
     void fill(const char* date, const char* time, bool publish = true) {
         e.fields.title = "First snow";
-        e.fields.body = "It snowed.\r\nA lot.";
+        e.setBody("It snowed.\r\nA lot.");
         e.fields.date = date;
         e.fields.time = time;
         e.fields.publish = publish;
@@ -55,7 +55,7 @@ TEST_F(EditorTest, newPostSavedAtAGivenTimeWritesTheFileAndTheLists) {
     EXPECT_EQ(ws.index.files().size(), 2u);  // Read ran
     // The saved post stays shown; it used to vanish from the fields as if its text were lost.
     EXPECT_EQ(e.shownPost, "1049328060.txt");
-    EXPECT_EQ(e.fields.body, "It snowed.\r\nA lot.");
+    EXPECT_EQ(e.body(), "It snowed.\r\nA lot.");
     EXPECT_EQ(e.fields.title, "First snow");
     EXPECT_TRUE(e.editEnabled);
 }
@@ -81,12 +81,12 @@ TEST_F(EditorTest, editingOnlyTheTextRewritesTheSameFileWithoutRead) {
     editPost(ws, "1049241600.txt");
     EXPECT_EQ(e.fields.title, "Older");
     EXPECT_EQ(e.fields.seo, "old.html");  // the stored identifier wins over the title's
-    e.fields.body = "new body";
+    e.setBody("new body");
     const auto logBefore = ws.log.lines().size();
     ASSERT_TRUE(savePost(ws));
     EXPECT_EQ(t.dir.read("data/1049241600.txt"), "Older\tA\tE\t\told.html\r\nnew body");
     EXPECT_EQ(ws.log.lines().size(), logBefore);  // no Read
-    EXPECT_EQ(e.fields.body, "new body");         // the post stays shown
+    EXPECT_EQ(e.body(), "new body");              // the post stays shown
     EXPECT_EQ(ws.settings.lstCHANGED, (std::vector<std::string>{"1049241600.txt", "2003-04"}));
 }
 
@@ -111,7 +111,7 @@ TEST_F(EditorTest, tickingPublishReplacesTheDraftAndReads) {
     EXPECT_TRUE(t.dir.exists("data/1049328060.txt"));
     EXPECT_EQ(ws.index.files().size(), 2u);
     EXPECT_EQ(e.shownPost, "1049328060.txt");
-    EXPECT_EQ(e.fields.body, "text");
+    EXPECT_EQ(e.body(), "text");
 }
 
 TEST_F(EditorTest, changingTheDateMovesThePost) {
@@ -138,11 +138,11 @@ TEST_F(EditorTest, blankSecondsCountAsZeroAndAnEmptyDateIsNow) {
 
 TEST_F(EditorTest, closeDiscardsTheEdits) {
     editPost(ws, "1049241600.txt");
-    e.fields.body = "changed";
+    e.setBody("changed");
     closePost(ws, std::string("1049241600.txt"));
     EXPECT_EQ(t.dir.read("data/1049241600.txt"), "Older\tA\tE\t\told.html\r\nold body");
     EXPECT_EQ(e.mode, EditorMode::Viewing);
-    EXPECT_EQ(e.fields.body, "old body");
+    EXPECT_EQ(e.body(), "old body");
 }
 
 TEST_F(EditorTest, categoryChangeKeyOnlyForAListedCategory) {
@@ -227,17 +227,52 @@ TEST_F(EditorTest, afterDeleteTheFieldsShowThePostBesideTheDeletedOne) {
         EXPECT_EQ(e.shownPost, r.shown);
         EXPECT_EQ(e.editEnabled, *r.shown != '\0');
         if (*r.shown == '\0') {
-            EXPECT_TRUE(e.fields.title.empty() && e.fields.body.empty() && e.fields.date.empty());
+            EXPECT_TRUE(e.fields.title.empty() && e.body().empty() && e.fields.date.empty());
         }
     }
 }
 
 TEST_F(EditorTest, autosaveWritesTheEditorTextAndLogs) {
     newPost(ws);
-    e.fields.body = "draft text";
+    e.setBody("draft text");
     autosave(ws);
     EXPECT_EQ(t.dir.read("data/_backup.sav"), "draft text");
     EXPECT_EQ(ws.log.lines().back(), "Saving SAV version of post...");
+}
+
+// The editor's text is copied once per read after a change, never per change; a text the core
+// sets wins over an older change, and the text survives the editor that held it.
+TEST_F(EditorTest, theBodyIsCopiedFromTheEditorWhenReadAfterAChange) {
+    std::string widget = "typed";
+    int copies = 0;
+    e.attachBody(BodySource{[&] {
+                                ++copies;
+                                return widget;
+                            },
+                            [&] { return widget.empty(); }});
+    editPost(ws, "1049241600.txt");
+    EXPECT_EQ(e.body(), "old body");
+    for (int i = 0; i < 3; ++i) e.bodyEdited();
+    widget.clear();
+    bodyChanged(ws);
+    EXPECT_FALSE(e.saveEnabled);
+    EXPECT_EQ(copies, 0);
+    widget = "typed again";
+    e.bodyEdited();
+    EXPECT_EQ(e.body(), "typed again");
+    EXPECT_EQ(e.body(), "typed again");
+    EXPECT_EQ(copies, 1);
+
+    e.bodyEdited();
+    e.setBody("shown");
+    EXPECT_EQ(e.body(), "shown");
+    widget = "last";
+    e.bodyEdited();
+    e.attachBody({});
+    EXPECT_EQ(e.body(), "last");
+    e.bodyEdited();  // no editor any more: nothing to copy
+    EXPECT_EQ(e.body(), "last");
+    EXPECT_EQ(copies, 2);
 }
 
 TEST_F(EditorTest, aBadAutosaveIntervalStopsNewAndEdit) {

@@ -496,7 +496,7 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     }
 
     editPost(ws, "1052352000.txt");
-    ws.editor.fields.body = "second, edited";
+    ws.editor.setBody("second, edited");
     ASSERT_TRUE(savePost(ws));
     GenerationRun(ws).run(false);
     std::vector<std::string> queued;

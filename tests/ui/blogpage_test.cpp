@@ -338,6 +338,42 @@ private slots:
         QCOMPARE(ws->editor.fields.title, std::string("a b"));
     }
 
+    // The editor no longer copies the post's text into the session on every key: each reader
+    // must get the text as typed. A reader that used a copy of its own would write what the
+    // editor held when the post was opened or read last.
+    void saveAutosaveAndPreviewWriteTheTextAsTyped() {
+        dir->write("site/conf/posts.html", "[<!-- %CONTENT% -->]");
+        ws->settings.postsTEMPLATE = dir->file("site/conf/posts.html");
+        click("1049241600.txt");
+        press(window->actEDIT);
+        QTest::mouseClick(blog->chkAUTOSAVE, Qt::LeftButton);
+        QVERIFY(blog->autosaveTimer->isActive());
+        QTest::mouseClick(blog->memoOBSAH->viewport(), Qt::LeftButton);
+        QTest::keyClick(blog->memoOBSAH, Qt::Key_End, Qt::ControlModifier);
+
+        type(blog->memoOBSAH, QStringLiteral(" č1"));
+        blog->autosaveTimer->start(1);  // the next tick at once, not in a minute
+        const auto backup = [this] {
+            return dir->exists("site/data/_backup.sav") ? dir->read("site/data/_backup.sav") : "";
+        };
+        QTRY_COMPARE(backup(), test::cp("old body č1"));
+        blog->autosaveTimer->stop();
+
+        type(blog->memoOBSAH, QStringLiteral("\n2"));
+        QTest::mouseClick(blog->btnPREVIEW, Qt::LeftButton);
+        QCOMPARE(dir->read("site/1954512641254871.html"), test::cp("[old body č1\r\n<br />2\r\n<br />]\r\n"));
+
+        // Save follows the text: greyed while the editor is empty.
+        QTest::keyClick(blog->memoOBSAH, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(blog->memoOBSAH, Qt::Key_Delete);
+        QVERIFY(!window->actSAVE->isEnabled());
+        type(blog->memoOBSAH, QStringLiteral("new 3"));
+        QVERIFY(window->actSAVE->isEnabled());
+        press(window->actSAVE);
+        QCOMPARE(dir->read("site/data/1049241600.txt"), std::string("Older\tA\tE\t\told.html\r\nnew 3"));
+        QCOMPARE(blog->memoOBSAH->toPlainText(), QStringLiteral("new 3"));
+    }
+
     void closeDiscardsAndExitAsks() {
         click("1049241600.txt");
         press(window->actEDIT);

@@ -121,7 +121,7 @@ private slots:
         // The tag's hot key wins over the menu bar's "&Blog".
         QTest::keyClick(editor, Qt::Key_B, Qt::AltModifier);
         QCOMPARE(shown(), QStringLiteral("a <b>|word</b>"));
-        QCOMPARE(ws->editor.fields.body, std::string("a <b>word</b>"));
+        QCOMPARE(ws->editor.body(), std::string("a <b>word</b>"));
     }
 
     // A tag whose texts cannot be read, postmill.ini having become unreadable since the menu was
@@ -173,7 +173,7 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("x|y"));
         pop->actions()[0]->trigger();
         QCOMPARE(shown(), QStringLiteral("<p>one</p><br /><div id=\"x|y<div>|</div>\"></div>\ntwo"));
-        QCOMPARE(ws->editor.fields.body, std::string("<p>one</p><br /><div id=\"x|y<div></div>\"></div>\r\ntwo"));
+        QCOMPARE(ws->editor.body(), std::string("<p>one</p><br /><div id=\"x|y<div></div>\"></div>\r\ntwo"));
     }
 
     void lineAndTagKeysInTheEditor() {
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("→ <i>it</i>\n|last"));
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor->toPlainText(), QStringLiteral("→ <i>it</i>\n→ it</i>\nlast"));
-        QCOMPARE(ws->editor.fields.body, std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
+        QCOMPARE(ws->editor.body(), std::string("&#8594; <i>it</i>\r\n&#8594; it</i>\r\nlast"));
     }
 
     void cutAndPasteAlsoOnAShownPost() {

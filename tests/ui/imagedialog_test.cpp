@@ -133,7 +133,7 @@ private slots:
             });
         QCOMPARE(readFile(dir->file("site/img/camera_le.jpg")), readFile(ui::fromQ(fixture("camera_le.jpg"))));
         QCOMPARE(ws->uploads.lstIMAGES, std::vector<std::string>{"camera_le.jpg"});
-        const std::string& body = ws->editor.fields.body;
+        const std::string& body = ws->editor.body();
         const std::string element =
             "before\r\n<img src=\"<!-- %IMG% -->camera_le.jpg\" id=\"p1\" alt=\"Tower\" "
             "width=\"8\" height=\"8\" />\r\n"
@@ -203,7 +203,7 @@ private slots:
                 QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
             });
         QVERIFY(errors.isEmpty());
-        QCOMPARE(ui::toQ(ws->editor.fields.body),
+        QCOMPARE(ui::toQ(ws->editor.body()),
                  QStringLiteral("before\r\n<a href=\"<!-- %IMG% -->rotated-160.jpg\"><img src=\"<!-- %IMG% "
                                 "-->rotated-thumb.jpg\" alt=\"Tower\" width=\"80\" height=\"128\" /></a>\r\n"
                                 "Make: PostmillPhone\r\nModel: PM-2\r\nResolution: 320 x 200\r\nafter"));
@@ -314,7 +314,7 @@ private slots:
                                            d->chkTABLE->click();
                                            QTest::mouseClick(d->btnINSERT, Qt::LeftButton);
                                        });
-        QVERIFY(ws->editor.fields.body.find("</table>after") != std::string::npos);
+        QVERIFY(ws->editor.body().find("</table>after") != std::string::npos);
         QCOMPARE(editor->horizontalScrollBar()->value(), 0);
         QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
     }
