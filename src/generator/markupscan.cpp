@@ -8,11 +8,14 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <random>
-#include <unordered_map>
 #include <xxhash.h>
 
 namespace pm {
@@ -583,98 +586,147 @@ struct ChunkKey {
     bool operator==(const ChunkKey&) const = default;
 };
 
-struct ChunkKeyHash {
-    std::size_t operator()(const ChunkKey& k) const noexcept { return static_cast<std::size_t>(k.low); }
-};
-
+// A piece as kept, followed by its elements as record() writes them, in an arena's block.
 struct Chunk {
-    std::string elements;  // as record() writes them
-    int lines = 0;         // how far the parser's line moves over the piece
+    ChunkKey key;
+    int lines = 0;  // how far the parser's line moves over the piece
+    std::uint32_t size = 0;
+    std::string_view elements() const noexcept { return {reinterpret_cast<const char*>(this + 1), size}; }
 };
 
-// A piece ends after a line that ends a tag, at about one such line in four: the lines choose,
-// so pieces of the same text start and end alike on every page that holds it.
-constexpr unsigned kPieceSpread = 4;
-
-bool endsPiece(std::string_view line) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (const char c : line.substr(line.size() > 16 ? line.size() - 16 : 0)) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
+// The room of the pieces a scanner keeps, in blocks that stay until the check ends: pieces are
+// read by every thread, and freed all at once.
+class Arena {
+public:
+    void* take(std::size_t n) {
+        n = (n + 7) & ~std::size_t{7};
+        if (blocks_.empty() || used_ + n > kBlock) {
+            blocks_.push_back(std::make_unique<std::byte[]>(std::max(n, kBlock)));
+            used_ = 0;
+        }
+        void* p = blocks_.back().get() + used_;
+        last_ = used_;
+        used_ += n;
+        return p;
     }
-    return h % kPieceSpread == 0;
-}
+    // Gives back what the last take() gave.
+    void undo() noexcept { used_ = last_; }
+    std::vector<std::unique_ptr<std::byte[]>> release() {
+        used_ = kBlock;
+        return std::move(blocks_);
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t used_ = 0, last_ = 0;
+};
 
 // Between two pieces of content, with all that was given read: what follows is read alike
-// wherever the open elements are the same.
+// wherever the parser is in the same state.
 bool settled(const htmlParserCtxtPtr c) noexcept {
     return c->instate == XML_PARSER_CONTENT && c->token == 0 && c->disableSAX == 0 && c->input != nullptr &&
            c->input->cur == c->input->end;
 }
 
 // What decides how the parser reads on: the open elements and the marks it keeps of the <html>,
-// <head> and <body> it has met.
-void stateOf(const htmlParserCtxtPtr c, std::string& out) {
-    out.clear();
-    for (const long v : {static_cast<long>(c->depth), static_cast<long>(c->html), static_cast<long>(c->checkIndex),
-                         static_cast<long>(c->nameNr)}) {
-        out.append(std::to_string(v)).push_back(',');
-    }
-    for (int i = 0; i < c->nameNr; ++i) {
-        if (c->nameTab[i] != nullptr) out.append(reinterpret_cast<const char*>(c->nameTab[i]));
-        out.push_back('/');
-    }
-}
+// <head> and <body> it has met. Within one page the names lie in the page's dictionary, so
+// their addresses tell them apart; across pages their texts do.
+struct ParserState {
+    long marks[4] = {};
+    std::vector<const xmlChar*> names;
 
-}  // namespace
-
-struct SharedMarkup::Impl {
-    std::uint64_t seed = std::random_device{}();
-    struct Shard {
-        std::mutex mutex;
-        std::unordered_map<ChunkKey, std::unique_ptr<const Chunk>, ChunkKeyHash> chunks;
-    };
-    std::array<Shard, 64> shards;
-
-    Shard& shardOf(const ChunkKey& k) { return shards[k.high % shards.size()]; }
-    // A piece, once kept, never changes: it is read without the lock.
-    const Chunk* find(const ChunkKey& k) {
-        Shard& s = shardOf(k);
-        const std::lock_guard lock(s.mutex);
-        const auto it = s.chunks.find(k);
-        return it == s.chunks.end() ? nullptr : it->second.get();
+    void take(const htmlParserCtxtPtr c) {
+        marks[0] = c->depth;
+        marks[1] = c->html;
+        marks[2] = c->checkIndex;
+        marks[3] = c->nameNr;
+        names.assign(c->nameTab, c->nameTab + std::max(0, c->nameNr));
     }
-    void add(const ChunkKey& k, Chunk chunk) {
-        Shard& s = shardOf(k);
-        const std::lock_guard lock(s.mutex);
-        s.chunks.try_emplace(k, std::make_unique<const Chunk>(std::move(chunk)));
+    bool sameAs(const htmlParserCtxtPtr c) const {
+        if (marks[0] != c->depth || marks[1] != c->html || marks[2] != c->checkIndex || marks[3] != c->nameNr) {
+            return false;
+        }
+        return std::equal(names.begin(), names.end(), c->nameTab);
+    }
+    std::uint64_t hash(std::uint64_t seed) const {
+        std::uint64_t h = XXH3_64bits_withSeed(marks, sizeof marks, seed);
+        for (const xmlChar* n : names) {
+            const char* t = n != nullptr ? reinterpret_cast<const char*>(n) : "";
+            h = XXH3_64bits_withSeed(t, std::strlen(t) + 1, h);
+        }
+        return h;
     }
 };
 
-SharedMarkup::SharedMarkup() : impl_(std::make_unique<Impl>()) {}
+}  // namespace
+
+// The pieces in an open-addressed table of fixed size: threads look pieces up without a lock
+// or a write, as every thread looks up the same pieces all the time. A full table keeps no
+// more pieces; they are read again then.
+struct SharedMarkup::Impl {
+    std::uint64_t seed = std::random_device{}();
+    std::size_t mask = 0, limit = 0;
+    std::unique_ptr<std::atomic<const Chunk*>[]> slots;
+    std::atomic<std::size_t> used{0};
+    std::mutex mutex;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;  // of the scanners gone
+
+    static constexpr std::size_t kProbes = 32;
+
+    explicit Impl(std::size_t pages) {
+        std::size_t n = 1 << 12;
+        while (n < pages * 32 && n < (std::size_t{1} << 23)) n <<= 1;
+        mask = n - 1;
+        limit = n / 4 * 3;
+        slots = std::make_unique<std::atomic<const Chunk*>[]>(n);
+        for (std::size_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+    }
+    const Chunk* find(const ChunkKey& k) const noexcept {
+        for (std::size_t i = k.low & mask, probe = 0; probe < kProbes; i = (i + 1) & mask, ++probe) {
+            const Chunk* c = slots[i].load(std::memory_order_acquire);
+            if (c == nullptr) return nullptr;
+            if (c->key == k) return c;
+        }
+        return nullptr;
+    }
+    // False when the table holds the piece already or has no room.
+    bool add(const Chunk* chunk) noexcept {
+        if (used.load(std::memory_order_relaxed) >= limit) return false;
+        for (std::size_t i = chunk->key.low & mask, probe = 0; probe < kProbes; i = (i + 1) & mask, ++probe) {
+            const Chunk* expected = nullptr;
+            if (slots[i].compare_exchange_strong(expected, chunk, std::memory_order_acq_rel)) {
+                used.fetch_add(1, std::memory_order_relaxed);
+                return true;
+            }
+            if (expected->key == chunk->key) return false;
+        }
+        return false;
+    }
+};
+
+SharedMarkup::SharedMarkup(std::size_t pages) : impl_(std::make_unique<Impl>(pages)) {}
 SharedMarkup::~SharedMarkup() = default;
 
 struct MarkupScanner::Impl {
     SharedMarkup::Impl* shared = nullptr;
+    htmlParserCtxtPtr push = nullptr;  // pages in pieces
     htmlParserCtxtPtr html = nullptr;  // the whole page at once, when reading in pieces fails
     xmlParserCtxtPtr xml = nullptr;
-    XXH3_state_t* hash = nullptr;
-    std::string state, stateAfter, recorded;
+    ParserState state;  // where the piece being read began
+    std::string recorded;
+    Arena arena;
     std::vector<const xmlChar*> atts;
 
-    ChunkKey keyOf(std::string_view piece) {
-        XXH3_128bits_reset_withSeed(hash, shared->seed);
-        const auto n = static_cast<std::uint32_t>(state.size());
-        XXH3_128bits_update(hash, &n, sizeof n);
-        XXH3_128bits_update(hash, state.data(), state.size());
-        XXH3_128bits_update(hash, piece.data(), piece.size());
-        const XXH128_hash_t h = XXH3_128bits_digest(hash);
-        return ChunkKey{h.low64, h.high64};
+    ChunkKey keyOf(std::string_view piece) const {
+        const XXH128_hash_t h = XXH3_128bits_withSeed(piece.data(), piece.size(), shared->seed);
+        const std::uint64_t s = state.hash(shared->seed);
+        return ChunkKey{h.low64 ^ s, h.high64 ^ (s * 0x9E3779B97F4A7C15ull)};
     }
 
     void replay(const Chunk& chunk, int fromLine, PageMarkup& out) {
-        const char* p = chunk.elements.data();
-        const char* const end = p + chunk.elements.size();
+        const char* p = chunk.elements().data();
+        const char* const end = p + chunk.elements().size();
         const auto next = [&p] {
             const char* s = p;
             p += std::strlen(p) + 1;
@@ -705,7 +757,7 @@ struct MarkupScanner::Impl {
         const bool shareable = shared != nullptr && settled(ctxt);
         ChunkKey key;
         if (shareable) {
-            stateOf(ctxt, state);
+            state.take(ctxt);
             key = keyOf(piece);
             if (const Chunk* chunk = shared->find(key)) {
                 replay(*chunk, ctxt->input->line, *parse.out);
@@ -718,31 +770,48 @@ struct MarkupScanner::Impl {
         }
         htmlParseChunk(ctxt, piece.data(), static_cast<int>(piece.size()), 0);
         parse.recording = nullptr;
-        if (!shareable || !settled(ctxt)) return;
-        stateOf(ctxt, stateAfter);
-        if (stateAfter == state) shared->add(key, Chunk{recorded, ctxt->input->line - parse.recordedFrom});
+        if (shareable && settled(ctxt) && state.sameAs(ctxt)) {
+            auto* chunk = new (arena.take(sizeof(Chunk) + recorded.size()))
+                Chunk{key, ctxt->input->line - parse.recordedFrom, static_cast<std::uint32_t>(recorded.size())};
+            std::memcpy(chunk + 1, recorded.data(), recorded.size());
+            if (!shared->add(chunk)) arena.undo();
+        }
     }
 
     // The page through libxml2's push parser, in pieces; false when the parser stopped before
     // the end (as it does at content after the root element), which the whole-page parser reads.
     bool readInPieces(std::string_view bytes, PageMarkup& out) {
-        htmlSAXHandler sax;
-        std::memset(&sax, 0, sizeof sax);
-        sax.startElement = &onStartTag;
-        sax.initialized = 1;
-        htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
-        if (ctxt == nullptr) return false;
+        // One context for every page: making one takes a lock that all threads share.
+        if (push != nullptr && xmlCtxtResetPush(push, nullptr, 0, nullptr, kByteEncoding) != 0) {
+            htmlFreeParserCtxt(push);
+            push = nullptr;
+        }
+        if (push == nullptr) {
+            htmlSAXHandler sax;
+            std::memset(&sax, 0, sizeof sax);
+            sax.startElement = &onStartTag;
+            sax.initialized = 1;
+            push = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1);
+            if (push == nullptr) return false;
+        } else {
+            push->html = 1;  // as a new context has it; the reset is the XML parser's
+        }
+        htmlParserCtxtPtr ctxt = push;
         htmlCtxtUseOptions(ctxt, kHtmlOptions);
         PageParse parse{&out};
         ctxt->_private = &parse;
+        // A piece ends with every line that ends with a tag: generated pages are made of such
+        // lines, and the pieces of the same text then begin and end alike on every page.
         std::size_t pieceStart = 0;
         if (shared != nullptr) {
+            const char* const data = bytes.data();
             for (std::size_t lineStart = 0; lineStart < bytes.size();) {
-                std::size_t nl = bytes.find('\n', lineStart);
-                if (nl == std::string_view::npos) break;
+                const void* at = std::memchr(data + lineStart, '\n', bytes.size() - lineStart);
+                if (at == nullptr) break;
+                const auto nl = static_cast<std::size_t>(static_cast<const char*>(at) - data);
                 std::size_t end = nl;
-                if (end > lineStart && bytes[end - 1] == '\r') --end;
-                if (end > lineStart && bytes[end - 1] == '>' && endsPiece(bytes.substr(lineStart, end - lineStart))) {
+                if (end > lineStart && data[end - 1] == '\r') --end;
+                if (end > lineStart && data[end - 1] == '>') {
                     feed(ctxt, parse, bytes.substr(pieceStart, end - pieceStart));
                     pieceStart = end;
                 }
@@ -757,7 +826,6 @@ struct MarkupScanner::Impl {
         htmlParseChunk(ctxt, nullptr, 0, 1);
         const bool whole = ctxt->input != nullptr && ctxt->input->cur >= ctxt->input->end;
         ctxt->_private = nullptr;
-        htmlFreeParserCtxt(ctxt);
         return whole;
     }
 };
@@ -765,17 +833,19 @@ struct MarkupScanner::Impl {
 void initMarkupScanning() { xmlInitParser(); }
 
 MarkupScanner::MarkupScanner(SharedMarkup* shared) : impl_(std::make_unique<Impl>()) {
-    if (shared != nullptr) {
-        impl_->shared = shared->impl_.get();
-        impl_->hash = XXH3_createState();
-        if (impl_->hash == nullptr) impl_->shared = nullptr;
-    }
+    if (shared != nullptr) impl_->shared = shared->impl_.get();
 }
 
 MarkupScanner::~MarkupScanner() {
+    if (impl_->shared != nullptr) {
+        // Other scanners may still replay this one's pieces.
+        auto blocks = impl_->arena.release();
+        const std::lock_guard lock(impl_->shared->mutex);
+        for (auto& b : blocks) impl_->shared->blocks.push_back(std::move(b));
+    }
+    if (impl_->push != nullptr) htmlFreeParserCtxt(impl_->push);
     if (impl_->html != nullptr) htmlFreeParserCtxt(impl_->html);
     if (impl_->xml != nullptr) xmlFreeParserCtxt(impl_->xml);
-    if (impl_->hash != nullptr) XXH3_freeState(impl_->hash);
 }
 
 void PageMarkup::clear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,7 +71,8 @@ void initMarkupScanning();
 // several threads share one.
 class SharedMarkup final {
 public:
-    SharedMarkup();
+    // Room for the pieces of about this many pages.
+    explicit SharedMarkup(std::size_t pages);
     ~SharedMarkup();
     SharedMarkup(const SharedMarkup&) = delete;
     SharedMarkup& operator=(const SharedMarkup&) = delete;

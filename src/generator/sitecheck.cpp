@@ -777,7 +777,7 @@ private:
         constexpr std::size_t kRun = 32;
         caches_.clear();
         for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>());
-        SharedMarkup shared;
+        SharedMarkup shared(n);
         std::atomic<std::size_t> next{0}, done{0};
         std::mutex mutex;
         std::exception_ptr error;
