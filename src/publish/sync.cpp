@@ -38,10 +38,9 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 }  // namespace
 
 std::string planTotals(const TransferPlan& plan) {
-    std::string text = counted(plan.uploads.size(), "upload", "uploads") + " (" +
-                       counted(static_cast<std::size_t>(plan.uploadBytes()), "byte", "bytes") + "), " +
-                       counted(plan.deletions.size(), "deletion", "deletions");
-    if (plan.unchanged > 0) text += ", " + std::to_string(plan.unchanged) + " unchanged";
+    std::string text = "Uploads: " + std::to_string(plan.uploads.size()) + " (" + std::to_string(plan.uploadBytes()) +
+                       " bytes), deletions: " + std::to_string(plan.deletions.size());
+    if (plan.unchanged > 0) text += ", unchanged: " + std::to_string(plan.unchanged);
     return text + ".";
 }
 

@@ -44,7 +44,7 @@ struct TransferPlan {
 // One line per upload and deletion ("upload changed 1234 /www/index.html", "delete gone here
 // /www/old.html"), then the totals. Remote paths are shown with control characters escaped.
 std::vector<std::string> planLines(const TransferPlan& plan);
-// "3 uploads (12345 bytes), 1 deletion, 996 unchanged."
+// "Uploads: 3 (12345 bytes), deletions: 1, unchanged: 996."
 std::string planTotals(const TransferPlan& plan);
 
 struct SyncOptions {

@@ -16,6 +16,7 @@
 #include "settingsbinder.h"
 #include "sitecheckdialog.h"
 #include "sitepreview.h"
+#include "syncbuttons.h"
 #include "templateeditor.h"
 #include "textconv.h"
 #include "wizarddialog.h"
@@ -178,6 +179,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     });
     connectProjectPage();
     connectBlogPage();
+    new SyncButtons(*this, ws_, *ftp_);
 
     // Creation of the window.
     std::vector<std::string> argv;

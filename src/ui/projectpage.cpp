@@ -422,6 +422,17 @@ QWidget* ProjectPage::buildFtpPage() {
     btnSENDFTP = button(QStringLiteral("btnSENDFTP"), QStringLiteral("&Send to FTP"));
     btnSENDFTP->setEnabled(false);
     checks->addWidget(btnSENDFTP);
+    // The whole site against what the server holds, and what each would do beforehand.
+    btnSHOWSEND = button(QStringLiteral("btnSHOWSEND"), QStringLiteral("Show what would be sent"));
+    checks->addWidget(btnSHOWSEND);
+    btnSYNCFTP =
+        button(QStringLiteral("btnSYNCFTP"), QStringLiteral("S&ynchronise site"),
+               QStringLiteral("Upload every file of the site that the server lacks or holds in an older form"));
+    checks->addWidget(btnSYNCFTP);
+    mk(chkSYNCDELETE, "chkSYNCDELETE", "Delete remote files the site no longer has");
+    btnSHOWSYNC = button(QStringLiteral("btnSHOWSYNC"), QStringLiteral("Show what a sync would do"));
+    checks->addWidget(btnSHOWSYNC);
+    for (QPushButton* b : {btnSHOWSEND, btnSYNCFTP, btnSHOWSYNC}) b->setEnabled(false);
     pbSENDFTP = new QProgressBar;
     pbSENDFTP->setObjectName(QStringLiteral("pbSENDFTP"));
     pbSENDFTP->setVisible(false);

@@ -48,6 +48,9 @@ public:
     QCheckBox *chkALLFILES, *chkOTHERFILES, *chkALLIMAGES, *chkDELDATAREMOTE, *chkDELCONFREMOTE;
     QCheckBox *chkDELDATALOCAL, *chkDELCONFLOCAL;
     QPushButton *btnSENDFTP, *btnSAVETOLOCAL, *btnSAVECONFTOLOCAL;
+    // Enabled as "Send to FTP" is.
+    QPushButton *btnSHOWSEND, *btnSYNCFTP, *btnSHOWSYNC;
+    QCheckBox* chkSYNCDELETE;
     RadioGroup* rgPROTOCOL;
     QProgressBar* pbSENDFTP;
 

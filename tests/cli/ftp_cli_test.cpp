@@ -425,7 +425,7 @@ TEST_F(FtpCliTest, syncShowsWhatItWouldDoThenDoesItAndDeletesWithinItsLimit) {
     const std::size_t index = dry.out.find(" /www/index.html\n");
     ASSERT_NE(index, std::string::npos) << dry.out;
     EXPECT_EQ(dry.out.substr(dry.out.rfind('\n', index) + 1, 11), "upload new ") << dry.out;
-    EXPECT_NE(dry.out.find("\n7 uploads ("), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\nUploads: 7 ("), std::string::npos) << dry.out;
     EXPECT_EQ(snapshot(home.path()), homeBefore);
     EXPECT_EQ(snapshot(server.root()), serverBefore);
 

@@ -7,6 +7,7 @@
 #include "linkdialog.h"
 #include "mainwindow.h"
 #include "projectpage.h"
+#include "sendplandialog.h"
 #include "sitecheckdialog.h"
 #include "support/testworkspace.h"
 #include "tagsdialog.h"
@@ -242,6 +243,10 @@ class LanguageTest : public QObject {
         {
             ui::SiteCheckDialog check(ws, SiteCheckResult{});
             visit(&check);
+        }
+        {
+            ui::SendPlanDialog plan(ws, TransferPlan{}, 100);
+            visit(&plan);
         }
     }
 
@@ -550,7 +555,7 @@ private slots:
                     }
                 }
             });
-            QCOMPARE(windows, 9);
+            QCOMPARE(windows, 10);
             if (!missing.isEmpty()) qInfo().noquote() << name << "lacks:\n" + missing.join(QLatin1Char('\n'));
             QVERIFY2(missing.isEmpty(), name);
         }
