@@ -61,6 +61,12 @@ TooManyDeletions::TooManyDeletions(std::size_t count, int limit)
       count_(count),
       limit_(limit) {}
 
+std::string tooManyDeletionsQuestion(std::size_t count, int limit) {
+    return "The sync would delete " + std::to_string(count) +
+           " remote files that the local site no longer has, more than the limit of " + std::to_string(limit) +
+           ".\r\nDelete them?";
+}
+
 namespace {
 
 constexpr std::string_view kUnknownDigest = "0000000000000000000000000000000000000000000000000000000000000000";
@@ -386,10 +392,8 @@ private:
             plan_.overDeleteLimit = true;
             return;
         }
-        const std::string question = "The sync would delete " + std::to_string(gone) +
-                                     " remote files that the local site no longer has, more than the limit of " +
-                                     std::to_string(options_.maxDeletes) + ".\r\nDelete them?";
-        if (ws_.ui().ask(question, Buttons::YesNo, Tone::Warning) != Answer::Yes) {
+        if (!options_.askBeforeDeletes || ws_.ui().ask(tooManyDeletionsQuestion(gone, options_.maxDeletes),
+                                                       Buttons::YesNo, Tone::Warning) != Answer::Yes) {
             ws_.log.append("Synchronisation stopped before deleting " + std::to_string(gone) + " remote files");
             throw TooManyDeletions(gone, options_.maxDeletes);
         }

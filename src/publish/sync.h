@@ -25,8 +25,8 @@ struct PlannedUpload {
 };
 struct PlannedDeletion {
     std::string remote;
-    // "gone here" (the manifest lists it, the local site has it no more), "deleted here" (a page
-    // deleted by the site check), "emptying the remote data folder" or "... conf folder".
+    // "gone" (the manifest lists it, the local site has it no more), "deleted" (a page deleted by
+    // the site check) or "emptying" (a remote folder the send empties).
     std::string reason;
 };
 struct TransferPlan {
@@ -41,7 +41,7 @@ struct TransferPlan {
     std::uint64_t uploadBytes() const noexcept;
 };
 
-// One line per upload and deletion ("upload changed 1234 /www/index.html", "delete gone here
+// One line per upload and deletion ("upload changed 1234 /www/index.html", "delete gone
 // /www/old.html"), then the totals. Remote paths are shown with control characters escaped.
 std::vector<std::string> planLines(const TransferPlan& plan);
 // "Uploads: 3 (12345 bytes), deletions: 1, unchanged: 996."
@@ -55,6 +55,9 @@ struct SyncOptions {
     bool deleteRemote = false;
     // More deletions than this are made only when the user confirms them.
     int maxDeletes = 100;
+    // Ask that through the host; without, the sync stops with TooManyDeletions and the caller
+    // asks (the window does, after its background part) and goes again with a higher limit.
+    bool askBeforeDeletes = true;
     // Upload every file, whatever the manifest says.
     bool full = false;
     // The manifest is written back after this many files or this long, whichever comes first, so
@@ -76,6 +79,9 @@ private:
     std::size_t count_;
     int limit_;
 };
+
+// The question before more deletions than the limit allows.
+std::string tooManyDeletionsQuestion(std::size_t count, int limit);
 
 // "Synchronise site": compares the whole local site (siteInventory) with the manifest on the
 // server and uploads what is new or changed, linked-to files before the pages that link to them;

@@ -179,7 +179,7 @@ MainWindow::MainWindow(Workspace& ws, QtHost& host, const QStringList& args, QWi
     });
     connectProjectPage();
     connectBlogPage();
-    new SyncButtons(*this, ws_, *ftp_);
+    new SyncButtons(*this, ws_);
 
     // Creation of the window.
     std::vector<std::string> argv;
@@ -865,7 +865,9 @@ void MainWindow::runTransfer(TransferJob transfer) {
     op.apply = [this, copy] { takeTransferResults(ws_, *copy); };
     // A server key nobody has vouched for stops the command before anything went; the user is
     // asked here, and the command goes again once the key is accepted.
-    op.failureHandled = [host] { return host->refusedKey().has_value(); };
+    op.failureHandled = [host, handled = transfer.failureHandled] {
+        return host->refusedKey().has_value() || (handled && handled());
+    };
     op.done = [this, host, transfer] {
         if (const auto key = host->refusedKey()) {
             if (host_.acceptServerKey(key->question, key->fingerprint)) {

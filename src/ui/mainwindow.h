@@ -57,6 +57,16 @@ public:
     // to the status line when the job ends well.
     void runInBackground(const QString& what, std::function<void()> job, std::function<void()> done = {},
                          std::string doneText = {});
+    // A transfer command (send, sync, read, download, comments) as a background operation.
+    struct TransferJob {
+        QString what;
+        std::function<void(ProjectWorkspace&, FtpClient&)> job;  // on the operation's copy and client
+        std::string doneText;
+        std::function<void()> done;
+        bool stoppable = true;
+        std::function<bool()> failureHandled;  // true when done deals with the failure
+    };
+    void runTransfer(TransferJob transfer);
     bool busy() const noexcept { return busy_; }
     // Runs the setup wizard; tests replace it before the window is shown.
     std::function<bool(QWidget*, Workspace&, std::string*)> wizard;
@@ -119,15 +129,6 @@ private:
     void onReadFromFtp();
     void onDownload(bool data);
     void onDownloadArchive();
-    // A transfer command (send, read, download, comments) as a background operation.
-    struct TransferJob {
-        QString what;
-        std::function<void(ProjectWorkspace&, FtpClient&)> job;  // on the operation's copy and client
-        std::string doneText;
-        std::function<void()> done;
-        bool stoppable = true;
-    };
-    void runTransfer(TransferJob transfer);
     void onComments(int mode);  // 0 new for the post, 1 all, 2 the local ones
     void setBusyLook(bool busy);
     void setCommentsRunning(bool running, bool disconnect);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -161,6 +162,49 @@ private slots:
         }
         QTRY_VERIFY(!s->window->busy());
         QVERIFY(server->exists("www/default.css"));
+    }
+
+    // More deletions than the limit are asked about on the window's thread (a background command
+    // may not ask): No leaves both sides as they were, Yes makes the whole sync.
+    void theWindowAsksBeforeMoreDeletionsThanTheLimit() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("question from a background command")));
+        Manifest manifest;
+        for (int i = 0; i < 101; ++i) {
+            const std::string name = "old/p" + std::to_string(i) + ".html";
+            server->write("www/" + name, "x");
+            manifest.set("/www/" + name, ManifestEntry{1, sha256Hex("x")});
+        }
+        server->write("www/" + std::string(kManifestName), manifest.serialize("/www/"));
+        server->write("www/by-hand.html", "mine");
+        QTest::keyClicks(page()->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD")),
+                         QString::fromLatin1(test::PyFtpServer::kPassword));
+        QTest::mouseClick(page()->chkSYNCDELETE, Qt::LeftButton, {}, QPoint(8, page()->chkSYNCDELETE->height() / 2));
+        std::vector<std::string> asked;
+        Answer answer = Answer::No;
+        s->host->scriptedAnswer = [&](const std::string& text, Buttons) {
+            asked.push_back(text);
+            return answer;
+        };
+
+        QTest::mouseClick(page()->btnSYNCFTP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->window->busy(), 30000);
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked[0], tooManyDeletionsQuestion(101, 100));
+        QVERIFY2(told.empty(), told.empty() ? "" : told.back().c_str());
+        QCOMPARE(s->window->StatusBar1->currentMessage(),
+                 QStringLiteral("Synchronisation stopped before deleting 101 remote files"));
+        QVERIFY(!server->exists("www/index.html"));
+        QVERIFY(server->exists("www/old/p100.html"));
+
+        answer = Answer::Yes;
+        QTest::mouseClick(page()->btnSYNCFTP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->window->busy() && asked.size() == 2 &&
+                                     s->window->StatusBar1->currentMessage() == QStringLiteral("Synchronised"),
+                                 30000);
+        QVERIFY2(told.empty(), told.empty() ? "" : told.back().c_str());
+        QVERIFY(server->exists("www/index.html"));
+        for (int i = 0; i < 101; ++i) QVERIFY(!server->exists("www/old/p" + std::to_string(i) + ".html"));
+        QVERIFY(server->exists("www/by-hand.html"));
     }
 };
 
