@@ -33,7 +33,7 @@ int cmdSync(Context& c) {
     TransferPlan plan;
     try {
         // More deletions than the limit are never confirmed here: the option is the confirmation.
-        c.host.answer = [](const std::string&, Buttons) { return Answer::No; };
+        options.askBeforeDeletes = false;
         plan = synchroniseSite(c.ws, client, options);
     } catch (const TooManyDeletions& e) {
         throw UserError(std::string(e.what()) + " Give --max-deletes " + std::to_string(e.count()) + " to allow them.");
