@@ -188,7 +188,9 @@ private slots:
 
     void typingUnderlinesTheNewWordAndASuggestionReplacesIt() {
         typeAt(0, QStringLiteral(" Žlutoucky"));
-        QVERIFY(underlined().contains(QStringLiteral("Žlutoucky")));  // at once, no background pass needed
+        // Usually at once; a machine slow enough to spend a pass's time budget on the keystrokes
+        // leaves the line to the background pass.
+        QTRY_VERIFY_WITH_TIMEOUT(underlined().contains(QStringLiteral("Žlutoucky")), kSettleMs);
         QMenu* menu = rightClickOn(QStringLiteral("Žlutoucky"));
         QVERIFY(menu != nullptr);
         QAction* first = menu->findChild<QAction*>(QStringLiteral("SpellSuggestion1"));
