@@ -15,7 +15,8 @@ For every variant each program makes four runs in turn on a site of its own:
 After each run the trees must be equal byte for byte, and so must the printed output (log lines
 and the queue), the exit status, the project file and send_ftp.txt; the set of files that the run
 wrote (changed inode, size, time or bytes) must be the same as well, feeds aside. The time a feed
-takes from the clock is the only text replaced before comparing. The results of OLD_CLI are kept under
+takes from the clock and the main page's stamp (the program's version and the time of its file)
+are the only texts replaced before comparing. The results of OLD_CLI are kept under
 bench/out/compare-N/old-<hash of the program>/, so a second comparison with the same old program
 runs only the new one. Exit status 0 when everything is equal, 1 otherwise.
 
@@ -141,6 +142,11 @@ def manifest(root, clock):
                     data = f.read()
                 for c in clock:
                     data = data.replace(c, b"@RUNTIME@")
+                result[rel] = hashlib.sha1(data).hexdigest()
+            elif folder == root and name.endswith(".html"):
+                # The main page's stamp names the program's version and the time of its file.
+                with open(path, "rb") as f:
+                    data = re.sub(rb"<!-- %postmill_[^%]*% -->", b"<!-- %postmill_STAMP% -->", f.read())
                 result[rel] = hashlib.sha1(data).hexdigest()
             else:
                 result[rel] = sha1_file(path)

@@ -11,8 +11,14 @@
 #include "posts/postindex.h"
 
 #include "base/errors.h"
+#include "base/paths.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <ostream>
+#include <stop_token>
+#include <thread>
 
 namespace pm::cli {
 
@@ -29,6 +35,48 @@ void sendProject(Context& c) {
         throw;
     }
 }
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onInterrupt(int) { interrupted = true; }
+
+// Ctrl+C (SIGINT) and SIGTERM during a run ask it to stop between two pages: the pages written
+// are complete, and the project file is left as a failed run leaves it. A second one is no
+// different: the run is already on its way out.
+class StopOnInterrupt final {
+public:
+    StopOnInterrupt() {
+        interrupted = false;
+        oldInt_ = std::signal(SIGINT, onInterrupt);
+        oldTerm_ = std::signal(SIGTERM, onInterrupt);
+        // The handler can only set a flag; this thread turns it into the run's stop request.
+        watcher_ = std::jthread([this](std::stop_token done) {
+            while (!done.stop_requested()) {
+                if (interrupted) {
+                    source_.request_stop();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~StopOnInterrupt() {
+        watcher_.request_stop();
+        watcher_.join();
+        std::signal(SIGINT, oldInt_);
+        std::signal(SIGTERM, oldTerm_);
+    }
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+    std::stop_token token() const noexcept { return source_.get_token(); }
+
+private:
+    std::stop_source source_;
+    std::jthread watcher_;
+    void (*oldInt_)(int) = SIG_DFL;
+    void (*oldTerm_)(int) = SIG_DFL;
+};
 
 }  // namespace
 
@@ -65,11 +113,12 @@ int cmdGenerate(Context& c) {
     // The change keys found in the project file are kept, as they are in the window.
     openProjectForFtp(c, name, passwordEnv, send);
     if (send && !dryRun) requireFtpPassword(c);
-    GenerationRun run(c.ws);
-    run.run(all);
+    RunControl control;
+    control.stop = c.ws.stop;
+    generateSite(c.ws, all, control);
     if (open) {
         c.host.allowOpen = true;
-        c.host.openDocument(run.mainFolder + c.ws.settings.edtMAINHTML);
+        c.host.openDocument(addBackslash(c.ws.settings.pathMAIN) + c.ws.settings.edtMAINHTML);
     }
     if (!noRun && !c.ws.settings.fileRUN.empty()) {
         c.host.allowOpen = true;

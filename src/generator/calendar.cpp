@@ -1,8 +1,8 @@
-// The month calendar and the per-month statistics behind it.
+// The month calendar, and "Generate to file", which writes the newest month's calendar.
 
 #include "generator/generation.h"
+#include "generator/runinputs.h"
 
-#include "posts/postindex.h"
 #include "posts/postsworkspace.h"
 
 #include "base/datetime.h"
@@ -14,45 +14,9 @@
 
 namespace pm {
 
-void GenerationRun::collectMonthStats() {
-    stats_ = MonthStats{};
-    {
-        std::lock_guard lock(calendarMutex_);
-        calendarCache_.clear();
-    }
-    const auto& entries = ws.index.entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (!it->published) continue;
-        const DateTime dt = dateTimeFromUnix(it->unixTime);
-        const std::string key = monthKey(it->unixTime);
-        auto found = stats_.byMonth.find(key);
-        if (found == stats_.byMonth.end()) {
-            found = stats_.byMonth.emplace(key, stats_.records.size()).first;
-            stats_.records.push_back(MonthStats::Record{key, 0, {}});
-        }
-        MonthStats::Record& r = stats_.records[found->second];
-        ++r.count;
-        r.entries.emplace_back(dt.day, it->unixTime);
-    }
-}
-
-std::string GenerationRun::genCalendar(const std::string& monthKeyText, LinkForm form) {
-    return calendarText(monthKeyText, form);
-}
-
-const std::string& GenerationRun::calendarText(const std::string& monthKeyText, LinkForm form) {
-    std::string cacheKey = monthKeyText + (form == LinkForm::Main ? "|m" : "|a");
-    {
-        std::shared_lock lock(calendarMutex_);
-        if (const auto it = calendarCache_.find(cacheKey); it != calendarCache_.end()) return it->second;
-    }
-    // Made outside the lock; when two pages want the same month at once, the first text stays.
-    std::string text = makeCalendar(monthKeyText, form);
-    std::lock_guard lock(calendarMutex_);
-    return calendarCache_.emplace(std::move(cacheKey), std::move(text)).first->second;
-}
-
-std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkForm form) const {
+std::string makeCalendar(const RunInputs& in, const std::string& monthKeyText, LinkForm form) {
+    const ProjectSettings& s = in.s;
+    const MonthStats& stats = in.stats;
     const auto dash = monthKeyText.find('-');
     const int y = toIntOr(std::string_view(monthKeyText).substr(0, dash), 1970);
     const int n = dash == std::string::npos ? 1 : toIntOr(std::string_view(monthKeyText).substr(dash + 1), 1);
@@ -68,13 +32,13 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
     const int prevMonth = n == 1 ? 12 : n - 1;
     const int nextYear = n == 12 ? y + 1 : y;
     const int nextMonth = n == 12 ? 1 : n + 1;
-    const std::string& img = form == LinkForm::Main ? imgFromMain : imgFromArchive;
+    const std::string& img = form == LinkForm::Main ? in.imgFromMain : in.imgFromArchive;
     const std::string left = replaceAll(s.edtARROWLEFT, ph::IMG, img);
     const std::string right = replaceAll(s.edtARROWRIGHT, ph::IMG, img);
-    const std::string prevLink = stats_.count(keyOf(prevYear, prevMonth)) != 0
+    const std::string prevLink = stats.count(keyOf(prevYear, prevMonth)) != 0
                                      ? "<a href=\"" + monthPage(prevYear, prevMonth) + "\">" + left + "</a>"
                                      : std::string();
-    const std::string nextLink = stats_.count(keyOf(nextYear, nextMonth)) != 0
+    const std::string nextLink = stats.count(keyOf(nextYear, nextMonth)) != 0
                                      ? "<a href=\"" + monthPage(nextYear, nextMonth) + "\">" + right + "</a>"
                                      : std::string();
     const std::string titleClass = s.edtCLASS_TITLE.empty() ? std::string() : " class=\"" + s.edtCLASS_TITLE + "\"";
@@ -83,13 +47,13 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
 
     std::string out = "<table class=\"" + s.edtCLASS_CALENDAR + "\">\r\n";
     out += "<tr" + titleClass + "><td>" + prevLink + "</td><td colspan=\"5\">" +
-           formatArchiveName(monthKeyText, "<namemonth> <fullyear>") + "</td><td>" + nextLink + "</td></tr>\r\n";
+           in.formatArchiveName(monthKeyText, "<namemonth> <fullyear>") + "</td><td>" + nextLink + "</td></tr>\r\n";
     out += "<tr>\r\n";
     for (int i = 1; i < w; ++i) out += "\t<td>&nbsp;</td>\r\n";
 
     // The posts of each day, newest first, gathered in one pass over the month's entries.
     std::vector<std::vector<std::uint32_t>> dayPosts(static_cast<std::size_t>(days) + 1);
-    if (const MonthStats::Record* record = stats_.find(monthKeyText)) {
+    if (const MonthStats::Record* record = stats.find(monthKeyText)) {
         for (const auto& [day, unix] : record->entries) {
             if (day >= 1 && day <= days) dayPosts[static_cast<std::size_t>(day)].push_back(unix);
         }
@@ -101,15 +65,16 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
         if (posted.empty()) {
             out += "\t<td" + (weekend ? weekendClass : std::string()) + ">" + std::to_string(d) + "</td>\r\n";
         } else {
-            const CachedPost& newest = posts.get(std::to_string(posted.front()) + ".txt");
+            const CachedPost& newest = in.posts.get(std::to_string(posted.front()) + ".txt");
             auto anchorLink = [&](std::uint32_t unix) {
-                const PostContext p = makePostContext(posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
+                const PostContext p =
+                    in.makePostContext(in.posts.get(std::to_string(unix) + ".txt"), PageKind::Archive);
                 return prefix + p.archivePage + "#" + p.anchor;
             };
             std::string target;
             if (s.chkSEOANO) {
                 if (posted.size() == 1) {
-                    const PostContext p = makePostContext(newest, PageKind::Archive);
+                    const PostContext p = in.makePostContext(newest, PageKind::Archive);
                     target = prefix + p.postPage;
                 } else {
                     target = anchorLink(posted.front());
@@ -130,11 +95,10 @@ std::string GenerationRun::makeCalendar(const std::string& monthKeyText, LinkFor
 }
 
 bool generateCalendarFile(PostsWorkspace& ws) {
-    GenerationRun run(ws);
-    run.prepare();
-    run.collectMonthStats();
-    if (run.stats().records.empty()) return false;
-    const std::string text = run.genCalendar(run.stats().records.front().monthKey, LinkForm::Main);
+    RunInputs in = prepareRunInputs(ws);
+    in.stats = collectMonthStats(in.index);
+    if (in.stats.records.empty()) return false;
+    const std::string text = makeCalendar(in, in.stats.records.front().monthKey, LinkForm::Main);
     writeFile(ws.settings.fileGENCAL, text);
     ws.ui().showMessage("Completed.");
     return true;

@@ -1,5 +1,6 @@
 #include "generator/preview.h"
 
+#include "generator/blockbuilder.h"
 #include "generator/template.h"
 
 #include "posts/postsworkspace.h"
@@ -20,24 +21,22 @@ std::string previewFilePath(const ProjectSettings& s) {
 std::optional<std::string> previewPost(PostsWorkspace& ws, const PreviewFields& fields) {
     if (fields.text.empty()) return std::nullopt;
     const ProjectSettings& s = ws.settings;
-    std::string page = loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)"));
-    replaceIn(page, ph::DATE, fields.date);
-    replaceIn(page, ph::TIME, fields.time);
-    replaceIn(page, ph::TITLE, fields.title);
-
-    std::string body = normalizeCrlf(fields.text);
-    if (s.rgPARAGRAPH == 0) {
-        replaceIn(body, "\n", "<br />");
-    } else if (s.rgPARAGRAPH == 1) {
-        replaceIn(body, "\r\n\r\n", "</p>\r\n<p>");
-    }
-    ReplaceList(s.lstREPLACE).apply(body);
-    replaceIn(page, ph::CONTENT, body);
-
+    const PageText page(loadTemplateLines(requireTemplate(s.postsTEMPLATE, "post pages (Template for Posts)")));
     const std::string path = previewFilePath(ws.settings);
+    const std::string body = normalizeCrlf(fields.text);
     // The base is the file itself: relativeUrlPath drops its name and keeps its folder.
-    replaceIn(page, ph::IMG, relativeUrlPath(path, addBackslash(s.pathIMG)));
-    writeFile(path, normalizeCrlf(page));
+    const std::string img = relativeUrlPath(path, addBackslash(s.pathIMG));
+    BlockValues values;
+    values.date = fields.date;
+    values.time = fields.time;
+    values.title = fields.title;
+    values.body = body;
+    values.img = img;
+    const ReplaceList replaceList(s.lstREPLACE);
+    BlockScratch scratch;
+    std::string previousDate;
+    buildBlock(kPreviewRender, BlockSettings{s, nullptr, replaceList}, page, values, previousDate, scratch);
+    writeFile(path, normalizeCrlf(scratch.block));
     ws.ui().openDocument(path);
     return path;
 }

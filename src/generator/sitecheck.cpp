@@ -163,8 +163,7 @@ std::string withCount(std::string what, std::size_t more, std::string_view noun)
 
 class SiteChecker {
 public:
-    SiteChecker(PostsWorkspace& ws, const ProgressFn& progress)
-        : ws_(ws), s_(ws.settings), run_(ws), progress_(progress) {}
+    SiteChecker(PostsWorkspace& ws, const ProgressFn& progress) : ws_(ws), s_(ws.settings), progress_(progress) {}
 
     SiteCheckResult check() {
         ws_.requireProject();
@@ -174,7 +173,7 @@ public:
             throw UserError("The main folder \"" + s_.pathMAIN + "\" does not exist: generate the site first.");
         }
         readPostIndex(ws_);
-        run_.prepare();
+        run_ = prepareRunInputs(ws_);
         result_.mainFolder = run_.mainFolder;
         archiveRel_ = s_.dirPATHARCHIVES;
         if (!archiveRel_.empty() && archiveRel_.back() != '/') archiveRel_ += '/';
@@ -943,7 +942,7 @@ private:
 
     PostsWorkspace& ws_;
     const ProjectSettings& s_;
-    GenerationRun run_;
+    RunInputs run_;
     const ProgressFn& progress_;
     SiteCheckResult result_;
     std::string archiveRel_;

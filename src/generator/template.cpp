@@ -278,6 +278,10 @@ ReplaceList::ReplaceList(const std::vector<std::string>& entries) {
     }
 }
 
+void ReplaceList::appendSteps(std::vector<PageText::Step>& steps) const {
+    for (const auto& [find, repl] : pairs_) steps.push_back({find, repl});
+}
+
 void ReplaceList::apply(std::string& text) const {
     for (const auto& [find, repl] : pairs_) replaceIn(text, find, repl);
 }

@@ -161,6 +161,8 @@ class ReplaceList final {
 public:
     explicit ReplaceList(const std::vector<std::string>& entries);
     void apply(std::string& text) const;
+    // The same as steps at the end of a list, for PageText::apply.
+    void appendSteps(std::vector<PageText::Step>& steps) const;
     bool empty() const noexcept { return pairs_.empty(); }
 
 private:

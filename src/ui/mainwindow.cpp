@@ -45,6 +45,7 @@
 #include "base/errors.h"
 #include "base/host.h"
 #include "base/inifile.h"
+#include "base/paths.h"
 #include "base/process.h"
 #include "base/text.h"
 #include "base/version.h"
@@ -893,15 +894,14 @@ void MainWindow::onGenerate() {
     op.what = QStringLiteral("Generating");
     op.doneText = "Generated";
     op.job = [this, all = a == Answer::Yes, completed](std::stop_token stop) {
-        ws_.stop = std::move(stop);
-        GenerationRun run(ws_, progressOn(pbBUSY));
-        run.run(all);
-        *completed = run.mainFolder;
+        RunControl control;
+        control.progress = progressOn(pbBUSY);
+        control.stop = std::move(stop);
+        generateSite(ws_, all, control);
+        *completed = addBackslash(ws_.settings.pathMAIN);
     };
-    // The stop hook of the generation: the run does not take a stop yet. Once GenerationRun checks
-    // ws.stop (set above) between its pages, op.stoppable = true offers Stop for it too.
+    // The stop hook of the generation: the window does not offer it yet.
     op.stoppable = false;
-    op.apply = [this] { ws_.stop = {}; };
     op.done = [this, completed] {
         if (!*completed) return;
         guarded(this, [&] {

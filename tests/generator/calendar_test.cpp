@@ -17,10 +17,9 @@ class CalendarTest : public ::testing::Test, protected GenFixture {
 protected:
     std::string calendar(const std::string& month, LinkForm form) {
         readPostIndex(ws);
-        GenerationRun run(ws);
-        run.prepare();
-        run.collectMonthStats();
-        return run.genCalendar(month, form);
+        RunInputs in = prepareRunInputs(ws);
+        in.stats = collectMonthStats(in.index);
+        return makeCalendar(in, month, form);
     }
 };
 

@@ -59,10 +59,7 @@ struct GenFixture {
     std::string out(const std::string& relative) const { return t.dir.read("site/" + relative); }
     bool exists(const std::string& relative) const { return t.dir.exists("site/" + relative); }
 
-    void generate(bool all = true) {
-        GenerationRun run(ws);
-        run.run(all);
-    }
+    void generate(bool all = true) { generateSite(ws, all); }
     std::vector<std::string> queue() const { return ws.uploads.lstFILESFTP.toVector(); }
 };
 

@@ -486,7 +486,7 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     writeLocal("data/1049328060.txt", "April\t\t\t\t\r\nfirst\r\n");  // 2003-04-03
     writeLocal("data/1052352000.txt", "May\t\t\t\t\r\nsecond\r\n");   // 2003-05-08
 
-    GenerationRun(ws).run(true);
+    generateSite(ws, true);
     const std::vector<std::string> firstQueue = ws.uploads.lstFILESFTP.toVector();
     send();
     ASSERT_TRUE(server.exists("www/2003-04.html")) << ::testing::PrintToString(server.names("www"));
@@ -498,7 +498,7 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
     editPost(ws, "1052352000.txt");
     ws.editor.setBody("second, edited");
     ASSERT_TRUE(savePost(ws));
-    GenerationRun(ws).run(false);
+    generateSite(ws, false);
     std::vector<std::string> queued;
     for (const auto& path : ws.uploads.lstFILESFTP) queued.emplace_back(baseName(path));
     std::sort(queued.begin(), queued.end());
@@ -521,7 +521,7 @@ TEST_F(SendTest, aSecondSendAfterAChangeCarriesOnlyWhatChanged) {
 // set the main page's links into it ("archiv/2003-04.html") led nowhere on the server.
 TEST_F(SendTest, pagesOfTheArchiveFolderKeepTheirPlaceSoTheMainPagesLinksHold) {
     makeStarterSite("archiv/");
-    GenerationRun(ws).run(true);
+    generateSite(ws, true);
     send();
 
     const std::string main = server.read("www/index.html");

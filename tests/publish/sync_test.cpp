@@ -41,7 +41,7 @@ class SyncTest : public PublishTest {
 protected:
     SyncTest() {
         makeStarterSite();
-        GenerationRun(ws).run(true);
+        generateSite(ws, true);
     }
 
     TransferPlan sync(SyncOptions options = {}) { return synchroniseSite(ws, client, options); }

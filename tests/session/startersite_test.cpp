@@ -59,7 +59,7 @@ protected:
             wizard.pageProxy3Leave();
             ASSERT_TRUE(openCreatedProject(ws, wizard));
             ws.settings.chkFULLRSS = true;  // the full feed carries the whole sample post
-            GenerationRun(ws).run(true);
+            generateSite(ws, true);
             site->main = addBackslash(ws.settings.pathMAIN);
             sites_.push_back(std::move(site));
         }
@@ -176,11 +176,11 @@ TEST_F(StarterSiteTest, feedsAreWellFormedAndParse) {
 
         // The RSS 2.0 template is shipped too; with it the same posts give an RSS 2.0 feed.
         ws.settings.edtRSSTEMPLATE = addBackslash(ws.settings.pathCONF) + "template.rss";
-        GenerationRun(ws).run(true);
+        generateSite(ws, true);
         EXPECT_NE(readFile(path("rss.xml")).find("<rss version=\"2.0\""), std::string::npos);
         check({"rss.xml", "full_rss.xml"});
         ws.settings.edtRSSTEMPLATE = addBackslash(ws.settings.pathCONF) + "template.rdf";
-        GenerationRun(ws).run(true);
+        generateSite(ws, true);
         EXPECT_NE(readFile(path("rss.xml")).find("<rdf:RDF"), std::string::npos);
     });
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace pm {
+
+struct AppHome;
+
+// The 128-bit XXH3 hash of a page's bytes.
+struct PageHash {
+    std::uint64_t hi = 0, lo = 0;
+    bool operator==(const PageHash&) const = default;
+    std::string hex() const;  // 32 lower-case hex digits, hi first
+};
+PageHash hashPage(std::string_view bytes) noexcept;
+
+// What the file system tells of a file without reading it. A file rewritten in any way gets a
+// new change time (and, written beside and renamed, a new inode), even when its size and
+// modification time are set back.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when there is no regular file at path.
+std::optional<FileIdentity> fileIdentity(std::string_view path);
+
+// The page record of one main folder: for every page a generation run wrote or found in place,
+// its path, its identity on disk and the hash of its bytes. It lets a run (and a sync of the site
+// to a server) know what a page holds without reading it: as long as the file's identity is the
+// one recorded, its bytes are the ones hashed, as git trusts its index. The record lives in one
+// small file in the application home, outside the site and every folder a send or a sync reads
+// (page-records/<checksum of the main folder>.txt). A record that is missing, damaged or made for
+// another folder is empty; a page whose file does not match its entry is read, never trusted.
+//
+// The file: a line "postmill page record 1", a line "folder<TAB>" + the main folder, a line
+// "saved<TAB>" + nanoseconds since 1970, then one line per page
+// "HASH<TAB>SIZE<TAB>INODE<TAB>MTIME_NS<TAB>CTIME_NS<TAB>PATH" (PATH relative to the main folder,
+// with "/"), and last "end<TAB>" + the number of pages + "<TAB>" + the XXH3-64 of everything
+// before that line in hex. Entries whose file changed within 100 ms before the record was saved
+// are not trusted: a later change in the same tick of the file system's clock would not show.
+//
+// find() and trustedHash() may be called from several threads while one thread put()s.
+class PageRecord final {
+public:
+    PageRecord() = default;
+    explicit PageRecord(std::string mainFolder);
+
+    static std::string fileFor(const AppHome& home, std::string_view mainFolder);
+    // The record kept in file for mainFolder; an empty one (damaged() telling why, when it was
+    // there) when the file is missing or does not hold a whole record of that folder.
+    static PageRecord load(const std::string& file, std::string mainFolder);
+    // Writes the record to file (atomically). Throws FileError.
+    void save(const std::string& file) const;
+
+    // The hash of the page at path (a full path inside the main folder) when its file is exactly
+    // as recorded; nothing when it is not recorded, changed since, racy or missing. identity,
+    // when given, is the file's identity already looked up.
+    std::optional<PageHash> trustedHash(std::string_view path,
+                                        const std::optional<FileIdentity>& identity = std::nullopt) const;
+    // Records that the file at path now has this identity and these bytes.
+    void put(std::string_view path, const PageHash& hash, const FileIdentity& identity);
+    void forget(std::string_view path);
+
+    bool contains(std::string_view path) const;
+    std::size_t size() const;
+    bool damaged() const noexcept { return damaged_; }
+    const std::string& mainFolder() const noexcept { return mainFolder_; }
+
+    struct Entry {
+        PageHash hash;
+        FileIdentity identity;
+        bool racy = false;
+    };
+    // The entry of path as recorded, trusted or not (for tests and diagnostics).
+    std::optional<Entry> find(std::string_view path) const;
+
+    PageRecord(PageRecord&& other) noexcept;
+    PageRecord& operator=(PageRecord&& other) noexcept;
+
+private:
+    std::optional<std::string> relative(std::string_view path) const;
+    std::string mainFolder_;  // with a trailing separator
+    std::unordered_map<std::string, Entry> entries_;
+    mutable std::shared_mutex mutex_;
+    bool damaged_ = false;
+};
+
+}  // namespace pm

@@ -1,0 +1,145 @@
+#include "generator/sitewriter.h"
+
+#include "generator/pagerecord.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+
+namespace pm {
+
+const StageSpan& stageSpan(Stage stage) noexcept {
+    for (const StageSpan& span : kStages) {
+        if (span.stage == stage) return span;
+    }
+    return kStages[0];
+}
+
+SiteWriter::SiteWriter(FileQueue queue, std::vector<std::string> changeKeys, PageRecord* record, Hooks hooks)
+    : queue_(std::move(queue)), changeKeys_(std::move(changeKeys)), record_(record), hooks_(std::move(hooks)) {
+    for (const auto& k : changeKeys_) foldedKeys_.insert(lowerAscii(k));
+}
+
+namespace {
+
+void noteIdentity(PageProbe& p, const FileIdentity& id) {
+    p.size = id.size;
+    p.inode = id.inode;
+    p.modifiedNs = id.modifiedNs;
+    p.changedNs = id.changedNs;
+}
+
+}  // namespace
+
+PageProbe SiteWriter::probe(const std::string& path, std::string_view bytes) const {
+    PageProbe p;
+    const std::optional<FileIdentity> id = fileIdentity(path);
+    PageHash hash;
+    if (record_ != nullptr) {
+        hash = hashPage(bytes);
+        p.hashHi = hash.hi;
+        p.hashLo = hash.lo;
+    }
+    if (!id) {
+        p.state = PageProbe::State::Missing;
+        return p;
+    }
+    noteIdentity(p, *id);
+    // A file as recorded holds the bytes hashed then; any other is read.
+    if (record_ != nullptr) {
+        if (const auto known = record_->trustedHash(path, id)) {
+            p.state = *known == hash ? PageProbe::State::Unchanged : PageProbe::State::Differs;
+            p.recorded = p.state == PageProbe::State::Unchanged;
+            return p;
+        }
+    }
+    p.state =
+        id->size == bytes.size() && fileHolds(path, bytes) ? PageProbe::State::Unchanged : PageProbe::State::Differs;
+    return p;
+}
+
+bool SiteWriter::knownPage(const std::string& path) const { return record_ != nullptr && record_->contains(path); }
+
+bool SiteWriter::commit(const std::string& path, std::string_view bytes, const PageProbe& found, UnnamedFile& ahead) {
+    PageProbe probe = found;
+    bool wrote = false;
+    if (probe.state == PageProbe::State::Unknown) {
+        // Taken for new: named if it is, looked at here if a file has the name.
+        wrote = ahead.ready() && files_.place(ahead, path);
+        if (!wrote) probe = this->probe(path, bytes);
+        if (wrote && record_ != nullptr) {
+            const PageHash hash = hashPage(bytes);
+            probe.hashHi = hash.hi;
+            probe.hashLo = hash.lo;
+        }
+    }
+    if (!wrote && probe.state != PageProbe::State::Unchanged) {
+        // A new page is created complete (ahead by a worker, or here without a name); a changed
+        // one is written beside and renamed over the old.
+        wrote = (ahead.ready() && files_.place(ahead, path)) ||
+                files_.write(path, bytes, WriteOptions{.skipIfUnchanged = probe.state == PageProbe::State::Missing});
+    }
+    if (record_ != nullptr && !probe.recorded) {
+        const PageHash hash{probe.hashHi, probe.hashLo};
+        if (!wrote) {
+            record_->put(path, hash, FileIdentity{probe.size, probe.inode, probe.modifiedNs, probe.changedNs});
+        } else if (const auto id = fileIdentity(path)) {
+            record_->put(path, hash, *id);
+        } else {
+            record_->forget(path);
+        }
+    }
+    return wrote;
+}
+
+bool SiteWriter::writePage(const std::string& path, std::string_view bytes) {
+    UnnamedFile none;
+    PageProbe p = probe(path, bytes);
+    // Here the file is there as found unless it was missing: a missing one written meanwhile by
+    // someone else is compared by the writer itself.
+    return commit(path, bytes, p, none);
+}
+
+void SiteWriter::writeFile(const std::string& path, std::string_view bytes) { pm::writeFile(path, bytes); }
+
+void SiteWriter::writePages(Stage stage, PagePipeline& pipeline, const PagePipeline::RenderFn& render,
+                            const PagePipeline::AfterFn& after, std::size_t pages) {
+    const StageSpan& span = stageSpan(stage);
+    pipeline.run(
+        *this, render, after,
+        [&](std::size_t done) {
+            progress(span.from + static_cast<int>((span.to - span.from) * done / std::max<std::size_t>(pages, 1)));
+        },
+        hooks_.stop);
+}
+
+bool SiteWriter::hasChangeKey(std::string_view key) const { return foldedKeys_.contains(lowerAscii(key)); }
+
+void SiteWriter::addChangeKey(const std::string& key) {
+    changeKeys_.push_back(key);
+    foldedKeys_.insert(lowerAscii(key));
+}
+
+void SiteWriter::log(std::string line) const {
+    if (hooks_.log) hooks_.log(std::move(line));
+}
+
+void SiteWriter::beginStage(Stage stage) {
+    checkStop();
+    progress(stageSpan(stage).from);
+}
+
+void SiteWriter::endStage(Stage stage) { progress(stageSpan(stage).to); }
+
+void SiteWriter::checkStop() const {
+    if (hooks_.stop.stop_requested()) throw RunStopped();
+}
+
+void SiteWriter::progress(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == shown_) return;
+    shown_ = percent;
+    if (hooks_.progress) hooks_.progress(percent);
+}
+
+}  // namespace pm

@@ -1,0 +1,181 @@
+#include "generator/pagerecord.h"
+
+#include "genfixture.h"
+
+#include "generator/sitewriter.h"
+
+#include "base/fileio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+namespace pm {
+namespace {
+
+using test::GenFixture;
+using test::TempDir;
+
+// Rewrites a file in place with other bytes of the same size and sets its modification time
+// back: only its change time tells.
+void alterKeepingSizeAndTime(const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string bytes;
+    ASSERT_TRUE(tryReadFile(path, bytes));
+    ASSERT_FALSE(bytes.empty());
+    bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A record is trusted only for changes older than its save by a clock tick or more.
+void waitPastTheRacyWindow() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+TEST(PageRecord, knowsAPageOnlyWhileItsFileIsAsRecorded) {
+    TempDir dir;
+    const std::string page = dir.write("site/a.html", "<p>a</p>");
+    const std::string file = dir.file("home/page-records/site.txt");
+    PageRecord record(dir.file("site"));
+    record.put(page, hashPage("<p>a</p>"), *fileIdentity(page));
+    waitPastTheRacyWindow();
+    record.save(file);
+
+    PageRecord loaded = PageRecord::load(file, dir.file("site"));
+    EXPECT_FALSE(loaded.damaged());
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.trustedHash(page), hashPage("<p>a</p>"));
+    EXPECT_EQ(loaded.trustedHash(dir.file("site/b.html")), std::nullopt);  // not recorded
+
+    alterKeepingSizeAndTime(page);
+    EXPECT_EQ(loaded.trustedHash(page), std::nullopt);
+    std::filesystem::remove(page);
+    EXPECT_EQ(loaded.trustedHash(page), std::nullopt);
+}
+
+TEST(PageRecord, pagesChangedJustBeforeTheSaveAreNotTrusted) {
+    TempDir dir;
+    const std::string page = dir.write("site/a.html", "a");
+    const std::string file = dir.file("rec.txt");
+    PageRecord record(dir.file("site"));
+    record.put(page, hashPage("a"), *fileIdentity(page));
+    record.save(file);  // within the same clock tick a later change could keep every stamp
+    const PageRecord loaded = PageRecord::load(file, dir.file("site"));
+    ASSERT_TRUE(loaded.find(page));
+    EXPECT_TRUE(loaded.find(page)->racy);
+    EXPECT_EQ(loaded.trustedHash(page), std::nullopt);
+}
+
+TEST(PageRecord, aDamagedOrForeignRecordIsEmpty) {
+    TempDir dir;
+    const std::string page = dir.write("site/a.html", "a");
+    const std::string file = dir.file("rec.txt");
+    PageRecord record(dir.file("site"));
+    record.put(page, hashPage("a"), *fileIdentity(page));
+    record.put(dir.file("site/b.html"), hashPage("b"), FileIdentity{1, 2, 3, 4});
+    record.save(file);
+    std::string good;
+    ASSERT_TRUE(tryReadFile(file, good));
+
+    struct Damage {
+        const char* what;
+        std::string text;
+    };
+    std::string flipped = good;
+    flipped[flipped.find('\t') - 3] ^= 1;  // a digit of the first hash
+    const std::vector<Damage> damages = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"a byte changed", flipped},
+        {"last line missing", good.substr(0, good.rfind("end\t"))},
+        {"not a record", "hello\n"},
+    };
+    for (const auto& d : damages) {
+        writeFile(file, d.text);
+        const PageRecord loaded = PageRecord::load(file, dir.file("site"));
+        EXPECT_TRUE(loaded.damaged()) << d.what;
+        EXPECT_EQ(loaded.size(), 0u) << d.what;
+    }
+    writeFile(file, good);
+    EXPECT_EQ(PageRecord::load(file, dir.file("site")).size(), 2u);
+    EXPECT_EQ(PageRecord::load(file, dir.file("other")).size(), 0u);  // made for another folder
+    EXPECT_FALSE(PageRecord::load(dir.file("none.txt"), dir.file("site")).damaged());
+}
+
+TEST(PageRecord, livesInTheHomeOnePerMainFolder) {
+    AppHome home;
+    home.home = "/h";
+    const std::string a = PageRecord::fileFor(home, "/sites/blog/");
+    EXPECT_EQ(a.rfind("/h/page-records/", 0), 0u) << a;
+    EXPECT_EQ(PageRecord::fileFor(home, "/sites/blog"), a);
+    EXPECT_NE(PageRecord::fileFor(home, "/sites/other"), a);
+}
+
+// The record in use: the run reads back only what it cannot trust, and whatever the record
+// says, every page that differs from what the run makes is written.
+class PageRecordRunTest : public ::testing::Test, protected GenFixture {
+protected:
+    void SetUp() override {
+        s.chkSEO = true;
+        post("1049328060.txt", "First\t\t\t\t\r\nHello");
+        post("1049331660.txt", "Second\t\t\t\t\r\nTwo");
+    }
+    std::string recordFile() const { return PageRecord::fileFor(ws.home, s.pathMAIN); }
+};
+
+TEST_F(PageRecordRunTest, aPageChangedOnDiskIsWrittenAgainThoughItsSizeAndTimeAreKept) {
+    generate();
+    const std::string page = t.dir.file("site/1049328060-first.html");
+    const std::string made = out("1049328060-first.html");
+    EXPECT_GT(PageRecord::load(recordFile(), s.pathMAIN).size(), 5u);
+    waitPastTheRacyWindow();
+    generate();  // the record is saved again, after the racy window of the first run's pages
+    alterKeepingSizeAndTime(page);
+    generate();
+    EXPECT_EQ(out("1049328060-first.html"), made);
+}
+
+TEST_F(PageRecordRunTest, aDamagedRecordIsRebuiltAndNoChangedPageIsSkipped) {
+    generate();
+    const std::string made = out("1049328060-first.html");
+    waitPastTheRacyWindow();
+    generate();
+    std::string record;
+    ASSERT_TRUE(tryReadFile(recordFile(), record));
+    writeFile(recordFile(), record.substr(0, record.size() - 10));
+    t.dir.write("site/1049328060-first.html", std::string(made.size(), 'x'));
+    generate();
+    EXPECT_EQ(out("1049328060-first.html"), made);
+    EXPECT_FALSE(PageRecord::load(recordFile(), s.pathMAIN).damaged());
+    EXPECT_GT(PageRecord::load(recordFile(), s.pathMAIN).size(), 5u);
+}
+
+TEST_F(PageRecordRunTest, anUnchangedPageIsKnownFromTheRecordWithoutReadingIt) {
+    generate();
+    waitPastTheRacyWindow();
+    generate();
+    PageRecord record = PageRecord::load(recordFile(), s.pathMAIN);
+    const SiteWriter writer(FileQueue{}, {}, &record, {});
+    const std::string page = t.dir.file("site/1049328060-first.html");
+    const std::string made = out("1049328060-first.html");
+    PageProbe p = writer.probe(page, made);
+    EXPECT_EQ(p.state, PageProbe::State::Unchanged);
+    EXPECT_TRUE(p.recorded);  // from the record, not by reading the file
+    p = writer.probe(page, made + "more");
+    EXPECT_EQ(p.state, PageProbe::State::Differs);
+    alterKeepingSizeAndTime(page);
+    p = writer.probe(page, made);
+    EXPECT_EQ(p.state, PageProbe::State::Differs);  // read back, since the record no longer holds
+    EXPECT_FALSE(p.recorded);
+}
+
+}  // namespace
+}  // namespace pm
