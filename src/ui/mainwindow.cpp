@@ -900,8 +900,8 @@ void MainWindow::onGenerate() {
         generateSite(ws_, all, control);
         *completed = addBackslash(ws_.settings.pathMAIN);
     };
-    // The stop hook of the generation: the window does not offer it yet.
-    op.stoppable = false;
+    // A stop ends the run between two pages, as a failure at that page would.
+    op.stoppable = true;
     op.done = [this, completed] {
         if (!*completed) return;
         guarded(this, [&] {

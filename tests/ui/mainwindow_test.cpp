@@ -38,6 +38,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 using namespace pm;
@@ -365,8 +366,7 @@ private slots:
         Session s(dir.path());
         s.window->actGENERATE->trigger();
         QVERIFY(s.window->busy());
-        // Stop waits for the generator to take a stop.
-        QVERIFY(s.window->btnSTOP->isVisible() && !s.window->btnSTOP->isEnabled());
+        QVERIFY(s.window->btnSTOP->isVisible() && s.window->btnSTOP->isEnabled());
         QVERIFY(!s.window->actNEW->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 20000);
         QCOMPARE(s.asked.front(), std::string("Generate all files?"));
@@ -374,6 +374,67 @@ private slots:
         QVERIFY(dir.exists("site/index.html"));
         QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Generating main page...")));
         QCOMPARE(s.window->project->lstFILESFTP->count(), 6);
+        QVERIFY(s.window->actNEW->isEnabled());
+    }
+
+    // Stop clicked during a generation run: the run ends between two pages, every page it wrote
+    // is complete (the bytes a whole run writes) and none is left under a temporary name, the
+    // closing question is not asked, and the window is usable again.
+    void stopDuringAGeneration_leavesEveryWrittenPageComplete() {
+        test::TempDir dir;
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        dir.write("site/conf/t.html", "<!-- %CONTENT_START% -->\r\n<!-- %TITLE% -->\r\n<!-- %CONTENT_END% -->\r\n");
+        dir.write("site/conf/p.html", "<h1><!-- %TITLE% --></h1>\r\n<!-- %CONTENT% -->\r\n<!-- %CALENDAR% -->\r\n");
+        dir.write("conf/blog.pmp",
+                  "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\npathCONF_Text=" + dir.file("site/conf") +
+                      "\r\npathDATA_Text=" + dir.file("site/data") + "\r\npathIMG_Text=" + dir.file("site/img") +
+                      "\r\nfileTEMPLATE_Text=" + dir.file("site/conf/t.html") + "\r\narchiveTEMPLATE_Text=" +
+                      dir.file("site/conf/t.html") + "\r\nallarchiveTEMPLATE_Text=" + dir.file("site/conf/t.html") +
+                      "\r\npostsTEMPLATE_Text=" + dir.file("site/conf/p.html") + "\r\n");
+        // Enough post pages that the run is still writing them when Stop is clicked.
+        const std::string body(20000, 'x');
+        for (int i = 0; i < 6000; ++i) {
+            dir.write("site/data/" + std::to_string(1049328060 + i * 3600) + ".txt",
+                      "Post " + std::to_string(i) + "\t\t\t\t\r\n" + body);
+        }
+        const auto pagesUnder = [&dir] {
+            std::map<std::string, std::string> files;
+            for (const auto& e : std::filesystem::directory_iterator(dir.file("site"))) {
+                if (e.is_regular_file())
+                    files[e.path().filename().string()] = dir.read("site/" + e.path().filename().string());
+            }
+            return files;
+        };
+        Session s(dir.path());
+        s.window->actGENERATE->trigger();
+        QVERIFY(s.window->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(s.window->Memo2->toPlainText().contains(QStringLiteral("3 - ")), 60000);
+        QVERIFY(s.window->btnSTOP->isVisible() && s.window->btnSTOP->isEnabled());
+        QTest::mouseClick(s.window->btnSTOP, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 60000);
+
+        QVERIFY2(s.told.empty(), s.told.empty() ? "" : s.told.back().c_str());
+        QCOMPARE(s.asked, std::vector<std::string>{"Generate all files?"});
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Stopped"));
+        QVERIFY(s.window->Memo2->toPlainText().contains(QStringLiteral("Stopped by the user.")));
+        QVERIFY(!s.window->Memo2->toPlainText().contains(QStringLiteral("5999 - ")));
+        const int stoppedQueue = s.window->project->lstFILESFTP->count();
+        QVERIFY(stoppedQueue > 0);
+        const auto stopped = pagesUnder();
+        for (const auto& [name, bytes] : stopped) QVERIFY2(name.find('~') == std::string::npos, name.c_str());
+
+        // The whole run, from the same window, for the bytes every page should have.
+        s.window->actGENERATE->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 120000);
+        QCOMPARE(s.asked.back(), std::string("Completed.\r\nDo you want see the main page?"));
+        QVERIFY(s.window->project->lstFILESFTP->count() > stoppedQueue);
+        const auto whole = pagesUnder();
+        QVERIFY(stopped.size() < whole.size());
+        for (const auto& [name, bytes] : stopped) {
+            const auto it = whole.find(name);
+            QVERIFY2(it != whole.end(), name.c_str());
+            QVERIFY2(bytes == it->second, (name + " is not complete").c_str());
+        }
         QVERIFY(s.window->actNEW->isEnabled());
     }
 
