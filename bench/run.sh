@@ -142,12 +142,18 @@ for n in "${sizes[@]}"; do
     # A second run over the unchanged site of the last clean run: nothing needs rewriting.
     sync
     measure postmill-again "$n" "$cli" --home "$pm/home" generate bench --all --no-run
-    # The site check over the same site: every page and feed read and checked.
+    # The site check over the same site: every page and feed read and checked, without the record
+    # of an earlier check in the home; then again with the record the last one left.
     for ((r = 1; r <= repeat; r++)); do
+        rm -rf "$pm/home/site-checks"
+        sync
         OK_STATUS=1 measure postmill-check "$n" "$cli" --home "$pm/home" check bench
     done
+    for ((r = 1; r <= repeat; r++)); do
+        OK_STATUS=1 measure postmill-recheck "$n" "$cli" --home "$pm/home" check bench
+    done
     rm -f "$pm/www"
-    for label in postmill postmill-again postmill-check hugo; do
+    for label in postmill postmill-again postmill-check postmill-recheck hugo; do
         line=$(best "$label" "$n")
         [ -z "$line" ] && continue
         echo "$line" >>"$summary"
@@ -166,11 +172,12 @@ awk -v sizes="${sizes[*]}" '
     function r(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
     END {
         n = split(sizes, N, " ")
-        printf "%8s | %-26s | %-26s | %-34s | %-26s | %s\n", "", "Postmill, clean run", "Postmill, unchanged run", "Postmill, site check (/ clean)", "Hugo", "Postmill / Hugo"
-        printf "%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %7s | %8s %8s %8s | %7s %7s %7s\n", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
+        printf "%8s | %-26s | %-26s | %-34s | %-34s | %-26s | %s\n", "", "Postmill, clean run", "Postmill, unchanged run", "Postmill, site check (/ clean)", "Postmill, repeat check (/ clean)", "Hugo", "Postmill / Hugo"
+        printf "%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %7s | %8s %8s %8s %7s | %8s %8s %8s | %7s %7s %7s\n", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
         for (i = 1; i <= n; i++) {
             k = N[i]
             line = sprintf("%8d | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f %7s", k, wall["postmill", k], cpu["postmill", k], mem["postmill", k], wall["postmill-again", k], cpu["postmill-again", k], mem["postmill-again", k], wall["postmill-check", k], cpu["postmill-check", k], mem["postmill-check", k], r(wall["postmill-check", k], wall["postmill", k]))
+            line = line sprintf(" | %8.2f %8.2f %8.1f %7s", wall["postmill-recheck", k], cpu["postmill-recheck", k], mem["postmill-recheck", k], r(wall["postmill-recheck", k], wall["postmill", k]))
             if (have["hugo"]) {
                 line = line sprintf(" | %8.2f %8.2f %8.1f | %7s %7s %7s", wall["hugo", k], cpu["hugo", k], mem["hugo", k], r(wall["postmill", k], wall["hugo", k]), r(cpu["postmill", k], cpu["hugo", k]), r(mem["postmill", k], mem["hugo", k]))
             }
@@ -179,8 +186,8 @@ awk -v sizes="${sizes[*]}" '
         if (n >= 2) {
             a = N[1]; b = N[n]
             printf "\ntime per post from %d to %d posts (growth: time per post at %d / at %d):\n", a, b, b, a
-            split("postmill postmill-again postmill-check hugo", T, " ")
-            for (t = 1; t <= 4; t++) {
+            split("postmill postmill-again postmill-check postmill-recheck hugo", T, " ")
+            for (t = 1; t <= 5; t++) {
                 if (!have[T[t]]) continue
                 pa = wall[T[t], a] / a * 1e6; pb = wall[T[t], b] / b * 1e6
                 ca = cpu[T[t], a] / a * 1e6; cb = cpu[T[t], b] / b * 1e6

@@ -3,6 +3,7 @@
 #include "generator/charsetcheck.h"
 #include "generator/markupscan.h"
 #include "generator/preview.h"
+#include "generator/sitecheckcache.h"
 #include "generator/template.h"
 
 #include "posts/changekeys.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -89,15 +91,22 @@ struct TextHash {
     std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
 };
 
-// The references of pages that read them alike (one folder, one character set), by their text.
-using RefMap = std::unordered_map<std::string, Resolved, TextHash, std::equal_to<>>;
+// The references of pages that read them alike (one folder, one character set), by the number
+// of their text.
+using RefMap = std::unordered_map<std::uint32_t, Resolved>;
 
-// The references a scanner has worked out; their entries stay put until the check ends.
+// What a scanning thread keeps: the references it has worked out (their entries stay put until
+// the check ends), the numbers of the texts it has met, and room for the page being read.
 struct RefCache {
-    std::unordered_map<std::string, RefMap> maps;  // by folder, character set and kind of reference
+    std::unordered_map<std::string, RefMap> maps;                 // by folder, character set and kind of reference
+    std::unordered_map<std::string_view, std::uint32_t> numbers;  // the texts lie in the table
+    std::vector<std::string_view> textOf;                         // by number, of those met here
+    std::vector<std::uint32_t> onPage;  // by text and kind: the last page that had the reference
+    std::uint32_t pageSerial = 0;
     std::string key;
-    PageMarkup markup;  // of the page being read, its room kept for the next
+    PageMarkup markup;
     std::string bytes;
+    PageFacts facts;
 };
 
 struct AnchorRef {
@@ -116,6 +125,8 @@ struct SitePage {
     std::vector<Occurrence> found;
     std::vector<AnchorRef> anchors;
     std::vector<std::size_t> linkedStale;
+    std::optional<CachedPage> kept;      // what the next check may reuse of it, when read anew
+    const CachedPage* reused = nullptr;  // or the last check's record of it, when unchanged
 };
 
 // A reference resolved against the site.
@@ -182,6 +193,7 @@ public:
         listOutputs();
         walkFolder();
         imgFolder_ = folderInSite(s_.pathIMG);
+        fragmentCharset_ = std::string(charsetName(s_.rgCHARSET));
         confFolder_ = folderInSite(s_.pathCONF);
         report(8);
         choosePages();
@@ -190,6 +202,7 @@ public:
         checkAnchors();
         report(95);
         collect();
+        if (saver_.joinable()) saver_.join();
         report(100);
         ws_.log.append(checkSummary(result_));
         return std::move(result_);
@@ -537,9 +550,12 @@ private:
         return cache.maps[key];
     }
 
-    const Resolved& resolved(RefMap& map, std::string_view dir, std::string_view raw, bool image, Charset cs) const {
-        if (const auto it = map.find(raw); it != map.end()) return it->second;
-        return map.emplace(std::string(raw), resolveRef(dir, raw, image, cs)).first->second;
+    const Resolved& resolved(RefCache& cache, RefMap& map, std::string_view dir, std::uint32_t text, bool image,
+                             Charset cs) const {
+        if (const auto it = map.find(text); it != map.end()) return it->second;
+        const std::string_view raw =
+            text < cache.textOf.size() && cache.textOf[text].data() != nullptr ? cache.textOf[text] : texts_.text(text);
+        return map.emplace(text, resolveRef(dir, raw, image, cs)).first->second;
     }
 
     Resolved resolveRef(std::string_view dir, std::string_view raw, bool image, Charset cs) const {
@@ -613,11 +629,9 @@ private:
         return r;
     }
 
-    // What one page makes of a reference; a reference met again on the page adds nothing.
-    void applyRef(SitePage& page, std::size_t pageIndex, const Resolved& r, int line,
-                  std::unordered_set<const Resolved*>& seen) const {
+    // What one page makes of a reference (each reference of a page comes once).
+    void applyRef(SitePage& page, std::size_t pageIndex, const Resolved& r, int line) const {
         if (!r.problem && r.anchor.empty() && r.stale == kNone) return;
-        if (!seen.insert(&r).second) return;
         if (r.stale != kNone) page.linkedStale.push_back(r.stale);
         // A page that links to itself needs no other file.
         if (r.problem && !(r.unsent && r.target == page.rel)) {
@@ -626,93 +640,122 @@ private:
         if (!r.anchor.empty()) page.anchors.push_back(AnchorRef{r.anchorOnSelf ? pageIndex : r.anchorTarget, &r, line});
     }
 
-    void checkRefs(SitePage& page, std::size_t pageIndex, std::string_view dir, const MarkupTexts& m, Charset cs,
-                   RefCache& cache) const {
-        std::unordered_set<const Resolved*> seen;
+    void checkRefs(SitePage& page, std::size_t pageIndex, std::string_view dir, const std::vector<PageRef>& refs,
+                   Charset cs, RefCache& cache) const {
         RefMap& links = refMap(cache, dir, false, cs);
         RefMap& images = refMap(cache, dir, true, cs);
+        for (const auto& ref : refs) {
+            applyRef(page, pageIndex, resolved(cache, ref.image ? images : links, dir, ref.text, ref.image, cs),
+                     static_cast<int>(ref.line));
+        }
+    }
+
+    // The references of a page or feed as numbered texts, each once.
+    void numberRefs(const MarkupTexts& m, RefCache& cache, std::vector<PageRef>& out) {
+        out.clear();
+        const std::uint32_t serial = ++cache.pageSerial;
         for (const auto& ref : m.refs) {
-            applyRef(page, pageIndex, resolved(ref.image ? images : links, dir, m.raw(ref), ref.image, cs), ref.line,
-                     seen);
+            const std::string_view raw = m.raw(ref);
+            auto it = cache.numbers.find(raw);
+            if (it == cache.numbers.end()) {
+                const TextTable::Entry e = texts_.intern(raw);
+                it = cache.numbers.emplace(e.text, e.id).first;
+                if (e.id >= cache.textOf.size())
+                    cache.textOf.resize(std::max<std::size_t>(e.id + 1, cache.textOf.size() * 2));
+                cache.textOf[e.id] = e.text;
+            }
+            const std::size_t mark = static_cast<std::size_t>(it->second) * 2 + (ref.image ? 1 : 0);
+            if (mark >= cache.onPage.size()) cache.onPage.resize(std::max(mark + 1, cache.onPage.size() * 2));
+            if (cache.onPage[mark] == serial) continue;
+            cache.onPage[mark] = serial;
+            out.push_back(PageRef{it->second, static_cast<std::uint32_t>(ref.line), ref.image});
         }
     }
 
     // ---- scanning -----------------------------------------------------------------------------
 
-    void charsetProblem(SitePage& page, std::string_view bytes, Charset cs, std::string_view declared) {
+    static void charsetProblem(PageFacts& facts, std::string_view bytes, Charset cs, std::string_view declared) {
         const auto fault = charsetFault(bytes, cs);
         if (!fault) return;
         const int line = lineAt(bytes, fault->offset);
         std::string what = "not in the character set it declares (" + std::string(declared) + "): " + fault->what;
         if (fault->count > 1) what += ", " + std::to_string(fault->count) + " places";
         // A fault of a template shows at the same line of every page made from it: one problem.
-        page.found.push_back(Occurrence{"charset:" + std::to_string(static_cast<int>(page.output.role)) + ":" +
-                                            std::to_string(line) + ":" + fault->what,
-                                        Severity::Error,
-                                        line,
-                                        std::move(what),
-                                        {}});
+        facts.findings.push_back(PageFinding{"charset", ":" + std::to_string(line) + ":" + fault->what, Severity::Error,
+                                             line, std::move(what)});
     }
 
-    void scanHtml(SitePage& page, std::size_t index, MarkupScanner& scanner, RefCache& cache, std::string_view bytes) {
+    // What a page's bytes say, whatever the rest of the site holds.
+    void readHtml(const SitePage& page, MarkupScanner& scanner, RefCache& cache, std::string_view bytes,
+                  PageFacts& facts) {
         PageMarkup& m = cache.markup;
         scanner.scanPage(bytes, m);
+        facts = PageFacts{};
         Charset cs = Charset::Unknown;
-        const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
-        const std::string roleKey = std::to_string(static_cast<int>(page.output.role));
-        if (bom) {
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
             cs = Charset::Utf8;
-            charsetProblem(page, bytes.substr(3), cs, "UTF-8");
+            charsetProblem(facts, bytes.substr(3), cs, "UTF-8");
         } else if (page.kind == Kind::Fragment) {
             // A fragment for other pages declares nothing: it is in the project's output set.
-            const std::string_view name = charsetName(s_.rgCHARSET);
-            cs = charsetNamed(name);
-            charsetProblem(page, bytes, cs, name);
+            cs = charsetNamed(fragmentCharset_);
+            charsetProblem(facts, bytes, cs, fragmentCharset_);
         } else if (m.charset.empty()) {
             if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-                page.found.push_back(Occurrence{"nocharset:" + roleKey,
-                                                Severity::Warning,
-                                                0,
-                                                "declares no character set, and holds letters beyond ASCII",
-                                                {}});
+                facts.findings.push_back(PageFinding{"nocharset", "", Severity::Warning, 0,
+                                                     "declares no character set, and holds letters beyond ASCII"});
             }
         } else {
             cs = charsetNamed(m.charset);
             if (cs == Charset::Unknown) {
-                page.found.push_back(Occurrence{
-                    "unknowncharset:" + roleKey + ":" + m.charset,
-                    Severity::Warning,
-                    m.charsetLine,
-                    "declares the character set \"" + m.charset + "\", which the check does not know: not checked",
-                    {}});
+                facts.findings.push_back(PageFinding{
+                    "unknowncharset", ":" + m.charset, Severity::Warning, m.charsetLine,
+                    "declares the character set \"" + m.charset + "\", which the check does not know: not checked"});
             } else {
-                charsetProblem(page, bytes, cs, m.charset);
+                charsetProblem(facts, bytes, cs, m.charset);
             }
         }
-        for (const auto& id : m.ids) page.ids.push_back(decodeToUtf8(m.raw(id), cs));
-        std::sort(page.ids.begin(), page.ids.end());
-        page.ids.erase(std::unique(page.ids.begin(), page.ids.end()), page.ids.end());
+        facts.charset = cs;
+        for (const auto& id : m.ids) facts.ids.push_back(decodeToUtf8(m.raw(id), cs));
+        std::sort(facts.ids.begin(), facts.ids.end());
+        facts.ids.erase(std::unique(facts.ids.begin(), facts.ids.end()), facts.ids.end());
+        if (!m.base.empty()) facts.base = decodeToUtf8(m.base, cs);
+        numberRefs(m, cache, facts.refs);
+    }
 
+    // The page's facts against the rest of the site.
+    void applyFacts(SitePage& page, std::size_t index, const PageFacts& facts, RefCache& cache) const {
+        const std::string roleKey = std::to_string(static_cast<int>(page.output.role));
+        for (const auto& f : facts.findings) {
+            page.found.push_back(Occurrence{f.keyHead.empty() ? std::string() : f.keyHead + ":" + roleKey + f.keyTail,
+                                            f.severity,
+                                            f.line,
+                                            f.what,
+                                            {}});
+        }
+        page.ids = facts.ids;
         std::string dir(folderOf(page.rel));
-        if (!m.base.empty()) {
-            const Target b = resolve(decodeToUtf8(m.base, cs), dir);
+        if (!facts.base.empty()) {
+            const Target b = resolve(facts.base, dir);
             if (b.where != Target::Where::Site) return;  // every relative link leads elsewhere
             dir = std::string(folderOf(b.rel));
         }
-        checkRefs(page, index, dir, m, cs, cache);
+        checkRefs(page, index, dir, facts.refs, facts.charset, cache);
     }
 
     void scanFeed(SitePage& page, std::size_t index, MarkupScanner& scanner, RefCache& cache, std::string_view bytes) {
         FeedMarkup f = scanner.scanFeed(bytes);
         const std::string declared = f.encoding.value_or("UTF-8");
         const Charset cs = charsetNamed(declared);
+        PageFacts& facts = cache.facts;
+        facts = PageFacts{};
         if (!f.encodingKnown) {
             addOccurrence(page, Severity::Error, 1, "declares the encoding \"" + declared + "\", which cannot be read");
         } else if (cs == Charset::Unknown) {
             addOccurrence(page, Severity::Warning, 1,
                           "declares the encoding \"" + declared + "\", which the check does not know: not checked");
         } else {
-            charsetProblem(page, bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes, cs, declared);
+            charsetProblem(facts, bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes, cs, declared);
+            applyFacts(page, index, facts, cache);
         }
         if (!f.wellFormed) {
             addOccurrence(page, Severity::Error, f.errorLine, "not well-formed XML: " + f.errorText);
@@ -739,15 +782,40 @@ private:
             addOccurrence(page, fault->error ? Severity::Error : Severity::Warning, fault->line,
                           n > 1 ? what + " (" + std::to_string(n) + " times)" : what);
         }
-        checkRefs(page, index, "", f, cs, cache);
+        numberRefs(f, cache, facts.refs);
+        checkRefs(page, index, "", facts.refs, cs, cache);
     }
 
     static void addOccurrence(SitePage& page, Severity sev, int line, std::string what) {
         page.found.push_back(Occurrence{{}, sev, line, std::move(what), {}});
     }
 
+    PageReading readingOf(const SitePage& page) const {
+        return PageReading{static_cast<int>(page.kind), page.kind == Kind::Fragment ? fragmentCharset_ : std::string()};
+    }
+
+    // The facts the last check kept for the page, when they are still its own.
+    const PageFacts* keptFacts(const CachedPage* c, const PageReading& reading, RefCache& cache) const {
+        if (c == nullptr || c->reading != reading) return nullptr;
+        std::optional<PageFacts> facts = decodeFacts(c->facts, 0, &kept_.numbers());
+        if (!facts) return nullptr;
+        cache.facts = std::move(*facts);
+        return &cache.facts;
+    }
+
     void scanPage(std::size_t index, MarkupScanner& scanner, RefCache& cache) {
         SitePage& page = pages_[index];
+        const PageReading reading = page.kind == Kind::Feed ? PageReading{} : readingOf(page);
+        const CachedPage* cached = page.kind == Kind::Feed ? nullptr : kept_.find(page.rel);
+        // The size and time first: a page changed while it is read then differs next time.
+        const std::optional<FileStamp> stamp = fileStamp(page.path);
+        if (cached != nullptr && stamp && *stamp == cached->stamp && !cached->recent) {
+            if (const PageFacts* facts = keptFacts(cached, reading, cache)) {
+                page.reused = cached;
+                applyFacts(page, index, *facts, cache);
+                return;
+            }
+        }
         std::string& bytes = cache.bytes;
         if (!tryReadFile(page.path, bytes)) {
             addOccurrence(page, Severity::Error, 0, "cannot be read");
@@ -760,13 +828,36 @@ private:
         }
         if (page.kind == Kind::Feed) {
             scanFeed(page, index, scanner, cache, bytes);
-        } else {
-            scanHtml(page, index, scanner, cache, bytes);
+            return;
         }
+        const ContentHash hash = contentHash(bytes);
+        const PageFacts* facts =
+            cached != nullptr && cached->hash == hash ? keptFacts(cached, reading, cache) : nullptr;
+        if (facts == nullptr) {
+            readHtml(page, scanner, cache, bytes, cache.facts);
+            facts = &cache.facts;
+        }
+        if (stamp) {
+            CachedPage k;
+            k.stamp = *stamp;
+            k.hash = hash;
+            k.recent = stamp->modifiedNs >= recentSince_;
+            k.reading = reading;
+            k.facts = encodeFacts(*facts);
+            page.kept = std::move(k);
+        }
+        applyFacts(page, index, *facts, cache);
     }
 
     void scanPages() {
         initMarkupScanning();
+        const std::string cachePath = PageFactsCache::pathFor(ws_.home, s_);
+        kept_.load(cachePath, ws_.version.fileVersion, texts_);
+        // A page changed within the last two seconds may change again with the same size and
+        // time, on file systems that keep times coarsely: the next check reads it.
+        recentSince_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch() - std::chrono::seconds(2))
+                           .count();
         // Reading pages is all parsing, and pages are independent: every core reads pages, each
         // with a parser and a cache of references of its own, in runs of neighbouring pages,
         // which share folder and references.
@@ -800,6 +891,21 @@ private:
         work(0);
         for (auto& t : threads) t.join();
         if (error) std::rethrow_exception(error);
+        // Written again only when a page is new, changed or gone, while the rest of the check
+        // goes on: nothing after the scan changes what it writes.
+        std::size_t reused = 0;
+        for (const auto& page : pages_) {
+            if (page.reused != nullptr) {
+                saved_.push_back({&page.rel, page.reused, true});
+                ++reused;
+            } else if (page.kept) {
+                saved_.push_back({&page.rel, &*page.kept, false});
+            }
+        }
+        if (reused != saved_.size() || reused != kept_.size()) {
+            saver_ =
+                std::jthread([this, cachePath] { kept_.save(cachePath, ws_.version.fileVersion, texts_, saved_); });
+        }
     }
 
     void checkAnchors() {
@@ -956,6 +1062,12 @@ private:
     std::vector<std::string> stale_;
     std::unordered_map<std::string, std::size_t> staleIndex_;
     std::vector<std::unique_ptr<RefCache>> caches_;  // one per scanning thread
+    TextTable texts_;
+    PageFactsCache kept_;
+    std::int64_t recentSince_ = 0;
+    std::string fragmentCharset_;  // the set of fragments for other pages: the project's own
+    std::vector<PageFactsCache::Saved> saved_;
+    std::jthread saver_;  // last: it ends before what it reads goes
 };
 
 }  // namespace

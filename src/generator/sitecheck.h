@@ -38,7 +38,9 @@ struct SiteCheckResult {
 // Checks the site in the main folder as the project would generate it now: every link, picture
 // and anchor within the site, every feed, the character set of every page, whether the main
 // page shows a post, pages left from earlier runs and files the pages need that no upload list
-// sends. Reads the post index again; writes nothing. Throws only when no project is open.
+// sends. Reads the post index again. Writes nothing but the record of what it found on each
+// page, in the application home, from which the next check takes the pages that did not change.
+// Throws only when no project is open.
 SiteCheckResult checkSite(PostsWorkspace& ws, const ProgressFn& progress = {});
 
 // "archiv/2003-04.html:12: error: …", the file relative to the main folder.

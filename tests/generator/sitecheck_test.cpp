@@ -3,14 +3,19 @@
 #include "genfixture.h"
 
 #include "generator/charsetcheck.h"
+#include "generator/sitecheckcache.h"
 
 #include "project/projectworkspace.h"
 
+#include "base/apphome.h"
 #include "base/errors.h"
+#include "base/fileio.h"
 #include "base/inifile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string_view>
 
 namespace pm {
@@ -355,6 +360,111 @@ TEST_F(SiteCheckTest, stalePages_onlyGeneratorNamesNoPageLinksTo_deletedAndQueue
     readRemoteDeletions(ws);
     EXPECT_EQ(ws.uploads.lstDELETEFTP, stale);
     EXPECT_TRUE(check().stalePages.empty());
+}
+
+// A repeat check takes what the last one found on each unchanged page from a file in the home;
+// it must give the lines a check without that file gives, also where an unchanged page depends
+// on a page that changed or went.
+TEST_F(SiteCheckTest, aRepeatCheck_givesTheLinesOfAFirstCheck_andReadsAgainWhatChanged) {
+    namespace fs = std::filesystem;
+    generate();
+    page("a.html", "<a href=\"b.html#two\">b</a> <a href=\"c.html\">c</a>\n<img src=\"img/none.gif\">");
+    page("b.html", "<p id=\"two\">two</p>");
+    page("c.html", "<p>\x81</p>");  // no windows-1250 character
+    page("koi.html", "<p>x</p>", "koi8-r");
+    const std::string cacheFile = PageFactsCache::pathFor(ws.home, s);
+    ASSERT_FALSE(cacheFile.empty());
+    // Files written an hour ago, each a second after the last, as a site generated a while ago.
+    const auto start = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    int written = 0;
+    const auto age = [&] {
+        for (const auto& e : fs::recursive_directory_iterator(t.dir.file("site"))) {
+            if (e.is_regular_file() && e.last_write_time() > start + std::chrono::minutes(30)) {
+                fs::last_write_time(e.path(), start + std::chrono::seconds(++written));
+            }
+        }
+    };
+    const auto checkBothWays = [&] {
+        const std::string cached = linesOf(check());
+        fs::remove(cacheFile);
+        const std::string fresh = linesOf(check());
+        EXPECT_EQ(cached, fresh);
+        return fresh;
+    };
+    age();
+    const std::string first = linesOf(check());
+    ASSERT_TRUE(fs::exists(cacheFile));
+    const SiteCheckResult r = check();
+    EXPECT_EQ(linesOf(r, "a.html") + linesOf(r, "c.html") + linesOf(r, "koi.html"),
+              "a.html:4: warning: \"b.html\" is needed here, but no upload list sends it: upload it by hand\n"
+              "a.html:4: warning: \"c.html\" is needed here, but no upload list sends it: upload it by hand\n"
+              "a.html:5: error: missing picture: \"img/none.gif\" is not in the site\n"
+              "c.html:4: error: not in the character set it declares (windows-1250): byte 0x81 is no windows-1250 "
+              "character\n"
+              "koi.html:2: warning: declares the character set \"koi8-r\", which the check does not know: not "
+              "checked\n");
+    EXPECT_EQ(checkBothWays(), first);
+
+    // A page of the same size and time is not read again: that is what makes a repeat check cheap.
+    const std::string cPath = t.dir.file("site/c.html");
+    const auto cTime = fs::last_write_time(cPath);
+    page("c.html", "<p>x</p>");
+    fs::last_write_time(cPath, cTime);
+    EXPECT_EQ(linesOf(check(), "c.html"),
+              "c.html:4: error: not in the character set it declares (windows-1250): byte 0x81 is no windows-1250 "
+              "character\n");
+    // With another time it is read, its size the same.
+    fs::last_write_time(cPath, start + std::chrono::seconds(++written));
+    EXPECT_EQ(linesOf(check(), "c.html"), "");
+    check();
+
+    // The anchor goes from an unchanged page's target, then the target itself.
+    page("b.html", "<p id=\"one\">two</p>");
+    age();
+    EXPECT_NE(checkBothWays().find("a.html:4: error: broken link: \"b.html#two\" has no anchor \"two\""),
+              std::string::npos);
+    fs::remove(t.dir.file("site/b.html"));
+    EXPECT_NE(checkBothWays().find("a.html:4: error: broken link: \"b.html#two\" is not in the site"),
+              std::string::npos);
+
+    // A page changed just before the check may change again within its file system's tick: it
+    // is known by its bytes, even with the same size and time.
+    page("c.html", "<p>\x81</p>");
+    check();
+    const auto justNow = fs::last_write_time(cPath);
+    page("c.html", "<p>x</p>");
+    fs::last_write_time(cPath, justNow);
+    EXPECT_EQ(linesOf(check(), "c.html"), "");
+
+    // A damaged file is passed over.
+    const std::string good = checkBothWays();
+    check();
+    const std::string bytes = readFile(cacheFile);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{30}, bytes.size() / 2, bytes.size() - 1}) {
+        writeFile(cacheFile, bytes.substr(0, cut));
+        EXPECT_EQ(linesOf(check()), good) << cut;
+    }
+}
+
+// The record of the last check never lands where a send would take it: not in the site, nor in
+// a folder an upload list sends from.
+TEST_F(SiteCheckTest, theRecordOfACheck_isKeptInTheHomeOnly) {
+    AppHome home;
+    const auto at = [&](const std::string& folder) {
+        home.home = t.dir.file(folder);
+        return PageFactsCache::pathFor(home, s);
+    };
+    const std::string kept = at("home");
+    EXPECT_EQ(kept.rfind(t.dir.file("home/site-checks/"), 0), 0u) << kept;
+    s.pathMAIN = t.dir.file("site/./");
+    EXPECT_EQ(at("home"), kept);  // one main folder, however written
+    s.pathMAIN = t.dir.file("other");
+    EXPECT_NE(at("home"), kept);
+    s.pathMAIN = t.dir.file("site");
+    s.pathIMG = t.dir.file("pictures");
+    for (const char* inside : {"site", "site/home", "site/conf/x", "pictures"}) EXPECT_EQ(at(inside), "") << inside;
+    home.home.clear();
+    EXPECT_EQ(PageFactsCache::pathFor(home, s), "");
 }
 
 TEST_F(SiteCheckTest, withoutAMainFolder_theCheckSaysWhy) {

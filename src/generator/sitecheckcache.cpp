@@ -1,0 +1,347 @@
+#include "generator/sitecheckcache.h"
+
+#include "project/projectsettings.h"
+
+#include "base/apphome.h"
+#include "base/paths.h"
+#include "base/text.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <xxhash.h>
+
+namespace pm {
+
+// ---- the texts --------------------------------------------------------------------------------
+
+TextTable::Entry TextTable::intern(std::string_view text) {
+    const std::size_t h = std::hash<std::string_view>{}(text);
+    const auto shard = static_cast<std::uint32_t>((h >> 7) & ((1u << kShardBits) - 1));
+    Shard& s = shards_[shard];
+    {
+        const std::shared_lock lock(s.mutex);
+        if (const auto it = s.ids.find(text); it != s.ids.end()) return Entry{it->second, it->first};
+    }
+    const std::lock_guard lock(s.mutex);
+    if (const auto it = s.ids.find(text); it != s.ids.end()) return Entry{it->second, it->first};
+    const auto id = static_cast<std::uint32_t>(s.texts.size() << kShardBits) | shard;
+    const std::string& kept = s.texts.emplace_back(text);
+    s.ids.emplace(kept, id);
+    return Entry{id, kept};
+}
+
+std::string_view TextTable::text(std::uint32_t id) const {
+    const Shard& s = shards_[id & ((1u << kShardBits) - 1)];
+    const std::shared_lock lock(s.mutex);
+    return s.texts.at(id >> kShardBits);
+}
+
+std::size_t TextTable::bound() const {
+    std::size_t most = 0;
+    for (const Shard& s : shards_) {
+        const std::shared_lock lock(s.mutex);
+        most = std::max(most, s.texts.size());
+    }
+    return most << kShardBits;
+}
+
+bool TextTable::has(std::uint32_t id) const {
+    const Shard& s = shards_[id & ((1u << kShardBits) - 1)];
+    const std::shared_lock lock(s.mutex);
+    return (id >> kShardBits) < s.texts.size();
+}
+
+ContentHash contentHash(std::string_view bytes) noexcept {
+    const XXH128_hash_t h = XXH3_128bits(bytes.data(), bytes.size());
+    return ContentHash{h.low64, h.high64};
+}
+
+// ---- the encoding -----------------------------------------------------------------------------
+
+namespace {
+
+// Numbers as LEB128 varints, texts as their length and bytes; all of it little-endian.
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+    void number(std::uint64_t v) {
+        while (v >= 0x80) {
+            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out_.push_back(static_cast<char>(v));
+    }
+    void signedNumber(std::int64_t v) {
+        number((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    }
+    void text(std::string_view s) {
+        number(s.size());
+        out_.append(s);
+    }
+
+private:
+    std::string& out_;
+};
+
+// Every read checks its bounds: a damaged file makes good() false, never a wild read.
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    bool good() const noexcept { return good_; }
+    bool atEnd() const noexcept { return pos_ >= in_.size(); }
+    std::uint64_t number() {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (pos_ >= in_.size()) break;
+            const auto b = static_cast<unsigned char>(in_[pos_++]);
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) return v;
+        }
+        good_ = false;
+        return 0;
+    }
+    std::int64_t signedNumber() {
+        const std::uint64_t v = number();
+        return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+    }
+    // A count of things that each take at least one byte: more than the bytes left is damage.
+    std::size_t count() {
+        const std::uint64_t n = number();
+        if (n > in_.size() - std::min(pos_, in_.size())) {
+            good_ = false;
+            return 0;
+        }
+        return static_cast<std::size_t>(n);
+    }
+    std::string_view text() {
+        const std::size_t n = count();
+        if (!good_) return {};
+        const std::string_view s = in_.substr(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    int smallInt() {
+        const std::uint64_t v = number();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) good_ = false;
+        return good_ ? static_cast<int>(v) : 0;
+    }
+
+private:
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    bool good_ = true;
+};
+
+// A new file format, or a program or libxml2 that reads pages otherwise, makes every kept fact
+// void.
+constexpr std::string_view kMagic = "postmill site check 1\n";
+
+std::string versionLine(std::string_view version) { return std::string(version) + " libxml2 " + xmlParserVersion; }
+
+void writeStored(Writer& w, const CachedPage& p) {
+    w.number(p.stamp.size);
+    w.signedNumber(p.stamp.modifiedNs);
+    w.number(p.hash.low);
+    w.number(p.hash.high);
+    w.number(p.recent ? 1 : 0);
+    w.number(static_cast<std::uint64_t>(p.reading.kind));
+    w.text(p.reading.fragmentCharset);
+    w.text(p.facts);
+}
+
+}  // namespace
+
+std::string encodeFacts(const PageFacts& f) {
+    std::string out;
+    Writer w(out);
+    w.number(static_cast<std::uint64_t>(f.charset));
+    w.number(f.findings.size());
+    for (const auto& x : f.findings) {
+        w.text(x.keyHead);
+        w.text(x.keyTail);
+        w.number(x.severity == Severity::Error ? 0 : 1);
+        w.number(static_cast<std::uint64_t>(std::max(0, x.line)));
+        w.text(x.what);
+    }
+    w.number(f.ids.size());
+    for (const auto& id : f.ids) w.text(id);
+    w.text(f.base);
+    w.number(f.refs.size());
+    std::int64_t line = 0;
+    for (const auto& r : f.refs) {
+        w.number((static_cast<std::uint64_t>(r.text) << 1) | (r.image ? 1 : 0));
+        w.signedNumber(static_cast<std::int64_t>(r.line) - line);
+        line = r.line;
+    }
+    return out;
+}
+
+std::optional<PageFacts> decodeFacts(std::string_view bytes, std::size_t bound,
+                                     const std::vector<std::uint32_t>* numbers) {
+    Reader r(bytes);
+    PageFacts f;
+    const std::uint64_t charset = r.number();
+    if (charset > static_cast<std::uint64_t>(Charset::Unknown)) return std::nullopt;
+    f.charset = static_cast<Charset>(charset);
+    f.findings.resize(r.count());
+    for (auto& x : f.findings) {
+        x.keyHead = r.text();
+        x.keyTail = r.text();
+        x.severity = r.number() == 0 ? Severity::Error : Severity::Warning;
+        x.line = r.smallInt();
+        x.what = r.text();
+    }
+    f.ids.resize(r.count());
+    for (auto& id : f.ids) id = r.text();
+    f.base = r.text();
+    f.refs.resize(r.count());
+    std::int64_t line = 0;
+    for (auto& ref : f.refs) {
+        const std::uint64_t v = r.number();
+        line += r.signedNumber();
+        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        const std::uint64_t n = v >> 1;
+        if (numbers != nullptr) {
+            if (n >= numbers->size()) return std::nullopt;
+            ref.text = (*numbers)[n];
+        } else {
+            if (n >= bound) return std::nullopt;
+            ref.text = static_cast<std::uint32_t>(n);
+        }
+        ref.image = (v & 1) != 0;
+        ref.line = static_cast<std::uint32_t>(line);
+    }
+    if (!r.good() || !r.atEnd()) return std::nullopt;
+    return f;
+}
+
+// ---- the file ---------------------------------------------------------------------------------
+
+namespace {
+
+std::filesystem::path canonicalOf(std::string_view path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(toFsPath(path), ec);
+    if (ec) p = toFsPath(path);
+    const fs::path c = fs::weakly_canonical(p, ec);
+    return (ec ? p : c).lexically_normal();
+}
+
+bool within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto rel = path.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// A stable name for the folder, the same in every build and every process.
+std::string folderName(const std::filesystem::path& folder) {
+    std::string key = folder.generic_string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    const std::uint64_t h = XXH3_64bits(key.data(), key.size());
+    std::string out;
+    for (int shift = 56; shift >= 0; shift -= 8) appendHex(out, static_cast<unsigned char>(h >> shift));
+    return out;
+}
+
+std::string folderOf(const AppHome& home) { return home.exeFolder() + "site-checks"; }
+
+}  // namespace
+
+std::string PageFactsCache::pathFor(const AppHome& home, const ProjectSettings& s) {
+    if (home.home.empty() || s.pathMAIN.empty()) return {};
+    const auto main = canonicalOf(s.pathMAIN);
+    const std::string path = joinPath(folderOf(home), folderName(main) + ".dat");
+    const auto at = canonicalOf(path);
+    for (const std::string* folder : {&s.pathMAIN, &s.pathCONF, &s.pathDATA, &s.pathIMG}) {
+        if (!folder->empty() && within(at, canonicalOf(*folder))) return {};
+    }
+    return path;
+}
+
+void PageFactsCache::load(const std::string& path, std::string_view version, TextTable& texts) {
+    pages_.clear();
+    std::string bytes;
+    if (path.empty() || !tryReadFile(path, bytes)) return;
+    std::string_view in = bytes;
+    if (in.substr(0, kMagic.size()) != kMagic) return;
+    Reader r(in.substr(kMagic.size()));
+    if (r.text() != versionLine(version) || !r.good()) return;
+    const std::size_t n = r.count();
+    std::vector<std::string_view> table(n);
+    for (auto& t : table) t = r.text();
+    std::unordered_map<std::string, CachedPage> pages;
+    const std::size_t count = r.count();
+    pages.reserve(count);
+    for (std::size_t i = 0; i < count && r.good(); ++i) {
+        std::string rel(r.text());
+        CachedPage p;
+        p.stamp.size = r.number();
+        p.stamp.modifiedNs = r.signedNumber();
+        p.hash.low = r.number();
+        p.hash.high = r.number();
+        p.recent = r.number() != 0;
+        p.reading.kind = r.smallInt();
+        p.reading.fragmentCharset = r.text();
+        p.facts = r.text();
+        pages.insert_or_assign(std::move(rel), std::move(p));
+    }
+    if (!r.good() || !r.atEnd()) return;
+    numbers_.clear();
+    numbers_.reserve(n);
+    for (const auto t : table) numbers_.push_back(texts.intern(t).id);
+    pages_ = std::move(pages);
+}
+
+const CachedPage* PageFactsCache::find(std::string_view rel) const {
+    const auto it = pages_.find(std::string(rel));
+    return it == pages_.end() ? nullptr : &it->second;
+}
+
+void PageFactsCache::save(const std::string& path, std::string_view version, const TextTable& texts,
+                          const std::vector<Saved>& pages) const noexcept {
+    if (path.empty()) return;
+    try {
+        // Only the texts the pages use, numbered afresh: texts of pages gone or changed since
+        // would otherwise pile up from check to check.
+        constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
+        const std::size_t bound = texts.bound();
+        std::vector<std::uint32_t> renumbered(bound, kUnused);
+        std::vector<std::uint32_t> used;
+        std::vector<std::pair<const std::string*, CachedPage>> out;
+        out.reserve(pages.size());
+        for (const Saved& saved : pages) {
+            std::optional<PageFacts> facts = decodeFacts(saved.page->facts, bound, saved.asFound ? &numbers_ : nullptr);
+            if (!facts) continue;
+            for (auto& ref : facts->refs) {
+                std::uint32_t& to = renumbered[ref.text];
+                if (to == kUnused) {
+                    to = static_cast<std::uint32_t>(used.size());
+                    used.push_back(ref.text);
+                }
+                ref.text = to;
+            }
+            CachedPage p = *saved.page;
+            p.facts = encodeFacts(*facts);
+            out.emplace_back(saved.rel, std::move(p));
+        }
+        std::string bytes(kMagic);
+        Writer w(bytes);
+        w.text(versionLine(version));
+        w.number(used.size());
+        for (const std::uint32_t id : used) w.text(texts.text(id));
+        w.number(out.size());
+        for (const auto& [rel, page] : out) {
+            w.text(*rel);
+            writeStored(w, page);
+        }
+        createFolder(fromFsPath(toFsPath(path).parent_path()));
+        writeFile(path, bytes);
+    } catch (...) {
+        // The next check reads every page again.
+    }
+}
+
+}  // namespace pm
