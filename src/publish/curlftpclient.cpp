@@ -140,6 +140,10 @@ struct SList {
     SList(const SList&) = delete;
     SList& operator=(const SList&) = delete;
     void append(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+    void clear() {
+        curl_slist_free_all(list);
+        list = nullptr;
+    }
 };
 
 // A path as libcurl's SFTP commands read it: in double quotes, with " and \ escaped.
@@ -179,6 +183,10 @@ struct CurlFtpClient::Impl {
     Trace trace;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
+    // The other connections of a running runUploads, which abort() stops too.
+    std::mutex poolMutex;
+    std::vector<Impl*> poolSlots;
+
     // The sockets libcurl opened for this client and has not closed: abort() shuts them down, so
     // that nothing waits on a server that no longer answers.
     std::mutex socketsMutex;
@@ -199,6 +207,7 @@ struct CurlFtpClient::Impl {
     // SFTP: why the host key was refused; whether the user accepted one during this connect.
     std::string hostKeyRefusal;
     bool hostKeyAccepted = false;
+    std::string acceptedKey;
 
     // The running transfer.
     const Progress* progress = nullptr;
@@ -433,6 +442,34 @@ struct CurlFtpClient::Impl {
         return result;
     }
 
+    // The prepared operation, driven by runUploads' loop instead of perform().
+    bool begin() {
+        startedAt = std::chrono::steady_clock::now();
+        CURLM* m = ensureMulti();
+        return m != nullptr && curl_multi_add_handle(m, curl) == CURLM_OK;
+    }
+    // Moves the running operation on; its result once it has ended (the handle is out of the
+    // multi handle then).
+    std::optional<CURLcode> step() {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        std::optional<CURLcode> result;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
+        }
+        if (!result && overLimit()) {
+            timedOut = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (result) curl_multi_remove_handle(multi, curl);
+        return result;
+    }
+    // Ends the running operation at once; its connection closes without a goodbye.
+    void cancel() noexcept {
+        if (multi != nullptr && curl != nullptr) curl_multi_remove_handle(multi, curl);
+    }
+
     bool overLimit() const { return std::chrono::steady_clock::now() - startedAt > operationLimit(); }
 
     // What the running operation is, as a message names it.
@@ -516,6 +553,14 @@ struct CurlFtpClient::Impl {
             closeConnection();
             throw FtpError(op, "Aborted");
         }
+        FtpError error = errorOf(op, rc);
+        if (op == FtpOperation::Connect) closeHandle();
+        throw error;
+    }
+
+    // The error a failed transfer stands for: the server's reply, a timeout, a refused host key,
+    // libcurl's own text.
+    FtpError errorOf(FtpOperation op, CURLcode rc) const {
         std::optional<FtpError> error;
         if (rc == CURLE_ABORTED_BY_CALLBACK && timedOut) {
             const auto took =
@@ -552,8 +597,7 @@ struct CurlFtpClient::Impl {
             error.emplace(op, printable(message), code);
             error->setTransient(droppedConnection(rc));
         }
-        if (op == FtpOperation::Connect) closeHandle();
-        throw *error;
+        return *error;
     }
 
     void run(FtpOperation op) {
@@ -606,6 +650,8 @@ struct CurlFtpClient::Impl {
     }
 
     bool checkHostKey(std::string_view key) {
+        // The key the user accepted for the first connection serves the others of a send.
+        if (!acceptedKey.empty() && key == acceptedKey) return true;
         const HostKeyMatch match = matchHostKey(options.knownHostsFiles, account.server, account.port, key);
         if (match == HostKeyMatch::Known) return true;
         HostKeyPrompt prompt;
@@ -618,6 +664,7 @@ struct CurlFtpClient::Impl {
                 recordHostKey(options.acceptedHostKeysFile, account.server, account.port, key);
             }
             hostKeyAccepted = true;
+            acceptedKey = std::string(key);
             return true;
         }
         hostKeyRefusal = (prompt.changed ? "The host key of " + prompt.host +
@@ -1059,6 +1106,356 @@ void CurlFtpClient::download(const std::string& remotePath, const std::string& l
     }
 }
 
+namespace {
+
+std::string joinRemote(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
+
+void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connections, const UploadEvents& events) {
+    using Clock = std::chrono::steady_clock;
+    using Impl = CurlFtpClient::Impl;
+    Impl& d = *impl_;
+    // One connection of runUploads and the job it works on.
+    struct UploadSlot {
+        enum class Phase {
+            Idle,
+            Uploading,  // the file under its temporary name, then the rename
+            Renaming,   // the old file deleted, then the rename, after a refused rename
+            Cleaning,   // the temporary file of a failed upload removed
+            Waiting,    // until the next try of the job
+        };
+        Impl* impl = nullptr;
+        std::unique_ptr<Impl> own;  // all but the client's own connection
+        Phase phase = Phase::Idle;
+        std::size_t job = 0;
+        int tries = 0;
+        std::chrono::steady_clock::time_point retryAt;
+        // This connection's server refuses to rename onto an existing file: delete it first.
+        bool deleteFirst = false;
+        std::ifstream file;
+        std::istringstream memory;
+        SList commands;
+        std::string folder;  // of the job, resolved
+        std::string name;
+        std::uint64_t size = 0;
+    };
+    using Phase = UploadSlot::Phase;
+    d.ensureConnected(FtpOperation::Upload);
+    for (const auto& job : jobs) {
+        Impl::checkName(FtpOperation::Upload, job.remotePath, "remote file name");
+        uploadTarget(d.cwd, job.remotePath);
+    }
+    // Growing waits before the tries after the first, a share of the timeout.
+    const std::chrono::milliseconds waits[] = {d.options.timeout / 60, d.options.timeout / 20, d.options.timeout / 6};
+
+    UploadProgress totals;
+    totals.filesTotal = jobs.size();
+    std::vector<std::uint64_t> sizes(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        std::error_code ec;
+        sizes[i] = jobs[i].localPath.empty() ? jobs[i].bytes.size()
+                                             : std::filesystem::file_size(toFsPath(jobs[i].localPath), ec);
+        if (ec) sizes[i] = 0;
+        totals.bytesTotal += sizes[i];
+    }
+    // The jobs by stage, each stage in the order given.
+    std::vector<std::size_t> order(jobs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return jobs[a].stage < jobs[b].stage; });
+    std::size_t next = 0;     // into order: the first job not started
+    std::size_t inStage = 0;  // jobs of the current stage started and not yet arrived
+
+    std::vector<UploadSlot> slots(static_cast<std::size_t>(std::clamp(connections, 1, 16)));
+    slots[0].impl = &d;
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+        auto other = std::make_unique<Impl>();
+        other->account = d.account;
+        other->options = d.options;
+        // Several active-mode data connections at once stall on servers that connect back from
+        // one port (the FTP convention): several connections use passive ones.
+        other->options.passive = true;
+        other->loginUser = d.loginUser;
+        other->baseUrl = d.baseUrl;
+        other->acceptedKey = d.acceptedKey;
+        other->trace = d.trace;
+        other->connected = true;  // logs in with its first transfer
+        other->curl = curl_easy_init();
+        if (other->curl == nullptr) throw FtpError(FtpOperation::Connect, "Cannot start libcurl");
+        slots[i].impl = other.get();
+        slots[i].own = std::move(other);
+    }
+    {
+        std::lock_guard lock(d.poolMutex);
+        for (std::size_t i = 1; i < slots.size(); ++i) d.poolSlots.push_back(slots[i].impl);
+    }
+    struct Unregister {
+        Impl& d;
+        bool passive;
+        ~Unregister() {
+            std::lock_guard lock(d.poolMutex);
+            d.poolSlots.clear();
+            d.options.passive = passive;
+        }
+    } unregister{d, d.options.passive};
+    if (slots.size() > 1) d.options.passive = true;
+
+    std::optional<FtpError> failure;
+    std::exception_ptr localFailure;
+    const auto note = [&](const std::string& line) {
+        if (events.note) events.note(line);
+    };
+
+    auto lastReport = Clock::now() - std::chrono::seconds(1);
+    const auto report = [&](bool force) {
+        if (!events.progress) return;
+        const auto now = Clock::now();
+        if (!force && now - lastReport < std::chrono::milliseconds(100)) return;
+        lastReport = now;
+        UploadProgress p = totals;
+        for (const auto& slot : slots) {
+            if (slot.phase == Phase::Uploading) p.bytesDone += std::min(slot.impl->uploadDone, sizes[slot.job]);
+        }
+        events.progress(p);
+    };
+    // Starts the upload of the slot's job: the temporary file, then the rename in the same
+    // transfer, so that the file is in place as soon as it is complete.
+    const auto startUpload = [&](UploadSlot& slot) {
+        const UploadJob& job = jobs[slot.job];
+        Impl& c = *slot.impl;
+        const std::string target = resolvePath(d.cwd, job.remotePath);
+        std::tie(slot.folder, slot.name) = splitPath(target);
+        const std::string temp = joinRemote(slot.folder, temporaryUploadName(slot.name));
+        std::istream* in = nullptr;
+        slot.file = std::ifstream();
+        if (job.localPath.empty()) {
+            slot.memory.str(job.bytes);
+            slot.memory.clear();
+            in = &slot.memory;
+        } else {
+            errno = 0;
+            slot.file.open(toFsPath(job.localPath), std::ios::binary);
+            if (!slot.file) {
+                throw FileError("Cannot open file " + inQuotes(job.localPath) + ". " + reason(errno));
+            }
+            in = &slot.file;
+        }
+        c.type = job.type;
+        c.prepare(c.fileUrl(temp));
+        c.subject = target;
+        c.uploading = true;
+        c.source = in;
+        c.localPath = job.localPath.empty() ? std::string("(memory)") : job.localPath;
+        c.uploadTotal = sizes[slot.job];
+        c.set(CURLOPT_UPLOAD, 1L);
+        c.set(CURLOPT_READFUNCTION, &Impl::onRead);
+        c.set(CURLOPT_READDATA, &c);
+        if (!c.asciiMode()) c.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sizes[slot.job]));
+        slot.commands.clear();
+        if (c.sftp()) {
+            if (slot.deleteFirst) slot.commands.append("*rm " + sftpQuoted(target));
+            slot.commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
+        } else {
+            // In the folder the upload changed to; a refused RNTO is told by its reply.
+            if (slot.deleteFirst) slot.commands.append("*DELE " + slot.name);
+            slot.commands.append("RNFR " + temporaryUploadName(slot.name));
+            slot.commands.append("*RNTO " + slot.name);
+        }
+        c.set(CURLOPT_POSTQUOTE, slot.commands.list);
+        if (events.started) events.started(slot.job);
+        slot.phase = Phase::Uploading;
+        c.begin();
+    };
+    // A command-only transfer in the job's folder: the rename after deleting the old file, or
+    // the removal of a temporary file.
+    const auto startCommands = [&](UploadSlot& slot, Phase phase) {
+        Impl& c = *slot.impl;
+        const std::string target = joinRemote(slot.folder, slot.name);
+        const std::string temp = joinRemote(slot.folder, temporaryUploadName(slot.name));
+        slot.commands.clear();
+        if (c.sftp()) {
+            if (phase == Phase::Renaming) {
+                slot.commands.append("*rm " + sftpQuoted(target));
+                slot.commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
+            } else {
+                slot.commands.append("*rm " + sftpQuoted(temp));
+            }
+            c.prepare(c.folderUrl({}));
+            c.set(CURLOPT_QUOTE, slot.commands.list);
+        } else {
+            if (phase == Phase::Renaming) {
+                slot.commands.append("*DELE " + slot.name);
+                slot.commands.append("RNFR " + temporaryUploadName(slot.name));
+                slot.commands.append("RNTO " + slot.name);
+            } else {
+                slot.commands.append("*DELE " + temporaryUploadName(slot.name));
+            }
+            c.prepare(c.folderUrl(slot.folder));
+            c.set(CURLOPT_POSTQUOTE, slot.commands.list);
+        }
+        c.subject = target;
+        c.set(CURLOPT_NOBODY, 1L);
+        slot.phase = phase;
+        c.begin();
+    };
+    const auto arrived = [&](UploadSlot& slot) {
+        slot.phase = Phase::Idle;
+        slot.file.close();
+        ++totals.filesDone;
+        totals.bytesDone += sizes[slot.job];
+        --inStage;
+        if (events.arrived) events.arrived(slot.job);
+        report(true);
+    };
+    const auto failed = [&](UploadSlot& slot, FtpError error) {
+        slot.file.close();
+        if (!failure) failure = std::move(error);
+        // The temporary file goes, where the connection still serves.
+        if (!failure->transient() && !d.abortRequested.load()) {
+            startCommands(slot, Phase::Cleaning);
+        } else {
+            slot.phase = Phase::Idle;
+        }
+    };
+    // What a finished transfer of the slot means for its job.
+    const auto finished = [&](UploadSlot& slot, CURLcode rc) {
+        Impl& c = *slot.impl;
+        if (c.callbackError) {
+            const std::exception_ptr error = c.callbackError;
+            c.callbackError = nullptr;
+            try {
+                std::rethrow_exception(error);
+            } catch (const FtpError& e) {
+                failed(slot, e);
+            } catch (...) {
+                if (!localFailure) localFailure = std::current_exception();
+                if (!failure) failure = FtpError(FtpOperation::Upload, "Stopped by a local failure");
+                slot.phase = Phase::Idle;
+            }
+            return;
+        }
+        if (slot.phase == Phase::Cleaning) {
+            slot.phase = Phase::Idle;
+            return;
+        }
+        const bool uploaded = slot.phase == Phase::Uploading;
+        bool refusedRename = false;
+        if (rc == CURLE_OK) {
+            refusedRename = uploaded && !c.sftp() && !c.reply.empty() && replyCodeOf(c.reply.back()) >= 400;
+        } else if (uploaded && rc == CURLE_QUOTE_ERROR && c.sftp()) {
+            refusedRename = true;  // the file is complete; its rename was refused
+        }
+        if (refusedRename && !slot.deleteFirst) {
+            slot.deleteFirst = true;
+            note(
+                "The server refuses to rename onto an existing file: this connection deletes the old file just "
+                "before each rename");
+            startCommands(slot, Phase::Renaming);
+            return;
+        }
+        if (rc == CURLE_OK && !refusedRename) {
+            arrived(slot);
+            return;
+        }
+        FtpError error =
+            refusedRename
+                ? FtpError(FtpOperation::Rename,
+                           printable(c.sftp() ? std::string(trimLineEnd(c.errorBuffer)) : c.reply.back()), 550)
+                : c.errorOf(slot.phase == Phase::Renaming || rc == CURLE_QUOTE_ERROR ? FtpOperation::Rename
+                                                                                     : FtpOperation::Upload,
+                            rc);
+        if (error.transient() && slot.tries < static_cast<int>(std::size(waits)) && !failure &&
+            !d.abortRequested.load()) {
+            note("Retrying " + printable(jobs[slot.job].remotePath) + " (" + error.what() + ")");
+            slot.retryAt = Clock::now() + waits[slot.tries];
+            ++slot.tries;
+            slot.phase = Phase::Waiting;
+            return;
+        }
+        failed(slot, std::move(error));
+    };
+
+    report(true);
+
+    std::vector<curl_waitfd> extra;
+    for (;;) {
+        if (d.abortRequested.load()) {
+            for (auto& slot : slots) {
+                if (slot.phase != Phase::Idle && slot.phase != Phase::Waiting) slot.impl->cancel();
+                slot.phase = Phase::Idle;
+            }
+            d.closeConnection();
+            throw FtpError(FtpOperation::Upload, "Aborted");
+        }
+        // Idle connections take the next jobs of the current stage.
+        const auto now = Clock::now();
+        try {
+            for (auto& slot : slots) {
+                if (slot.phase == Phase::Waiting && now >= slot.retryAt && !failure) startUpload(slot);
+                if (slot.phase != Phase::Idle || failure || next == order.size()) continue;
+                // A later stage waits until the earlier one has arrived.
+                if (inStage > 0 && jobs[order[next]].stage != jobs[order[next - 1]].stage) continue;
+                slot.job = order[next++];
+                slot.tries = 0;
+                ++inStage;
+                startUpload(slot);
+            }
+        } catch (...) {
+            if (!localFailure) localFailure = std::current_exception();
+            if (!failure) failure = FtpError(FtpOperation::Upload, "Stopped by a local failure");
+        }
+        bool busy = false;
+        for (auto& slot : slots) {
+            if (slot.phase == Phase::Idle) continue;
+            if (slot.phase == Phase::Waiting) {
+                if (failure) {
+                    slot.phase = Phase::Idle;
+                } else {
+                    busy = true;
+                }
+                continue;
+            }
+            busy = true;
+            if (const std::optional<CURLcode> rc = slot.impl->step()) finished(slot, *rc);
+        }
+        report(false);
+        if (!busy && (failure || next == order.size())) {
+            bool anyRunning = false;
+            for (const auto& slot : slots) anyRunning = anyRunning || slot.phase != Phase::Idle;
+            if (!anyRunning) break;
+        }
+        // One wait for every connection's sockets, on the client's own multi handle, which a
+        // stop wakes.
+        extra.clear();
+        for (std::size_t i = 1; i < slots.size(); ++i) {
+            CURLM* m = slots[i].impl->multi;
+            if (m == nullptr) continue;
+            fd_set readable, writable, failing;
+            FD_ZERO(&readable);
+            FD_ZERO(&writable);
+            FD_ZERO(&failing);
+            int top = -1;
+            curl_multi_fdset(m, &readable, &writable, &failing, &top);
+            for (int fd = 0; fd <= top; ++fd) {
+                short wanted = 0;
+                if (FD_ISSET(fd, &readable)) wanted |= CURL_WAIT_POLLIN;
+                if (FD_ISSET(fd, &writable)) wanted |= CURL_WAIT_POLLOUT;
+                if (FD_ISSET(fd, &failing)) wanted |= CURL_WAIT_POLLPRI;
+                if (wanted != 0) extra.push_back(curl_waitfd{fd, wanted, 0});
+            }
+        }
+        curl_multi_poll(d.ensureMulti(), extra.data(), static_cast<unsigned>(extra.size()), kPollMs, nullptr);
+    }
+    report(true);
+    if (localFailure) std::rethrow_exception(localFailure);
+    if (failure) throw *failure;
+}
+
 void CurlFtpClient::setTransferType(TransferType type) { impl_->type = type; }
 
 TransferType CurlFtpClient::transferType() const noexcept { return impl_->type; }
@@ -1093,6 +1490,13 @@ void CurlFtpClient::disconnect() {
 void CurlFtpClient::abort() noexcept {
     Impl& d = *impl_;
     d.abortRequested = true;
+    {
+        std::lock_guard lock(d.poolMutex);
+        for (Impl* slot : d.poolSlots) {
+            slot->abortRequested = true;
+            slot->shutDownSockets();
+        }
+    }
     d.shutDownSockets();
     std::lock_guard lock(d.multiMutex);
     if (d.multi != nullptr) curl_multi_wakeup(d.multi);

@@ -39,6 +39,7 @@ public:
     void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) override;
     void uploadBytes(std::string_view bytes, const std::string& remotePath) override;
     void download(const std::string& remotePath, const std::string& localPath, const Progress& progress = {}) override;
+    void runUploads(const std::vector<UploadJob>& jobs, int connections, const UploadEvents& events) override;
     void setTransferType(TransferType type) override;
     TransferType transferType() const noexcept override;
     std::string command(const std::string& line) override;

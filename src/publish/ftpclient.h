@@ -139,6 +139,33 @@ struct FtpOptions {
 
 enum class TransferType { Ascii, Image };
 
+// One file that FtpClient::runUploads puts on the server.
+struct UploadJob {
+    std::string localPath;   // the file to send (Windows-1250); empty: bytes is sent
+    std::string bytes;       // the bytes to send when localPath is empty
+    std::string remotePath;  // resolved as every name is; its folder must exist
+    TransferType type = TransferType::Image;
+    // A job starts only once every job of a lower stage has arrived, so that what pages link to
+    // is in place before the pages that link to it.
+    int stage = 0;
+};
+
+struct UploadProgress {
+    std::size_t filesDone = 0, filesTotal = 0;
+    std::uint64_t bytesDone = 0, bytesTotal = 0;
+};
+
+// What runUploads tells while it runs, on the thread that called it.
+struct UploadEvents {
+    std::function<void(std::size_t job)> started;  // index into the jobs; again for a retry
+    std::function<void(std::size_t job)> arrived;  // complete under its own name
+    std::function<void(const UploadProgress&)> progress;
+    std::function<void(const std::string& line)> note;  // retries, a server's ways, for the log
+};
+
+// The temporary name a file is uploaded under beside its final one.
+inline std::string temporaryUploadName(std::string_view name) { return "." + std::string(name) + ".part"; }
+
 // One connection to a file server at a time: an FTP control connection (plain or with TLS) or an
 // SFTP session. Every operation blocks until it is done and throws FtpError when it fails; after
 // a failure the caller is expected to disconnect. Names and paths are bytes passed to the server
@@ -214,6 +241,18 @@ public:
     // change the folder or the transfer type; use the operations for those. FTP only: over SFTP
     // it throws.
     virtual std::string command(const std::string& line) = 0;
+
+    // Puts every job on the server over up to connections connections at once: this client's
+    // own, which must be connected, and as many more, each logging in on its own and closed when
+    // this returns. A file goes up under temporaryUploadName() in its folder and is renamed over
+    // its own name as soon as it is complete, so that nobody ever fetches a part of it and a
+    // failed upload leaves the old file as it was (a later upload reuses the temporary name).
+    // Where the server refuses to rename onto an existing file, that connection deletes the old
+    // file first from then on (one round trip without the file), and says so through note.
+    // Dropped connections and transient refusals (4xx) are retried a few times after growing
+    // waits. A failure starts no further job; the jobs running then end, and the first failure
+    // is thrown (arrived has told which jobs are in place). abort() stops every connection.
+    virtual void runUploads(const std::vector<UploadJob>& jobs, int connections, const UploadEvents& events) = 0;
 
     // QUIT and close; does nothing when not connected.
     virtual void disconnect() = 0;

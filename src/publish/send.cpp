@@ -264,28 +264,6 @@ TransferType confFileTransferType(std::string_view path) noexcept {
 
 namespace {
 
-void uploadLogged(ProjectWorkspace& ws, FtpClient& client, const std::string& local, const std::string& remote,
-                  std::string_view shownName) {
-    ws.log.append("Starting transfer of " + std::string(shownName));
-    client.upload(local, remote);
-    ws.log.append("Transfer OK");
-}
-
-// A project file goes out without its stored password; every other conf file as it is.
-void uploadConfFile(ProjectWorkspace& ws, FtpClient& client, SendManifest& manifest, const std::string& local,
-                    const std::string& remote, std::string_view shownName) {
-    if (!iendsWith(local, ".pmp")) {
-        uploadLogged(ws, client, local, remote, shownName);
-        manifest.uploadedFile(remote, local, false);
-        return;
-    }
-    const std::string bytes = withoutStoredPassword(readFile(local));
-    ws.log.append("Starting transfer of " + std::string(shownName));
-    client.uploadBytes(bytes, remote);
-    ws.log.append("Transfer OK");
-    manifest.uploadedBytes(remote, bytes, false);
-}
-
 // A page the site no longer has: a server that never had it, or lost it, is no reason to stop.
 void deleteRemoteCopy(ProjectWorkspace& ws, FtpClient& client, const std::string& remote, std::string_view shownName) {
     ws.log.append("Deleting " + std::string(shownName));
@@ -298,11 +276,13 @@ void deleteRemoteCopy(ProjectWorkspace& ws, FtpClient& client, const std::string
     }
 }
 
-// Steps 4 and 5: every name listed in the folder is deleted, in listing order.
+// Steps 4 and 5, after the uploads: every name listed in the folder but those just sent is
+// deleted, in listing order, so that the folder is never without what it is to hold.
 void deleteRemoteFolderContent(ProjectWorkspace& ws, FtpClient& client, SendManifest& manifest,
-                               const std::string& folder) {
+                               const std::string& folder, const std::set<std::string>& keep) {
     changeToRemoteFolder(client, folder);
     for (const auto& name : client.listNames()) {
+        if (keep.count(name) != 0) continue;
         // A listed path could reach outside the folder.
         if (!isPlainName(name)) {
             logSkippedName(ws, name);
@@ -322,6 +302,31 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool isPostPageName(std::string_view name) noexcept {
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits >= 6 && digits < name.size() && name[digits] == '-';
+}
+
+namespace {
+
+// What one upload of the send stands for, so that a failed send keeps exactly what did not go.
+struct SentFile {
+    enum class Kind { Queue, Archive, Conf, Image } kind;
+    std::string shownName;
+    std::vector<std::size_t> queueEntries;  // Queue: the entries of lstFILESFTP it serves
+    bool mirrored = false;                  // kept in the manifest as a copy of a site file
+    bool arrived = false;
+};
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes < 10 * 1024) return std::to_string(bytes) + " bytes";
+    if (bytes < 10 * 1024 * 1024) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
+}  // namespace
+
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress,
                std::chrono::milliseconds timeout) {
     ws.requireProject();
@@ -332,6 +337,8 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
     // As the window, whose send button needs a password (or an SSH key).
     if (!hasFtpLogin(s)) throw UserError(std::string(kSetupFtpMessage));
+    // One connection until the send's several connections are ready.
+    const int connections = 1;
 
     // The project file travels with the conf files; a copy left by a failed send is kept. The
     // copy never holds the stored password form, which the local file keeps.
@@ -343,84 +350,151 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
         up.lstOTHERFILES.push_back(projectCopy);
     }
 
-    runFtpCommand(ws, client, [&] {
-        connectFromSettings(ws, client, timeout);
-        SendManifest manifest(ws, client);
-        manifest.load();
-        client.setTransferType(TransferType::Ascii);
-
-        // Each remote folder is made ready (created when missing) before its first upload.
-        std::set<std::string> ready;
-        const auto into = [&](const std::string& folder) {
-            if (ready.insert(folder).second) ensureRemoteFolder(ws, client, folder);
-        };
-
-        // A folder to be emptied that is missing is created, empty.
-        for (const auto& [flag, folder] :
-             {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
-            if (!flag) continue;
-            into(*folder);
-            deleteRemoteFolderContent(ws, client, manifest, *folder);
+    const std::vector<std::string> queue = up.lstFILESFTP.toVector();
+    const std::string archive = dataArchivePath(ws);
+    std::vector<UploadJob> jobs;
+    std::vector<SentFile> sent;
+    std::vector<bool> queueDone(queue.size(), false);
+    // The remote folders to make ready, in the order they are first needed.
+    std::vector<std::string> folders;
+    const auto add = [&](UploadJob job, SentFile file, const std::string& folder) {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        // A second file for the same remote path replaces the first: the later one wins.
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (jobs[i].remotePath != job.remotePath) continue;
+            file.queueEntries.insert(file.queueEntries.end(), sent[i].queueEntries.begin(), sent[i].queueEntries.end());
+            jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
         }
+        jobs.push_back(std::move(job));
+        sent.push_back(std::move(file));
+    };
 
-        // The queue goes in the connection's initial type, ASCII. A page keeps its place below
-        // the main folder, so that the links between the pages hold on the server.
-        const std::vector<std::string> queue = up.lstFILESFTP.toVector();
-        for (std::size_t i = 0; i < queue.size(); ++i) {
-            report(percentOf(i + 1, queue.size()));
-            const std::string name(baseName(queue[i]));
-            // The feeds and the text export are queued even by a run without their templates;
-            // a file that was never written is passed over instead of stopping every send.
-            if (!fileExists(queue[i])) {
-                ws.log.append("Skipping " + name + ": not generated");
-                continue;
+    // What pages link to goes first (the data archive, the conf files with the stylesheets, the
+    // pictures), then the post pages, then the pages that list them (the main page, archives,
+    // lists, feeds). Remote deletions come last.
+    if (up.chkALLFILES && fileExists(archive)) {
+        add(UploadJob{archive, {}, s.rDATAPATH + "data.zip", TransferType::Image, 0},
+            SentFile{SentFile::Kind::Archive, "data.zip", {}}, s.rDATAPATH);
+    }
+    for (const auto& conf : up.lstOTHERFILES) {
+        const std::string name(baseName(conf));
+        UploadJob job{conf, {}, s.rCONFPATH + name, confFileTransferType(conf), 0};
+        // A project file goes out without its stored password; every other conf file as it is.
+        if (iendsWith(conf, ".pmp")) {
+            job.bytes = withoutStoredPassword(readFile(conf));
+            job.localPath.clear();
+        }
+        add(std::move(job), SentFile{SentFile::Kind::Conf, name, {}}, s.rCONFPATH);
+    }
+    const std::string imageFolder = addBackslash(s.pathIMG);
+    for (const auto& image : up.lstIMAGES) {
+        add(UploadJob{imageFolder + image, {}, s.rIMGPATH + image, TransferType::Image, 0},
+            SentFile{SentFile::Kind::Image, image, {}, true}, s.rIMGPATH);
+    }
+    // The queue goes in ASCII. A page keeps its place below the main folder, so that the links
+    // between the pages hold on the server.
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const std::string name(baseName(queue[i]));
+        // The feeds and the text export are queued even by a run without their templates; a file
+        // that was never written is passed over instead of stopping every send.
+        if (!fileExists(queue[i])) {
+            ws.log.append("Skipping " + name + ": not generated");
+            queueDone[i] = true;
+            continue;
+        }
+        const std::string remote = queuedRemotePath(s, queue[i]);
+        add(UploadJob{queue[i], {}, remote, TransferType::Ascii, isPostPageName(name) ? 1 : 2},
+            SentFile{SentFile::Kind::Queue, name, {i}, pathBelow(s.pathMAIN, queue[i]).has_value()},
+            remoteFolderOf(remote));
+    }
+
+    // A folder to be emptied that is missing is created, empty.
+    for (const auto& [flag, folder] :
+         {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
+        if (flag && std::find(folders.begin(), folders.end(), *folder) == folders.end()) folders.push_back(*folder);
+    }
+
+    // The send's entries in the server's manifest, once connected.
+    SendManifest* entered = nullptr;
+    UploadEvents events;
+    events.started = [&](std::size_t job) { ws.log.append("Starting transfer of " + sent[job].shownName); };
+    events.arrived = [&](std::size_t job) {
+        SentFile& file = sent[job];
+        file.arrived = true;
+        for (const std::size_t entry : file.queueEntries) queueDone[entry] = true;
+        if (entered != nullptr) {
+            const UploadJob& sentJob = jobs[job];
+            if (sentJob.localPath.empty()) {
+                entered->uploadedBytes(sentJob.remotePath, sentJob.bytes, file.mirrored);
+            } else {
+                entered->uploadedFile(sentJob.remotePath, sentJob.localPath, file.mirrored);
             }
-            const std::string remote = queuedRemotePath(s, queue[i]);
-            into(remoteFolderOf(remote));
-            uploadLogged(ws, client, queue[i], remote, name);
-            manifest.uploadedFile(remote, queue[i], pathBelow(s.pathMAIN, queue[i]).has_value());
         }
+        if (file.kind == SentFile::Kind::Archive) deleteFile(archive);
+        ws.log.append(connections == 1 ? std::string("Transfer OK") : "Transfer OK: " + file.shownName);
+    };
+    events.note = [&](const std::string& line) { ws.log.append(line); };
+    auto lastLine = std::chrono::steady_clock::now();
+    events.progress = [&](const UploadProgress& p) {
+        const std::uint64_t percent = p.bytesTotal > 0   ? p.bytesDone * 100 / p.bytesTotal
+                                      : p.filesTotal > 0 ? p.filesDone * 100 / p.filesTotal
+                                                         : 100;
+        report(static_cast<int>(percent));
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLine < std::chrono::seconds(2) || p.filesDone == p.filesTotal) return;
+        lastLine = now;
+        ws.log.append("Sent " + std::to_string(p.filesDone) + " of " + std::to_string(p.filesTotal) + " files, " +
+                      sizeText(p.bytesDone) + " of " + sizeText(p.bytesTotal));
+    };
 
-        report(0);
-        const std::string archive = dataArchivePath(ws);
-        if (up.chkALLFILES && fileExists(archive)) {
-            into(s.rDATAPATH);
-            client.setTransferType(TransferType::Image);
-            uploadLogged(ws, client, archive, s.rDATAPATH + "data.zip", "data.zip");
-            manifest.uploadedFile(s.rDATAPATH + "data.zip", archive, false);
-            deleteFile(archive);
+    try {
+        runFtpCommand(ws, client, [&] {
+            connectFromSettings(ws, client, timeout);
+            SendManifest manifest(ws, client);
+            manifest.load();
+            entered = &manifest;
+            // Each remote folder is made ready (created when missing) before the uploads.
+            for (const auto& folder : folders) ensureRemoteFolder(ws, client, folder);
+            client.runUploads(jobs, connections, events);
+
+            // Emptied folders keep only what this send put there.
+            for (const auto& [flag, folder] :
+                 {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
+                if (!flag) continue;
+                std::set<std::string> keep;
+                for (const auto& job : jobs) {
+                    if (remoteFolderOf(job.remotePath) == *folder) keep.insert(std::string(baseName(job.remotePath)));
+                }
+                deleteRemoteFolderContent(ws, client, manifest, *folder, keep);
+            }
+            // After the uploads: pages deleted here go from where the queue sends pages.
+            for (const std::string& page : up.lstDELETEFTP) {
+                const std::string remote = queuedRemotePath(s, page);
+                deleteRemoteCopy(ws, client, remote, baseName(page));
+                manifest.deleted(remote);
+            }
+            manifest.save();
+            client.disconnect();
+        });
+    } catch (...) {
+        // What arrived is off its list; everything else stays, with the change keys, for the
+        // next send.
+        std::vector<std::string> left;
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            if (!queueDone[i]) left.push_back(queue[i]);
         }
-
-        const std::vector<std::string> confFiles = up.lstOTHERFILES;
-        for (std::size_t i = 0; i < confFiles.size(); ++i) {
-            report(percentOf(i + 1, confFiles.size()));
-            into(s.rCONFPATH);
-            client.setTransferType(confFileTransferType(confFiles[i]));
-            const std::string name(baseName(confFiles[i]));
-            uploadConfFile(ws, client, manifest, confFiles[i], s.rCONFPATH + name, name);
+        if (left.size() != queue.size()) {
+            up.lstFILESFTP.clear();
+            for (auto& path : left) up.lstFILESFTP.pushBack(std::move(path));
         }
-
-        report(0);
-        client.setTransferType(TransferType::Image);
-        const std::string imageFolder = addBackslash(s.pathIMG);
-        const std::vector<std::string> images = up.lstIMAGES;
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            report(percentOf(i + 1, images.size()));
-            into(s.rIMGPATH);
-            uploadLogged(ws, client, imageFolder + images[i], s.rIMGPATH + images[i], images[i]);
-            manifest.uploadedFile(s.rIMGPATH + images[i], imageFolder + images[i], true);
+        if (std::any_of(sent.begin(), sent.end(),
+                        [](const SentFile& f) { return f.kind == SentFile::Kind::Archive && f.arrived; })) {
+            up.lstDATAFTP.clear();
         }
-
-        // After the uploads: pages deleted here go from where the queue sends pages.
-        for (const std::string& page : up.lstDELETEFTP) {
-            const std::string remote = queuedRemotePath(s, page);
-            deleteRemoteCopy(ws, client, remote, baseName(page));
-            manifest.deleted(remote);
-        }
-
-        manifest.save();
-        client.disconnect();
-    });
+        throw;
+    }
 
     up.lstFILESFTP.clear();
     up.lstDATAFTP.clear();

@@ -106,15 +106,22 @@ std::string withoutStoredPassword(std::string_view projectFile);
 // ASCII for everything else.
 TransferType confFileTransferType(std::string_view path) noexcept;
 
-// btnSENDFTPClick2, from the copy of the project file to the emptied lists. Progress: 0 at the
-// start, then per file of the queue, the conf files and the images. Without a password (or over
-// SFTP a key file) it stops at once with kSetupFtpMessage. Missing remote folders are created
-// before their first upload. Every project file (*.pmp) among the conf files goes without its
-// stored password. After the uploads the pages queued for deletion (lstDELETEFTP) are deleted
-// from the remote main folder; one the server does not have (550) is logged and passed over. A
-// failure stops the send where it is (what went stays sent) and is thrown; the lists, the change
-// keys and the project file copy then stay, so the next send repeats what did not go; a stop
-// (ws.stop) ends it as a failure does. Runs on a worker thread as long as nothing else uses the
+// Whether a generated file is a post page, which the generator names by its post's time stamp, a
+// "-" and the post's SEO name ("1049328060-first-post.html"): a page other pages link to.
+bool isPostPageName(std::string_view name) noexcept;
+
+// btnSENDFTPClick2, from the copy of the project file to the emptied lists, through
+// FtpClient::runUploads (each file under a temporary name, then renamed into place). What pages link to goes first: the
+// data archive, the conf files and the images, then the post pages, then the rest of the queue. Progress: 0 at the
+// start, then the share of the bytes sent; the log has a line per file and every few seconds the files and bytes done.
+// Without a password (or over SFTP a key file) it stops at once with kSetupFtpMessage. Missing remote folders are
+// created before the uploads. Every project file (*.pmp) among the conf files goes without its stored password. After
+// the uploads, folders to be emptied (chkDELDATAREMOTE, chkDELCONFREMOTE) lose every name but those just sent, and the
+// pages queued for deletion (lstDELETEFTP) are deleted from the remote main folder; one the server does not have (550)
+// is logged and passed over. A failure stops the send (what went stays sent) and is thrown; the queue then holds
+// exactly the files that did not arrive, the data list goes only when the archive arrived, and the change keys and the
+// project file copy stay, so the next send repeats what did not go; a stop (ws.stop) ends it as a failure does. What it
+// uploads and deletes is entered in the server's manifest. Runs on a worker thread as long as nothing else uses the
 // workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);

@@ -482,7 +482,13 @@ TEST_F(SlowFtpCliTest, ctrlCStopsATransferWithExitOne_andLeavesWhatAFailureLeave
     for (int i = 0; i < 30; ++i) {
         server.write("www/data/" + std::to_string(1049328061 + i) + ".txt", "Listed\t\t\t\t\nbody\n");
     }
-    const auto uploadBegun = [&] { return server.exists("www/index.html"); };
+    // A file goes up under a temporary name first.
+    const auto uploadBegun = [&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(server.file("www"))) {
+            if (e.path().extension() == ".part") return true;
+        }
+        return false;
+    };
     const auto loggedIn = [&] { return server.loginCount() > 0; };
     struct Row {
         const char* name;

@@ -86,24 +86,26 @@ TEST_F(SendTest, aSendCarriesEveryListIntoItsFolderWithItsTransferType) {
     EXPECT_FALSE(hasLocal("data/data.zip"));
     EXPECT_TRUE(ws.uploads.chkALLFILES);
 
-    std::vector<std::string> expected = {"Connected",
-                                         "Starting transfer of index.html",
-                                         "Transfer OK",
-                                         "Creating remote folder /www/arch",
-                                         "Starting transfer of 2003-04.html",
-                                         "Transfer OK",
-                                         "Starting transfer of data.zip",
-                                         "Transfer OK"};
+    // What the pages link to goes first, the pages after it.
+    std::vector<std::string> expected = {"Connected", "Creating remote folder /www/arch",
+                                         "Starting transfer of data.zip", "Transfer OK"};
     for (const auto& f : confFiles) {
         expected.push_back("Starting transfer of " + std::string(baseName(f)));
         expected.push_back("Transfer OK");
     }
     for (const char* line : {"Starting transfer of Blog.pmp", "Transfer OK", "Starting transfer of p.jpg",
-                             "Transfer OK", "Disconnected"}) {
+                             "Transfer OK", "Starting transfer of index.html", "Transfer OK",
+                             "Starting transfer of 2003-04.html", "Transfer OK", "Disconnected"}) {
         expected.push_back(line);
     }
     EXPECT_EQ(sessionLog(), expected);
-    EXPECT_EQ(progress, (std::vector<int>{0, 50, 100, 0, 33, 66, 100, 0, 100}));
+    // The share of the bytes sent, never going back.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // No temporary file is left behind.
+    for (const auto& f : filesBelow(server.file("www"))) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
     expectPasswordNowhere();
 }
 
@@ -117,7 +119,9 @@ TEST_F(SendTest, withEveryListEmptyOnlyTheProjectFileGoes) {
     EXPECT_EQ(t.dir.read("conf/Blog.pmp").substr(0, 8), "[Tform1]");  // the original stays
 }
 
-TEST_F(SendTest, remoteDeletionsEmptyTheDataAndConfFoldersBeforeTheUploads) {
+// The folders are emptied after the uploads, of everything but what was just sent: the server's
+// copy of the posts is never gone while the new one is on its way.
+TEST_F(SendTest, remoteDeletionsEmptyTheDataAndConfFoldersOfAllButWhatWasSent) {
     server.write("www/data/1.txt", "old");
     server.write("www/data/2.txt", "old");
     server.write("www/conf/old.css", "old");
@@ -144,11 +148,13 @@ TEST_F(SendTest, aRemoteEntryThatCannotBeDeletedStopsTheSend) {
     EXPECT_EQ(message.substr(0, 4), "550 ") << message;
     EXPECT_EQ(ws.status.text(), "Delete failure");
     EXPECT_FALSE(server.exists("www/data/a.txt"));  // listed before the folder, deleted before the stop
-    EXPECT_FALSE(server.exists("www/index.html"));
-    EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 1u);
+    // The deletions come after the uploads: the page arrived and is off the list; the change keys
+    // stay for the next send.
+    EXPECT_EQ(server.read("www/index.html"), "x\n");
+    EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
 }
 
-// Each fault stops the send with its message and status text; everything listed stays listed,
+// Each fault stops the send with its message and status text; everything that did not arrive stays listed,
 // the change keys stay and the project file copy stays, and nothing outside the project's
 // folders is written.
 TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
@@ -157,6 +163,8 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         std::function<void()> arrange;
         const char* messageStart;
         const char* status;
+        std::vector<std::string> left = {"a.html", "b.html", "c.html"};  // the queue afterwards
+        bool imagesSent = false;
     };
     const std::vector<Row> rows = {
         {"refused login", [this] { s.edtPASSWORD = "wrong"; }, "530 ", ""},
@@ -174,8 +182,13 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
              s.rPATHMAIN = "/www/blocked/";
          },
          "550 ", "MakeDir failure"},
-        {"upload refused in the middle of the queue",
-         [this] { std::filesystem::create_directories(server.file("www/b.html")); }, "550 ", "Upload failure"},
+        // A folder in the page's place: the upload goes, its rename cannot.
+        {"rename refused in the middle of the queue",
+         [this] { std::filesystem::create_directories(server.file("www/b.html")); },
+         "550 ",
+         "Rename failure",
+         {"b.html", "c.html"},
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -201,20 +214,23 @@ TEST_F(SendTest, faultsStopTheSendAndKeepEverythingForTheNextOne) {
         EXPECT_EQ(message.rfind(row.messageStart, 0), 0u) << message;
         EXPECT_EQ(message.find(PyFtpServer::kPassword), std::string::npos);
         EXPECT_EQ(ws.status.text(), row.status);
-        EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 3u);
+        std::vector<std::string> left;
+        for (const auto& path : ws.uploads.lstFILESFTP) left.emplace_back(baseName(path));
+        EXPECT_EQ(left, row.left);
         EXPECT_EQ(ws.uploads.lstIMAGES, std::vector<std::string>{"p.jpg"});
         EXPECT_EQ(ws.uploads.lstOTHERFILES, std::vector<std::string>{local("conf/Blog.pmp")});
         EXPECT_EQ(s.lstCHANGED, std::vector<std::string>{"2003-04"});
         EXPECT_EQ(ws.uploads.lstDELETEFTP, std::vector<std::string>{local("old.html")});
         EXPECT_TRUE(hasLocal("conf/Blog.pmp"));
         EXPECT_FALSE(client.isConnected());
-        // Only the project file copy is new locally; nothing reached the image folder remotely.
+        // Only the project file copy is new locally; no temporary file stays on the server.
         std::vector<std::string> after = filesBelow(t.dir.path());
         std::erase(after, "site/conf/Blog.pmp");
         std::vector<std::string> expectedAfter = before;
         std::erase(expectedAfter, "site/conf/Blog.pmp");
         EXPECT_EQ(after, expectedAfter);
-        EXPECT_TRUE(server.names("www/img").empty());
+        EXPECT_EQ(server.names("www/img").empty(), !row.imagesSent);
+        for (const auto& f : filesBelow(server.file("www"))) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
         expectPasswordNowhere();
     }
 }
@@ -359,7 +375,6 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
 }
 
 TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
-    for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
     struct Row {
         const char* name;
         void (test::ServerProcess::*act)();
@@ -367,13 +382,17 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
     for (const Row& row : {Row{"server falls silent", &test::ServerProcess::pause},
                            Row{"connection dropped", &test::ServerProcess::kill}}) {
         SCOPED_TRACE(row.name);
-        progress.clear();
+        ws.uploads.lstFILESFTP.clear();
+        for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
         bool acted = false;
         const std::string message = messageOf<FtpError>([&] {
             sendToFtp(
                 ws, client,
-                [&](int percent) {
-                    if (percent == 100 && !acted) {
+                [&](int) {
+                    // Once the first page is in place.
+                    const auto lines = log();
+                    if (!acted && lines.size() >= 2 && lines.back() == "Transfer OK" &&
+                        lines[lines.size() - 2] == "Starting transfer of a.html") {
                         acted = true;
                         (server.*row.act)();
                     }
@@ -383,7 +402,8 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
         EXPECT_TRUE(acted);
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(ws.status.text(), "Upload failure");
-        EXPECT_EQ(ws.uploads.lstFILESFTP.size(), 2u);
+        ASSERT_EQ(ws.uploads.lstFILESFTP.size(), 1u);
+        EXPECT_EQ(baseName(ws.uploads.lstFILESFTP.toVector()[0]), "b.html");
         EXPECT_FALSE(client.isConnected());
         server.resume();
     }
@@ -401,8 +421,10 @@ TEST_F(SendTest, aStopFromAnotherThreadEndsARunningSendAsAFailureDoes) {
         try {
             sendToFtp(
                 ws, client,
-                [&](int percent) {
-                    if (percent == 100) {
+                [&, told = false](int) mutable {
+                    // The first report once connected comes before the first file goes.
+                    if (!told && client.isConnected()) {
+                        told = true;
                         server.pause();
                         stalled.set_value();
                     }

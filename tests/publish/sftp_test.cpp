@@ -285,6 +285,11 @@ TEST_F(SftpPublishTest, sendReadBackAndCommentsWorkWithAKeyAndNoPassword) {
     EXPECT_EQ(server.read("www/img/p.jpg"), jpg);
     EXPECT_TRUE(ws.uploads.lstFILESFTP.empty());
     EXPECT_TRUE(t.host.asked.empty());
+    // A page sent again replaces the one online, renamed over it or put in its place.
+    ws.uploads.lstFILESFTP.pushBack(t.dir.write("site/index.html", "<p>home again</p>\r\n"));
+    sendToFtp(ws, client, {}, 20s);
+    EXPECT_EQ(server.read("www/index.html"), "<p>home again</p>\r\n");
+    EXPECT_EQ(server.names("www"), (std::vector<std::string>{"conf", "data", "img", "index.html"}));
 
     server.write("www/data/1049328061.txt", "Second\t\t\t\t\r\nmore\r\n");
     readFromFtp(ws, client, 20s);

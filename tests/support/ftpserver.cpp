@@ -216,11 +216,12 @@ void ServerProcess::resume() {
 }
 
 // The served folder and the account as arguments; "listed" for Listing::WithListedNames, then the
-// bytes a second that data connections may carry (0: no limit), then the faults file.
+// bytes a second that data connections may carry (0: no limit), the faults file
+// (PyFtpServer::failUploadOf), the counted faults file (setFaults) and the events file (events).
 constexpr const char* kPyFtpScript = R"(import os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 class ListingFS(AbstractedFS):
@@ -232,7 +233,7 @@ class ListingFS(AbstractedFS):
                 names += [line.rstrip('\n') for line in f if line.strip()]
         return names
 
-port, root, user, password, listing, rate, faults = sys.argv[1:8]
+port, root, user, password, listing, rate, faults, counted, events = sys.argv[1:10]
 
 def read_faults():
     try:
@@ -241,16 +242,35 @@ def read_faults():
     except OSError:
         return []
 
+def take(kind, path):
+    """The argument of the first counted fault of this kind whose name is in the file's name, counted down."""
+    if not os.path.isfile(counted):
+        return None
+    with open(counted, encoding='utf8') as f:
+        lines = [l.split() for l in f if l.strip()]
+    found = None
+    for l in lines:
+        if found is None and l[0] == kind and l[1] in os.path.basename(path) and int(l[3]) > 0:
+            l[3] = str(int(l[3]) - 1)
+            found = l[2]
+    with open(counted, 'w', encoding='utf8') as f:
+        f.writelines(' '.join(l) + '\n' for l in lines)
+    return found
+
+def event(what, path):
+    with open(events, 'a', encoding='utf8') as f:
+        f.write(what + ' ' + os.path.relpath(path, root) + '\n')
+
 # Faults the test asks for in its faults file, one a line: "drop PATH" closes the connection that
 # starts an upload of PATH; "cut PATH" does that and then closes every new connection at once
-# ("down"), as a network that is gone would.
-class FaultyHandler(FTPHandler):
+# ("down"), as a network that is gone would. The counted faults are described at setFaults.
+class Handler(FTPHandler):
+    drop_after_data = False
     def handle(self):
         if any(f[0] == 'down' for f in read_faults()):
             self.close()
             return
         super().handle()
-
     def ftp_STOR(self, file, mode='w'):
         path = self.fs.fs2ftp(file)
         for f in read_faults():
@@ -261,22 +281,51 @@ class FaultyHandler(FTPHandler):
                 self.log('fault: dropped the upload of %s' % path)
                 self.close()
                 return
+        code = take('full', file)
+        if code:
+            self.respond(code + ' Insufficient storage space.')
+            return
+        self.drop_after_data = take('drop', file) is not None
         return super().ftp_STOR(file, mode)
+    def on_file_received(self, file):
+        event('STOR', file)
+    def ftp_RNTO(self, path):
+        if take('refuse-rename-onto', path) is not None and os.path.exists(path):
+            self._rnfr = None
+            self.respond('550 Cannot rename onto an existing file.')
+            return
+        result = super().ftp_RNTO(path)
+        event('RNTO', path)
+        return result
+    def ftp_DELE(self, path):
+        result = super().ftp_DELE(path)
+        event('DELE', path)
+        return result
+
+# The connection drops once some bytes of a file came in: the file stays as far as it got.
+class DroppingDTP(DTPHandler):
+    def handle_read(self):
+        super().handle_read()
+        if self.cmd_channel.drop_after_data:
+            self.cmd_channel.drop_after_data = False
+            self.cmd_channel.close()
+    handle_read_event = handle_read
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm='elradfmwMT')
-FaultyHandler.authorizer = authorizer
+Handler.authorizer = authorizer
 # A refused login is answered at once, not after three seconds.
-FaultyHandler.auth_failed_timeout = 0
+Handler.auth_failed_timeout = 0
+Handler.dtp_handler = DroppingDTP
 if listing == 'listed':
-    FaultyHandler.abstracted_fs = ListingFS
+    Handler.abstracted_fs = ListingFS
 if int(rate) > 0:
-    # Sends and takes in pieces of at most rate bytes, a second or so apart.
-    class Trickle(ThrottledDTPHandler):
+    # Sends and receives in pieces of at most rate bytes, a second or so apart.
+    class Trickle(ThrottledDTPHandler, DroppingDTP):
         write_limit = int(rate)
         read_limit = int(rate)
-    FaultyHandler.dtp_handler = Trickle
-FTPServer(('127.0.0.1', int(port)), FaultyHandler).serve_forever()
+    Handler.dtp_handler = Trickle
+FTPServer(('127.0.0.1', int(port)), Handler).serve_forever()
 )";
 
 PyFtpServer::PyFtpServer(Listing listing, int dataBytesPerSecond)
@@ -284,7 +333,8 @@ PyFtpServer::PyFtpServer(Listing listing, int dataBytesPerSecond)
     std::filesystem::create_directories(root_);
     const std::string script = dir_.write("server.py", kPyFtpScript);
     if (!start({"/usr/bin/python3", "-u", script, "{PORT}", root_, kUser, kPassword,
-                listing == Listing::WithListedNames ? "listed" : "plain", std::to_string(dataBytesPerSecond), faults_},
+                listing == Listing::WithListedNames ? "listed" : "plain", std::to_string(dataBytesPerSecond), faults_,
+                dir_.file("counted-faults"), dir_.file("events")},
                dir_.file("server.log"))) {
         throw std::runtime_error("pyftpdlib: " + startError_);
     }
@@ -355,6 +405,21 @@ int PyFtpServer::loginCount() const {
     }
     return count;
 }
+
+void PyFtpServer::setFaults(const std::string& lines) const { writeFile(dir_.file("counted-faults"), lines); }
+
+std::vector<std::string> PyFtpServer::events() const {
+    std::string text;
+    tryReadFile(dir_.file("events"), text);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+        lines.push_back(text.substr(start, lf - start));
+    }
+    return lines;
+}
+
+void PyFtpServer::clearEvents() const { std::filesystem::remove(dir_.file("events")); }
 
 bool PyFtpServer::waitUntilIdle(std::chrono::milliseconds limit) const {
     const auto count = [](const std::string& log, const std::string& what) {

@@ -87,6 +87,16 @@ public:
     // The names in the folder rel, sorted.
     std::vector<std::string> names(const std::string& rel) const;
 
+    // Counted faults the server injects, one a line: "KIND NAME ARG COUNT" acts on the next COUNT files
+    // whose name contains NAME. Kinds: "full NAME CODE N" answers a STOR with CODE (452, 552);
+    // "drop NAME - N" closes the connection once some bytes of the file came in; "refuse-rename-
+    // onto NAME - N" refuses an RNTO onto an existing file (550).
+    void setFaults(const std::string& lines) const;
+    // What the server did, in its order: "STOR path", "RNTO path", "DELE path" (paths below the
+    // root).
+    std::vector<std::string> events() const;
+    void clearEvents() const;
+
     // Successful logins the server has logged so far.
     int loginCount() const;
     // Waits a bounded time until every session the server opened is closed again; false when

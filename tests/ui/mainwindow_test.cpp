@@ -460,12 +460,12 @@ private slots:
         QVERIFY(s.ws.settings.lblPASS != "---");
         s.ws.uploads.lstFILESFTP.pushBack(dir.file("site/index.html"));
 
-        // Regression: the status line kept "Upload failure" after a later send went through. A
-        // folder where the page should go makes the upload fail.
+        // Regression: the status line kept a failure's text after a later send went through. A
+        // folder where the page should go makes the page's rename into place fail.
         std::filesystem::create_directories(server.file("www/index.html"));
         QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!s.window->busy(), 30000);
-        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Upload failure"));
+        QCOMPARE(s.window->StatusBar1->currentMessage(), QStringLiteral("Rename failure"));
         QCOMPARE(s.told.size(), std::size_t(1));
         s.told.clear();
         std::filesystem::remove(server.file("www/index.html"));
@@ -549,10 +549,11 @@ private slots:
 
         QTest::mouseClick(s.window->project->btnSENDFTP, Qt::LeftButton);
         QVERIFY(s.window->busy());
-        // The log shows the upload beginning while it runs: the window's thread is free.
+        // The log shows the upload beginning while it runs: the window's thread is free. The
+        // project file, beside the stylesheets the pages link to, goes before the page.
         QTRY_VERIFY_WITH_TIMEOUT(
-            s.window->Memo2->toPlainText().contains(QStringLiteral("Starting transfer of index.html")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(server.exists("www/index.html"), 30000);
+            s.window->Memo2->toPlainText().contains(QStringLiteral("Starting transfer of blog.pmp")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.exists("www/.blog.pmp.part"), 30000);
         QVERIFY(s.window->busy());
         QVERIFY(s.window->btnSTOP->isVisible() && s.window->btnSTOP->isEnabled());
         QTest::mouseClick(s.window->btnSTOP, Qt::LeftButton);
@@ -568,7 +569,9 @@ private slots:
         QCOMPARE(s.ws.settings.lstCHANGED, std::vector<std::string>{"2003-04"});
         QVERIFY(dir.exists("site/conf/blog.pmp"));
         QCOMPARE(dir.read("site/index.html"), page);
-        QVERIFY(server.read("www/index.html").size() < page.size());
+        // Nothing half sent is online under its own name.
+        QVERIFY(!server.exists("www/blog.pmp"));
+        QVERIFY(!server.exists("www/index.html"));
         // Every command is there again.
         QVERIFY(s.window->actNEW->isEnabled());
         QVERIFY(s.window->project->btnSENDFTP->isEnabled());
