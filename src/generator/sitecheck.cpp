@@ -94,14 +94,16 @@ struct TextHash {
 // The references of pages that read them alike (one folder, one character set), by the number
 // of their text.
 using RefMap = std::unordered_map<std::uint32_t, Resolved>;
-
 // What a scanning thread keeps: the references it has worked out (their entries stay put until
 // the check ends), the numbers of the texts it has met, and room for the page being read.
 struct RefCache {
-    std::unordered_map<std::string, RefMap> maps;                 // by folder, character set and kind of reference
-    std::unordered_map<std::string_view, std::uint32_t> numbers;  // the texts lie in the table
-    std::vector<std::string_view> textOf;                         // by number, of those met here
-    std::vector<std::uint32_t> onPage;  // by text and kind: the last page that had the reference
+    std::unordered_map<std::string, RefMap> maps;  // by folder, character set and kind of reference
+    struct Met {
+        std::uint32_t id;     // in the table
+        std::uint32_t local;  // among the texts this thread has met
+    };
+    std::unordered_map<std::string_view, Met> numbers;  // the texts lie in the table
+    std::vector<std::uint32_t> onPage;  // by local number and kind: the last page that had the reference
     std::uint32_t pageSerial = 0;
     std::string key;
     PageMarkup markup;
@@ -550,12 +552,9 @@ private:
         return cache.maps[key];
     }
 
-    const Resolved& resolved(RefCache& cache, RefMap& map, std::string_view dir, std::uint32_t text, bool image,
-                             Charset cs) const {
+    const Resolved& resolved(RefMap& map, std::string_view dir, std::uint32_t text, bool image, Charset cs) const {
         if (const auto it = map.find(text); it != map.end()) return it->second;
-        const std::string_view raw =
-            text < cache.textOf.size() && cache.textOf[text].data() != nullptr ? cache.textOf[text] : texts_.text(text);
-        return map.emplace(text, resolveRef(dir, raw, image, cs)).first->second;
+        return map.emplace(text, resolveRef(dir, texts_.text(text), image, cs)).first->second;
     }
 
     Resolved resolveRef(std::string_view dir, std::string_view raw, bool image, Charset cs) const {
@@ -645,7 +644,7 @@ private:
         RefMap& links = refMap(cache, dir, false, cs);
         RefMap& images = refMap(cache, dir, true, cs);
         for (const auto& ref : refs) {
-            applyRef(page, pageIndex, resolved(cache, ref.image ? images : links, dir, ref.text, ref.image, cs),
+            applyRef(page, pageIndex, resolved(ref.image ? images : links, dir, ref.text, ref.image, cs),
                      static_cast<int>(ref.line));
         }
     }
@@ -659,16 +658,14 @@ private:
             auto it = cache.numbers.find(raw);
             if (it == cache.numbers.end()) {
                 const TextTable::Entry e = texts_.intern(raw);
-                it = cache.numbers.emplace(e.text, e.id).first;
-                if (e.id >= cache.textOf.size())
-                    cache.textOf.resize(std::max<std::size_t>(e.id + 1, cache.textOf.size() * 2));
-                cache.textOf[e.id] = e.text;
+                const auto local = static_cast<std::uint32_t>(cache.numbers.size());
+                it = cache.numbers.emplace(e.text, RefCache::Met{e.id, local}).first;
+                cache.onPage.resize(2 * (local + 1));
             }
-            const std::size_t mark = static_cast<std::size_t>(it->second) * 2 + (ref.image ? 1 : 0);
-            if (mark >= cache.onPage.size()) cache.onPage.resize(std::max(mark + 1, cache.onPage.size() * 2));
+            const std::size_t mark = static_cast<std::size_t>(it->second.local) * 2 + (ref.image ? 1 : 0);
             if (cache.onPage[mark] == serial) continue;
             cache.onPage[mark] = serial;
-            out.push_back(PageRef{it->second, static_cast<std::uint32_t>(ref.line), ref.image});
+            out.push_back(PageRef{it->second.id, static_cast<std::uint32_t>(ref.line), ref.image});
         }
     }
 
@@ -690,7 +687,7 @@ private:
                   PageFacts& facts) {
         PageMarkup& m = cache.markup;
         scanner.scanPage(bytes, m);
-        facts = PageFacts{};
+        clearFacts(facts);
         Charset cs = Charset::Unknown;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
             cs = Charset::Utf8;
@@ -747,7 +744,7 @@ private:
         const std::string declared = f.encoding.value_or("UTF-8");
         const Charset cs = charsetNamed(declared);
         PageFacts& facts = cache.facts;
-        facts = PageFacts{};
+        clearFacts(facts);
         if (!f.encodingKnown) {
             addOccurrence(page, Severity::Error, 1, "declares the encoding \"" + declared + "\", which cannot be read");
         } else if (cs == Charset::Unknown) {
@@ -797,9 +794,7 @@ private:
     // The facts the last check kept for the page, when they are still its own.
     const PageFacts* keptFacts(const CachedPage* c, const PageReading& reading, RefCache& cache) const {
         if (c == nullptr || c->reading != reading) return nullptr;
-        std::optional<PageFacts> facts = decodeFacts(c->facts, 0, &kept_.numbers());
-        if (!facts) return nullptr;
-        cache.facts = std::move(*facts);
+        if (!decodeFacts(c->facts, 0, &kept_.numbers(), cache.facts)) return nullptr;
         return &cache.facts;
     }
 

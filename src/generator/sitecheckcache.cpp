@@ -137,11 +137,11 @@ private:
 
 // A new file format, or a program or libxml2 that reads pages otherwise, makes every kept fact
 // void.
-constexpr std::string_view kMagic = "postmill site check 1\n";
+constexpr std::string_view kMagic = "postmill site check 2\n";
 
 std::string versionLine(std::string_view version) { return std::string(version) + " libxml2 " + xmlParserVersion; }
 
-void writeStored(Writer& w, const CachedPage& p) {
+void writeStored(Writer& w, const CachedPage& p, std::string_view facts) {
     w.number(p.stamp.size);
     w.signedNumber(p.stamp.modifiedNs);
     w.number(p.hash.low);
@@ -149,13 +149,11 @@ void writeStored(Writer& w, const CachedPage& p) {
     w.number(p.recent ? 1 : 0);
     w.number(static_cast<std::uint64_t>(p.reading.kind));
     w.text(p.reading.fragmentCharset);
-    w.text(p.facts);
+    w.text(facts);
 }
 
-}  // namespace
-
-std::string encodeFacts(const PageFacts& f) {
-    std::string out;
+void encodeFactsInto(const PageFacts& f, std::string& out) {
+    out.clear();
     Writer w(out);
     w.number(static_cast<std::uint64_t>(f.charset));
     w.number(f.findings.size());
@@ -176,15 +174,30 @@ std::string encodeFacts(const PageFacts& f) {
         w.signedNumber(static_cast<std::int64_t>(r.line) - line);
         line = r.line;
     }
+}
+
+}  // namespace
+
+std::string encodeFacts(const PageFacts& f) {
+    std::string out;
+    encodeFactsInto(f, out);
+    out.shrink_to_fit();  // kept for every page until the check ends
     return out;
 }
 
-std::optional<PageFacts> decodeFacts(std::string_view bytes, std::size_t bound,
-                                     const std::vector<std::uint32_t>* numbers) {
+void clearFacts(PageFacts& f) noexcept {
+    f.charset = Charset::Unknown;
+    f.findings.clear();
+    f.ids.clear();
+    f.base.clear();
+    f.refs.clear();
+}
+
+bool decodeFacts(std::string_view bytes, std::size_t bound, const std::vector<std::uint32_t>* numbers, PageFacts& f) {
     Reader r(bytes);
-    PageFacts f;
+    clearFacts(f);
     const std::uint64_t charset = r.number();
-    if (charset > static_cast<std::uint64_t>(Charset::Unknown)) return std::nullopt;
+    if (charset > static_cast<std::uint64_t>(Charset::Unknown)) return false;
     f.charset = static_cast<Charset>(charset);
     f.findings.resize(r.count());
     for (auto& x : f.findings) {
@@ -202,20 +215,19 @@ std::optional<PageFacts> decodeFacts(std::string_view bytes, std::size_t bound,
     for (auto& ref : f.refs) {
         const std::uint64_t v = r.number();
         line += r.signedNumber();
-        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return false;
         const std::uint64_t n = v >> 1;
         if (numbers != nullptr) {
-            if (n >= numbers->size()) return std::nullopt;
+            if (n >= numbers->size()) return false;
             ref.text = (*numbers)[n];
         } else {
-            if (n >= bound) return std::nullopt;
+            if (n >= bound) return false;
             ref.text = static_cast<std::uint32_t>(n);
         }
         ref.image = (v & 1) != 0;
         ref.line = static_cast<std::uint32_t>(line);
     }
-    if (!r.good() || !r.atEnd()) return std::nullopt;
-    return f;
+    return r.good() && r.atEnd();
 }
 
 // ---- the file ---------------------------------------------------------------------------------
@@ -269,9 +281,6 @@ void PageFactsCache::load(const std::string& path, std::string_view version, Tex
     if (in.substr(0, kMagic.size()) != kMagic) return;
     Reader r(in.substr(kMagic.size()));
     if (r.text() != versionLine(version) || !r.good()) return;
-    const std::size_t n = r.count();
-    std::vector<std::string_view> table(n);
-    for (auto& t : table) t = r.text();
     std::unordered_map<std::string, CachedPage> pages;
     const std::size_t count = r.count();
     pages.reserve(count);
@@ -288,6 +297,9 @@ void PageFactsCache::load(const std::string& path, std::string_view version, Tex
         p.facts = r.text();
         pages.insert_or_assign(std::move(rel), std::move(p));
     }
+    const std::size_t n = r.count();
+    std::vector<std::string_view> table(n);
+    for (auto& t : table) t = r.text();
     if (!r.good() || !r.atEnd()) return;
     numbers_.clear();
     numbers_.reserve(n);
@@ -310,12 +322,18 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
         const std::size_t bound = texts.bound();
         std::vector<std::uint32_t> renumbered(bound, kUnused);
         std::vector<std::uint32_t> used;
-        std::vector<std::pair<const std::string*, CachedPage>> out;
-        out.reserve(pages.size());
+        // The pages first, then the texts they use: the facts stay encoded until a page is
+        // looked at, so the reader needs the texts only at the end.
+        std::string bytes(kMagic);
+        Writer w(bytes);
+        w.text(versionLine(version));
+        w.number(pages.size());
+        PageFacts facts;
+        std::string encoded;
+        std::size_t written = 0;
         for (const Saved& saved : pages) {
-            std::optional<PageFacts> facts = decodeFacts(saved.page->facts, bound, saved.asFound ? &numbers_ : nullptr);
-            if (!facts) continue;
-            for (auto& ref : facts->refs) {
+            if (!decodeFacts(saved.page->facts, bound, saved.asFound ? &numbers_ : nullptr, facts)) continue;
+            for (auto& ref : facts.refs) {
                 std::uint32_t& to = renumbered[ref.text];
                 if (to == kUnused) {
                     to = static_cast<std::uint32_t>(used.size());
@@ -323,20 +341,14 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
                 }
                 ref.text = to;
             }
-            CachedPage p = *saved.page;
-            p.facts = encodeFacts(*facts);
-            out.emplace_back(saved.rel, std::move(p));
+            encodeFactsInto(facts, encoded);
+            w.text(*saved.rel);
+            writeStored(w, *saved.page, encoded);
+            ++written;
         }
-        std::string bytes(kMagic);
-        Writer w(bytes);
-        w.text(versionLine(version));
+        if (written != pages.size()) return;  // a record that cannot be read: none at all
         w.number(used.size());
         for (const std::uint32_t id : used) w.text(texts.text(id));
-        w.number(out.size());
-        for (const auto& [rel, page] : out) {
-            w.text(*rel);
-            writeStored(w, page);
-        }
         createFolder(fromFsPath(toFsPath(path).parent_path()));
         writeFile(path, bytes);
     } catch (...) {

@@ -102,10 +102,12 @@ struct CachedPage {
 };
 
 std::string encodeFacts(const PageFacts& facts);
-// Nothing when the bytes are damaged or name a text of no number below bound. Facts read from
-// the file number their texts as the file does: numbers gives the table's number of each.
-std::optional<PageFacts> decodeFacts(std::string_view bytes, std::size_t bound,
-                                     const std::vector<std::uint32_t>* numbers = nullptr);
+// False when the bytes are damaged or name a text of no number below bound. Facts read from
+// the file number their texts as the file does: numbers gives the table's number of each. Into
+// out, whose room is kept for the next page.
+bool decodeFacts(std::string_view bytes, std::size_t bound, const std::vector<std::uint32_t>* numbers, PageFacts& out);
+// Empties the facts, keeping their room.
+void clearFacts(PageFacts& facts) noexcept;
 
 // The facts of each page at the last check of a site, in one file of the application home per
 // main folder (site-checks/), never in the site or in a folder that an upload list sends.
