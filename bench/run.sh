@@ -37,6 +37,12 @@ if [ ! -x "$TIME" ]; then
     exit 1
 fi
 
+floor=${FLOOR:-$build/bin/postmill-bench-floor}
+if [ ! -x "$floor" ]; then
+    echo "postmill-bench-floor not found under $build: measuring without the floors (ninja -C $build postmill-bench-floor)"
+    floor=
+fi
+
 hugo=$(command -v hugo || true)
 if [ -z "$hugo" ]; then
     echo "hugo is not on PATH: measuring Postmill only (apt-get install -y hugo for the comparison)"
@@ -142,6 +148,18 @@ for n in "${sizes[@]}"; do
     # A second run over the unchanged site of the last clean run: nothing needs rewriting.
     sync
     measure postmill-again "$n" "$cli" --home "$pm/home" generate bench --all --no-run
+    # The floors: reading the posts alone, and reading them and writing a site of the same files
+    # (names and sizes of the last clean run's) into an empty folder.
+    if [ -n "$floor" ]; then
+        find "$runs/postmill-$n-$repeat" -type f -printf '%P\t%s\n' >"$out/site-files.txt"
+        for ((r = 1; r <= repeat; r++)); do
+            sync
+            measure floor-read "$n" "$floor" read "$pm/project/data"
+            mkdir -p "$runs/floor-$n-$r"
+            sync
+            measure floor-write "$n" "$floor" write "$pm/project/data" "$out/site-files.txt" "$runs/floor-$n-$r"
+        done
+    fi
     # The site check over the same site: every page and feed read and checked, without the record
     # of an earlier check in the home; then again with the record the last one left.
     for ((r = 1; r <= repeat; r++)); do
@@ -153,7 +171,7 @@ for n in "${sizes[@]}"; do
         OK_STATUS=1 measure postmill-recheck "$n" "$cli" --home "$pm/home" check bench
     done
     rm -f "$pm/www"
-    for label in postmill postmill-again postmill-check postmill-recheck hugo; do
+    for label in postmill postmill-again postmill-check postmill-recheck floor-read floor-write hugo; do
         line=$(best "$label" "$n")
         [ -z "$line" ] && continue
         echo "$line" >>"$summary"
@@ -172,12 +190,20 @@ awk -v sizes="${sizes[*]}" '
     function r(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
     END {
         n = split(sizes, N, " ")
-        printf "%8s | %-26s | %-26s | %-34s | %-34s | %-26s | %s\n", "", "Postmill, clean run", "Postmill, unchanged run", "Postmill, site check (/ clean)", "Postmill, repeat check (/ clean)", "Hugo", "Postmill / Hugo"
-        printf "%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %7s | %8s %8s %8s %7s | %8s %8s %8s | %7s %7s %7s\n", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
+        printf "%8s | %-26s | %-26s | %-34s | %-34s", "", "Postmill, clean run", "Postmill, unchanged run", "Postmill, site check (/ clean)", "Postmill, repeat check (/ clean)"
+        if (have["floor-write"]) printf " | %-37s", "Floor: read / write, run / floor"
+        if (have["hugo"]) printf " | %-26s | %s", "Hugo", "Postmill / Hugo"
+        printf "\n%8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s %7s | %8s %8s %8s %7s", "posts", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall s", "cpu s", "peak MB", "wall", "wall s", "cpu s", "peak MB", "wall"
+        if (have["floor-write"]) printf " | %8s %8s %9s %9s", "read s", "write s", "clean", "unchanged"
+        if (have["hugo"]) printf " | %8s %8s %8s | %7s %7s %7s", "wall s", "cpu s", "peak MB", "wall", "cpu", "memory"
+        printf "\n"
         for (i = 1; i <= n; i++) {
             k = N[i]
             line = sprintf("%8d | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f %7s", k, wall["postmill", k], cpu["postmill", k], mem["postmill", k], wall["postmill-again", k], cpu["postmill-again", k], mem["postmill-again", k], wall["postmill-check", k], cpu["postmill-check", k], mem["postmill-check", k], r(wall["postmill-check", k], wall["postmill", k]))
             line = line sprintf(" | %8.2f %8.2f %8.1f %7s", wall["postmill-recheck", k], cpu["postmill-recheck", k], mem["postmill-recheck", k], r(wall["postmill-recheck", k], wall["postmill", k]))
+            if (have["floor-write"]) {
+                line = line sprintf(" | %8.2f %8.2f %9s %9s", wall["floor-read", k], wall["floor-write", k], r(wall["postmill", k], wall["floor-write", k]), r(wall["postmill-again", k], wall["floor-read", k]))
+            }
             if (have["hugo"]) {
                 line = line sprintf(" | %8.2f %8.2f %8.1f | %7s %7s %7s", wall["hugo", k], cpu["hugo", k], mem["hugo", k], r(wall["postmill", k], wall["hugo", k]), r(cpu["postmill", k], cpu["hugo", k]), r(mem["postmill", k], mem["hugo", k]))
             }

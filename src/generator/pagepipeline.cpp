@@ -95,7 +95,8 @@ void PagePipeline::run(PageSink& sink, const RenderFn& render, const AfterFn& af
     std::atomic<std::size_t> watched{n};  // the page this thread waits for, n when it does not
     Doorbell wakeups;                     // rings for this thread
     std::atomic<unsigned> running{0};
-    std::atomic<bool> compareAhead{false};  // the last page written was there already
+    // Whether the last page written was there already: 1 yes, 0 no, -1 before the first.
+    std::atomic<int> compareAhead{-1};
     // A bound on the unnamed files held open keeps the run clear of the limit on open files.
     std::atomic<int> madeAhead{0};
     constexpr int kMadeAheadMax = 64;
@@ -166,12 +167,17 @@ void PagePipeline::run(PageSink& sink, const RenderFn& render, const AfterFn& af
                 render(i, worker, out);
                 held.fetch_add(out.bytes.capacity());
                 if (!out.path.empty()) {
-                    // A page the sink knows, or any page while the pages turn out to be there
-                    // already, is looked at here. Others are taken for new: looking up a name
-                    // that is not there waits for the folder that this thread adds names to.
+                    // Any page while the pages turn out to be there already, and before the
+                    // first is written a page the sink knows, is looked at here. Others are taken
+                    // for new: looking up a name that is not there waits for the folder that the
+                    // writing thread adds names to (a site deleted since its record was kept
+                    // would make every lookup such a wait).
                     slot.probedAt = written.load();
-                    if (compareAhead.load(std::memory_order_relaxed) || sink.knownPage(out.path)) {
+                    const int ahead = compareAhead.load(std::memory_order_relaxed);
+                    if (ahead == 1 || (ahead < 0 && sink.knownPage(out.path))) {
                         slot.probe = sink.probe(out.path, out.bytes);
+                    } else {
+                        sink.note(out.bytes, slot.probe);
                     }
                     const auto state = slot.probe.state;
                     if ((state == PageProbe::State::Missing || state == PageProbe::State::Unknown) &&
@@ -220,7 +226,7 @@ void PagePipeline::run(PageSink& sink, const RenderFn& render, const AfterFn& af
                     const bool made = slot.made.ready();
                     const bool wrote = sink.commit(slot.out.path, slot.out.bytes, slot.probe, slot.made);
                     if (wrote) lastWritten[slot.out.path] = d;
-                    compareAhead.store(!wrote, std::memory_order_relaxed);
+                    compareAhead.store(wrote ? 0 : 1, std::memory_order_relaxed);
                     slot.made = UnnamedFile();
                     if (made) madeAhead.fetch_sub(1);
                 }

@@ -36,6 +36,7 @@ struct PageProbe {
     State state = State::Unknown;
     // Filled by the sink; the pipeline only carries them to commit().
     bool recorded = false;  // the sink's record already says so
+    bool hashed = false;    // hashHi and hashLo hold the hash of the page's bytes
     std::uint64_t hashHi = 0, hashLo = 0;
     std::uint64_t size = 0, inode = 0;
     std::int64_t modifiedNs = 0, changedNs = 0;
@@ -46,9 +47,15 @@ struct PageProbe {
 class PageSink {
 public:
     virtual PageProbe probe(const std::string& path, std::string_view bytes) const = 0;
-    // Whether the page is known to have been there (then a worker probes it rather than taking
-    // it for new). Any thread.
+    // Whether the page is known to have been there: before the first page of a run is written, a
+    // worker probes such a page rather than taking it for new. Any thread.
     virtual bool knownPage(const std::string& path) const = 0;
+    // What the sink notes of a page's bytes on the worker that made it, when it does not probe
+    // it (a hash, say, which the writing thread then need not make). Any thread.
+    virtual void note(std::string_view bytes, PageProbe& probe) const {
+        (void)bytes;
+        (void)probe;
+    }
     // Writes the page unless the probe found it there already; ahead, when ready, holds the bytes
     // written by a worker as an unnamed file. Returns whether the file was written.
     virtual bool commit(const std::string& path, std::string_view bytes, const PageProbe& probe,

@@ -39,6 +39,7 @@ PageProbe SiteWriter::probe(const std::string& path, std::string_view bytes) con
         hash = hashPage(bytes);
         p.hashHi = hash.hi;
         p.hashLo = hash.lo;
+        p.hashed = true;
     }
     if (!id) {
         p.state = PageProbe::State::Missing;
@@ -60,6 +61,14 @@ PageProbe SiteWriter::probe(const std::string& path, std::string_view bytes) con
 
 bool SiteWriter::knownPage(const std::string& path) const { return record_ != nullptr && record_->contains(path); }
 
+void SiteWriter::note(std::string_view bytes, PageProbe& probe) const {
+    if (record_ == nullptr) return;
+    const PageHash hash = hashPage(bytes);
+    probe.hashHi = hash.hi;
+    probe.hashLo = hash.lo;
+    probe.hashed = true;
+}
+
 bool SiteWriter::commit(const std::string& path, std::string_view bytes, const PageProbe& found, UnnamedFile& ahead) {
     PageProbe probe = found;
     bool wrote = false;
@@ -67,11 +76,7 @@ bool SiteWriter::commit(const std::string& path, std::string_view bytes, const P
         // Taken for new: named if it is, looked at here if a file has the name.
         wrote = ahead.ready() && files_.place(ahead, path);
         if (!wrote) probe = this->probe(path, bytes);
-        if (wrote && record_ != nullptr) {
-            const PageHash hash = hashPage(bytes);
-            probe.hashHi = hash.hi;
-            probe.hashLo = hash.lo;
-        }
+        if (wrote && record_ != nullptr && !probe.hashed) note(bytes, probe);
     }
     if (!wrote && probe.state != PageProbe::State::Unchanged) {
         // A new page is created complete (ahead by a worker, or here without a name); a changed

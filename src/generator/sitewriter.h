@@ -56,6 +56,7 @@ public:
 
     PageProbe probe(const std::string& path, std::string_view bytes) const override;
     bool knownPage(const std::string& path) const override;
+    void note(std::string_view bytes, PageProbe& probe) const override;
     bool commit(const std::string& path, std::string_view bytes, const PageProbe& probe, UnnamedFile& ahead) override;
 
     // The pages of a stage through the pipeline, with the stage's progress and the stop token.
