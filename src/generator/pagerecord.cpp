@@ -1,5 +1,7 @@
 #include "generator/pagerecord.h"
 
+#include "generator/folderkey.h"
+
 #include "base/apphome.h"
 #include "base/fileio.h"
 #include "base/paths.h"
@@ -29,18 +31,6 @@ bool parseNumber(std::string_view text, T& out, int base = 10) {
     if (text.empty()) return false;
     const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
     return ec == std::errc() && p == text.data() + text.size();
-}
-
-// The folder as every process names it: absolute, links resolved, without a trailing separator.
-std::string folderKey(std::string_view mainFolder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::absolute(toFsPath(mainFolder), ec);
-    if (ec) p = toFsPath(mainFolder);
-    const fs::path canonical = fs::weakly_canonical(p, ec);
-    std::string key = (ec ? p.lexically_normal() : canonical).generic_string();
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
-    return key;
 }
 
 std::int64_t nowNs() {
@@ -86,10 +76,7 @@ PageRecord& PageRecord::operator=(PageRecord&& other) noexcept {
 }
 
 std::string PageRecord::fileFor(const AppHome& home, std::string_view mainFolder) {
-    const std::string key = folderKey(mainFolder);
-    std::string name;
-    appendHex64(name, XXH3_64bits(key.data(), key.size()));
-    return home.exeFolder() + "page-records" + kPathSep + name + ".txt";
+    return home.exeFolder() + "page-records" + kPathSep + folderFileName(mainFolder) + ".txt";
 }
 
 std::optional<std::string> PageRecord::relative(std::string_view path) const {

@@ -1,5 +1,7 @@
 #include "generator/sitecheckcache.h"
 
+#include "generator/folderkey.h"
+
 #include "project/projectsettings.h"
 
 #include "base/apphome.h"
@@ -234,28 +236,9 @@ bool decodeFacts(std::string_view bytes, std::size_t bound, const std::vector<st
 
 namespace {
 
-std::filesystem::path canonicalOf(std::string_view path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::absolute(toFsPath(path), ec);
-    if (ec) p = toFsPath(path);
-    const fs::path c = fs::weakly_canonical(p, ec);
-    return (ec ? p : c).lexically_normal();
-}
-
 bool within(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto rel = path.lexically_relative(folder);
     return !rel.empty() && *rel.begin() != "..";
-}
-
-// A stable name for the folder, the same in every build and every process.
-std::string folderName(const std::filesystem::path& folder) {
-    std::string key = folder.generic_string();
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
-    const std::uint64_t h = XXH3_64bits(key.data(), key.size());
-    std::string out;
-    for (int shift = 56; shift >= 0; shift -= 8) appendHex(out, static_cast<unsigned char>(h >> shift));
-    return out;
 }
 
 std::string folderOf(const AppHome& home) { return home.exeFolder() + "site-checks"; }
@@ -264,11 +247,10 @@ std::string folderOf(const AppHome& home) { return home.exeFolder() + "site-chec
 
 std::string PageFactsCache::pathFor(const AppHome& home, const ProjectSettings& s) {
     if (home.home.empty() || s.pathMAIN.empty()) return {};
-    const auto main = canonicalOf(s.pathMAIN);
-    const std::string path = joinPath(folderOf(home), folderName(main) + ".dat");
-    const auto at = canonicalOf(path);
+    const std::string path = joinPath(folderOf(home), folderFileName(s.pathMAIN) + ".dat");
+    const auto at = canonicalFolder(path);
     for (const std::string* folder : {&s.pathMAIN, &s.pathCONF, &s.pathDATA, &s.pathIMG}) {
-        if (!folder->empty() && within(at, canonicalOf(*folder))) return {};
+        if (!folder->empty() && within(at, canonicalFolder(*folder))) return {};
     }
     return path;
 }
