@@ -51,7 +51,10 @@ FtpAccount ftpAccountFrom(const ProjectSettings& s) {
 FtpOptions ftpOptionsFrom(const ProjectSettings& s, std::chrono::milliseconds timeout) {
     FtpOptions o;
     o.protocol = ftpProtocolOf(s);
-    o.passive = s.chkPASSIVE || o.protocol == FtpProtocol::Ftps;
+    // Several connections use passive data connections from the start: active ones of several
+    // sessions at once stall on servers that connect back from one port, and a session that
+    // changes mode midway leaves the server's connection back dangling.
+    o.passive = s.chkPASSIVE || o.protocol == FtpProtocol::Ftps || ftpConnectionsOf(s) > 1;
     o.caFile = s.edtCAFILE;
     if (o.protocol == FtpProtocol::Sftp) o.sshKeyFile = s.edtSSHKEY;
     o.timeout = timeout;
@@ -337,8 +340,7 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
     if (s.pathCONF.empty()) throw UserError("The local CONF folder is not set.");
     // As the window, whose send button needs a password (or an SSH key).
     if (!hasFtpLogin(s)) throw UserError(std::string(kSetupFtpMessage));
-    // One connection until the send's several connections are ready.
-    const int connections = 1;
+    const int connections = ftpConnectionsOf(s);
 
     // The project file travels with the conf files; a copy left by a failed send is kept. The
     // copy never holds the stored password form, which the local file keeps.

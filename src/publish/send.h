@@ -110,8 +110,9 @@ TransferType confFileTransferType(std::string_view path) noexcept;
 // "-" and the post's SEO name ("1049328060-first-post.html"): a page other pages link to.
 bool isPostPageName(std::string_view name) noexcept;
 
-// btnSENDFTPClick2, from the copy of the project file to the emptied lists, through
-// FtpClient::runUploads (each file under a temporary name, then renamed into place). What pages link to goes first: the
+// btnSENDFTPClick2, from the copy of the project file to the emptied lists, over up to
+// ftpConnectionsOf() connections through FtpClient::runUploads (each file under a temporary
+// name, then renamed into place). What pages link to goes first: the
 // data archive, the conf files and the images, then the post pages, then the rest of the queue. Progress: 0 at the
 // start, then the share of the bytes sent; the log has a line per file and every few seconds the files and bytes done.
 // Without a password (or over SFTP a key file) it stops at once with kSetupFtpMessage. Missing remote folders are

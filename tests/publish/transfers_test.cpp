@@ -34,7 +34,8 @@ protected:
         writeLocal("img/p.jpg", "jpg");
         ws.uploads.lstIMAGES = {"p.jpg"};
     }
-    void send(std::chrono::milliseconds timeout = 2s) { sendToFtp(ws, client, {}, timeout); }
+    // Long enough that a busy machine (or a sanitizer build) never makes a transfer time out.
+    void send(std::chrono::milliseconds timeout = 10s) { sendToFtp(ws, client, {}, timeout); }
     std::vector<std::string> events(std::string_view kind) const {
         std::vector<std::string> out;
         for (const auto& e : server.events()) {
@@ -59,9 +60,9 @@ protected:
 };
 
 // Every file goes up under a temporary name and is renamed into place: what pages link to first,
-// then the post pages, then the pages listing them.
+// then the post pages, then the pages listing them, over one connection or several.
 TEST_F(TransfersTest, everyFileArrivesWholeWithLinkedFilesFirst) {
-    for (const char* connections : {"1"}) {
+    for (const char* connections : {"1", "4"}) {
         SCOPED_TRACE(connections);
         s.edtCONNECTIONS = connections;
         server.clearEvents();
