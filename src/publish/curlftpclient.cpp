@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -1120,31 +1123,6 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
     using Clock = std::chrono::steady_clock;
     using Impl = CurlFtpClient::Impl;
     Impl& d = *impl_;
-    // One connection of runUploads and the job it works on.
-    struct UploadSlot {
-        enum class Phase {
-            Idle,
-            Uploading,  // the file under its temporary name, then the rename
-            Renaming,   // the old file deleted, then the rename, after a refused rename
-            Cleaning,   // the temporary file of a failed upload removed
-            Waiting,    // until the next try of the job
-        };
-        Impl* impl = nullptr;
-        std::unique_ptr<Impl> own;  // all but the client's own connection
-        Phase phase = Phase::Idle;
-        std::size_t job = 0;
-        int tries = 0;
-        std::chrono::steady_clock::time_point retryAt;
-        // This connection's server refuses to rename onto an existing file: delete it first.
-        bool deleteFirst = false;
-        std::ifstream file;
-        std::istringstream memory;
-        SList commands;
-        std::string folder;  // of the job, resolved
-        std::string name;
-        std::uint64_t size = 0;
-    };
-    using Phase = UploadSlot::Phase;
     d.ensureConnected(FtpOperation::Upload);
     for (const auto& job : jobs) {
         Impl::checkName(FtpOperation::Upload, job.remotePath, "remote file name");
@@ -1153,25 +1131,61 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
     // Growing waits before the tries after the first, a share of the timeout.
     const std::chrono::milliseconds waits[] = {d.options.timeout / 60, d.options.timeout / 20, d.options.timeout / 6};
 
-    UploadProgress totals;
-    totals.filesTotal = jobs.size();
     std::vector<std::uint64_t> sizes(jobs.size());
+    std::uint64_t bytesTotal = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         std::error_code ec;
         sizes[i] = jobs[i].localPath.empty() ? jobs[i].bytes.size()
                                              : std::filesystem::file_size(toFsPath(jobs[i].localPath), ec);
         if (ec) sizes[i] = 0;
-        totals.bytesTotal += sizes[i];
+        bytesTotal += sizes[i];
     }
     // The jobs by stage, each stage in the order given.
     std::vector<std::size_t> order(jobs.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return jobs[a].stage < jobs[b].stage; });
-    std::size_t next = 0;     // into order: the first job not started
-    std::size_t inStage = 0;  // jobs of the current stage started and not yet arrived
 
-    std::vector<UploadSlot> slots(static_cast<std::size_t>(std::clamp(connections, 1, 16)));
+    // Each connection runs on a thread of its own: libcurl waits for the end of an upload and
+    // the replies to the renames without returning, which would hold up every other connection
+    // of one loop. What they tell goes through `shared` to this thread, which alone calls the
+    // events.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t next = 0;     // into order: the first job not started
+        std::size_t inStage = 0;  // jobs of the current stage started and not yet ended
+        std::size_t running = 0;  // connections still working
+        std::optional<FtpError> failure;
+        std::exception_ptr localFailure;
+        // What happened, for this thread to tell: kind, job, text.
+        enum class Kind { Started, Arrived, Note };
+        std::vector<std::tuple<Kind, std::size_t, std::string>> told;
+    } shared;
+    const auto tell = [&](Shared::Kind kind, std::size_t job, std::string text = {}) {
+        std::lock_guard lock(shared.mutex);
+        shared.told.emplace_back(kind, job, std::move(text));
+        shared.changed.notify_all();
+    };
+    const auto fail = [&](std::optional<FtpError> error, std::exception_ptr local) {
+        std::lock_guard lock(shared.mutex);
+        if (!shared.failure)
+            shared.failure = error ? std::move(error) : FtpError(FtpOperation::Upload, "Stopped by a local failure");
+        if (local && !shared.localFailure) shared.localFailure = local;
+        shared.changed.notify_all();
+    };
+    const auto stopped = [&]() { return d.abortRequested.load(); };
+
+    struct Slot {
+        Impl* impl = nullptr;
+        std::unique_ptr<Impl> own;               // all but the client's own connection
+        std::atomic<std::uint64_t> inFlight{0};  // bytes of the running upload sent
+        // This connection's server refuses to rename onto an existing file: delete it first.
+        bool deleteFirst = false;
+    };
+    // No more connections than files.
+    std::vector<Slot> slots(std::clamp(std::min(static_cast<std::size_t>(std::max(connections, 1)), jobs.size()),
+                                       std::size_t{1}, std::size_t{16}));
     slots[0].impl = &d;
     for (std::size_t i = 1; i < slots.size(); ++i) {
         auto other = std::make_unique<Impl>();
@@ -1183,7 +1197,6 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
         other->loginUser = d.loginUser;
         other->baseUrl = d.baseUrl;
         other->acceptedKey = d.acceptedKey;
-        other->trace = d.trace;
         other->connected = true;  // logs in with its first transfer
         other->curl = curl_easy_init();
         if (other->curl == nullptr) throw FtpError(FtpOperation::Connect, "Cannot start libcurl");
@@ -1205,12 +1218,199 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
     } unregister{d, d.options.passive};
     if (slots.size() > 1) d.options.passive = true;
 
-    std::optional<FtpError> failure;
-    std::exception_ptr localFailure;
-    const auto note = [&](const std::string& line) {
-        if (events.note) events.note(line);
+    // Drives the prepared transfer of c to its end on its own loop, which a stop wakes.
+    const auto perform = [&](Impl& c, Slot& slot) {
+        c.startedAt = Clock::now();
+        CURLM* m = c.ensureMulti();
+        if (m == nullptr || curl_multi_add_handle(m, c.curl) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            curl_multi_perform(m, &running);
+            slot.inFlight = c.uploadDone;
+            std::optional<CURLcode> done;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c.curl) done = msg->data.result;
+            }
+            if (done) {
+                result = *done;
+                break;
+            }
+            if (c.abortRequested.load() || stopped()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (c.overLimit()) {
+                c.timedOut = true;
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            curl_multi_poll(m, nullptr, 0, kPollMs, nullptr);
+        }
+        curl_multi_remove_handle(m, c.curl);
+        return result;
     };
 
+    // One file on one connection: up under its temporary name, renamed in the same transfer so
+    // that it is in place as soon as it is complete; tried again after a drop or a 4xx.
+    const auto upload = [&](Slot& slot, std::size_t index) {
+        const UploadJob& job = jobs[index];
+        Impl& c = *slot.impl;
+        const std::string target = resolvePath(d.cwd, job.remotePath);
+        const auto [folder, name] = splitPath(target);
+        const std::string tempName = temporaryUploadName(name);
+        const std::string temp = joinRemote(folder, tempName);
+        SList commands;
+        // The old file deleted, then the rename; or only the temporary file removed.
+        const auto runCommands = [&](bool rename) {
+            commands.clear();
+            if (c.sftp()) {
+                if (rename) {
+                    commands.append("*rm " + sftpQuoted(target));
+                    commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
+                } else {
+                    commands.append("*rm " + sftpQuoted(temp));
+                }
+                c.prepare(c.folderUrl({}));
+                c.set(CURLOPT_QUOTE, commands.list);
+            } else {
+                if (rename) {
+                    commands.append("*DELE " + name);
+                    commands.append("RNFR " + tempName);
+                    commands.append("RNTO " + name);
+                } else {
+                    commands.append("*DELE " + tempName);
+                }
+                c.prepare(c.folderUrl(folder));
+                c.set(CURLOPT_POSTQUOTE, commands.list);
+            }
+            c.subject = target;
+            c.set(CURLOPT_NOBODY, 1L);
+            return perform(c, slot);
+        };
+        for (int tries = 0;; ++tries) {
+            tell(Shared::Kind::Started, index);
+            std::ifstream file;
+            std::istringstream memory;
+            std::istream* in = &memory;
+            if (job.localPath.empty()) {
+                memory.str(job.bytes);
+            } else {
+                errno = 0;
+                file.open(toFsPath(job.localPath), std::ios::binary);
+                if (!file) throw FileError("Cannot open file " + inQuotes(job.localPath) + ". " + reason(errno));
+                in = &file;
+            }
+            c.type = job.type;
+            c.prepare(c.fileUrl(temp));
+            c.subject = target;
+            c.uploading = true;
+            c.source = in;
+            c.localPath = job.localPath.empty() ? std::string("(memory)") : job.localPath;
+            c.uploadTotal = sizes[index];
+            c.set(CURLOPT_UPLOAD, 1L);
+            c.set(CURLOPT_READFUNCTION, &Impl::onRead);
+            c.set(CURLOPT_READDATA, &c);
+            if (!c.asciiMode()) c.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sizes[index]));
+            commands.clear();
+            if (c.sftp()) {
+                if (slot.deleteFirst) commands.append("*rm " + sftpQuoted(target));
+                commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
+            } else {
+                // In the folder the upload changed to; a refused RNTO is told by its reply.
+                if (slot.deleteFirst) commands.append("*DELE " + name);
+                commands.append("RNFR " + tempName);
+                commands.append("*RNTO " + name);
+            }
+            c.set(CURLOPT_POSTQUOTE, commands.list);
+            CURLcode rc = perform(c, slot);
+            slot.inFlight = 0;
+            if (c.callbackError) {
+                const std::exception_ptr error = c.callbackError;
+                c.callbackError = nullptr;
+                std::rethrow_exception(error);
+            }
+            if (stopped()) return;
+            bool refusedRename = false;
+            if (rc == CURLE_OK) {
+                refusedRename = !c.sftp() && !c.reply.empty() && replyCodeOf(c.reply.back()) >= 400;
+            } else if (rc == CURLE_QUOTE_ERROR && c.sftp()) {
+                refusedRename = true;  // the file is complete; its rename was refused
+            }
+            FtpOperation op = FtpOperation::Upload;
+            if (refusedRename && !slot.deleteFirst) {
+                slot.deleteFirst = true;
+                tell(Shared::Kind::Note, index,
+                     "The server refuses to rename onto an existing file: this connection deletes the old file just "
+                     "before each rename");
+                rc = runCommands(true);
+                refusedRename = false;
+                op = FtpOperation::Rename;
+                if (stopped()) return;
+            }
+            if (rc == CURLE_OK && !refusedRename) {
+                tell(Shared::Kind::Arrived, index);
+                return;
+            }
+            FtpError error =
+                refusedRename
+                    ? FtpError(FtpOperation::Rename,
+                               printable(c.sftp() ? std::string(trimLineEnd(c.errorBuffer)) : c.reply.back()), 550)
+                    : c.errorOf(rc == CURLE_QUOTE_ERROR ? FtpOperation::Rename : op, rc);
+            bool failedElsewhere = false;
+            {
+                std::lock_guard lock(shared.mutex);
+                failedElsewhere = shared.failure.has_value();
+            }
+            if (error.transient() && tries < static_cast<int>(std::size(waits)) && !failedElsewhere) {
+                tell(Shared::Kind::Note, index, "Retrying " + printable(job.remotePath) + " (" + error.what() + ")");
+                std::unique_lock lock(shared.mutex);
+                shared.changed.wait_for(lock, waits[tries], [&] { return stopped() || shared.failure.has_value(); });
+                if (stopped() || shared.failure) return;
+                continue;
+            }
+            // The temporary file goes, where the connection still serves.
+            if (!error.transient()) runCommands(false);
+            fail(std::move(error), nullptr);
+            return;
+        }
+    };
+
+    // A connection takes the next jobs of the current stage; a later stage waits until every
+    // job of the earlier one has ended.
+    const auto work = [&](Slot& slot) {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(shared.mutex);
+                shared.changed.wait(lock, [&] {
+                    if (shared.failure || stopped() || shared.next == order.size()) return true;
+                    return shared.inStage == 0 || jobs[order[shared.next]].stage == jobs[order[shared.next - 1]].stage;
+                });
+                if (shared.failure || stopped() || shared.next == order.size()) break;
+                index = order[shared.next++];
+                ++shared.inStage;
+            }
+            try {
+                upload(slot, index);
+            } catch (const FtpError& e) {
+                fail(e, nullptr);
+            } catch (...) {
+                fail(std::nullopt, std::current_exception());
+            }
+            std::lock_guard lock(shared.mutex);
+            --shared.inStage;
+            shared.changed.notify_all();
+        }
+        std::lock_guard lock(shared.mutex);
+        --shared.running;
+        shared.changed.notify_all();
+    };
+
+    UploadProgress totals;
+    totals.filesTotal = jobs.size();
+    totals.bytesTotal = bytesTotal;
     auto lastReport = Clock::now() - std::chrono::seconds(1);
     const auto report = [&](bool force) {
         if (!events.progress) return;
@@ -1218,242 +1418,60 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
         if (!force && now - lastReport < std::chrono::milliseconds(100)) return;
         lastReport = now;
         UploadProgress p = totals;
-        for (const auto& slot : slots) {
-            if (slot.phase == Phase::Uploading) p.bytesDone += std::min(slot.impl->uploadDone, sizes[slot.job]);
-        }
+        for (const auto& slot : slots) p.bytesDone += slot.inFlight.load();
+        p.bytesDone = std::min(p.bytesDone, p.bytesTotal);
         events.progress(p);
     };
-    // Starts the upload of the slot's job: the temporary file, then the rename in the same
-    // transfer, so that the file is in place as soon as it is complete.
-    const auto startUpload = [&](UploadSlot& slot) {
-        const UploadJob& job = jobs[slot.job];
-        Impl& c = *slot.impl;
-        const std::string target = resolvePath(d.cwd, job.remotePath);
-        std::tie(slot.folder, slot.name) = splitPath(target);
-        const std::string temp = joinRemote(slot.folder, temporaryUploadName(slot.name));
-        std::istream* in = nullptr;
-        slot.file = std::ifstream();
-        if (job.localPath.empty()) {
-            slot.memory.str(job.bytes);
-            slot.memory.clear();
-            in = &slot.memory;
-        } else {
-            errno = 0;
-            slot.file.open(toFsPath(job.localPath), std::ios::binary);
-            if (!slot.file) {
-                throw FileError("Cannot open file " + inQuotes(job.localPath) + ". " + reason(errno));
-            }
-            in = &slot.file;
-        }
-        c.type = job.type;
-        c.prepare(c.fileUrl(temp));
-        c.subject = target;
-        c.uploading = true;
-        c.source = in;
-        c.localPath = job.localPath.empty() ? std::string("(memory)") : job.localPath;
-        c.uploadTotal = sizes[slot.job];
-        c.set(CURLOPT_UPLOAD, 1L);
-        c.set(CURLOPT_READFUNCTION, &Impl::onRead);
-        c.set(CURLOPT_READDATA, &c);
-        if (!c.asciiMode()) c.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(sizes[slot.job]));
-        slot.commands.clear();
-        if (c.sftp()) {
-            if (slot.deleteFirst) slot.commands.append("*rm " + sftpQuoted(target));
-            slot.commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
-        } else {
-            // In the folder the upload changed to; a refused RNTO is told by its reply.
-            if (slot.deleteFirst) slot.commands.append("*DELE " + slot.name);
-            slot.commands.append("RNFR " + temporaryUploadName(slot.name));
-            slot.commands.append("*RNTO " + slot.name);
-        }
-        c.set(CURLOPT_POSTQUOTE, slot.commands.list);
-        if (events.started) events.started(slot.job);
-        slot.phase = Phase::Uploading;
-        c.begin();
-    };
-    // A command-only transfer in the job's folder: the rename after deleting the old file, or
-    // the removal of a temporary file.
-    const auto startCommands = [&](UploadSlot& slot, Phase phase) {
-        Impl& c = *slot.impl;
-        const std::string target = joinRemote(slot.folder, slot.name);
-        const std::string temp = joinRemote(slot.folder, temporaryUploadName(slot.name));
-        slot.commands.clear();
-        if (c.sftp()) {
-            if (phase == Phase::Renaming) {
-                slot.commands.append("*rm " + sftpQuoted(target));
-                slot.commands.append("rename " + sftpQuoted(temp) + " " + sftpQuoted(target));
-            } else {
-                slot.commands.append("*rm " + sftpQuoted(temp));
-            }
-            c.prepare(c.folderUrl({}));
-            c.set(CURLOPT_QUOTE, slot.commands.list);
-        } else {
-            if (phase == Phase::Renaming) {
-                slot.commands.append("*DELE " + slot.name);
-                slot.commands.append("RNFR " + temporaryUploadName(slot.name));
-                slot.commands.append("RNTO " + slot.name);
-            } else {
-                slot.commands.append("*DELE " + temporaryUploadName(slot.name));
-            }
-            c.prepare(c.folderUrl(slot.folder));
-            c.set(CURLOPT_POSTQUOTE, slot.commands.list);
-        }
-        c.subject = target;
-        c.set(CURLOPT_NOBODY, 1L);
-        slot.phase = phase;
-        c.begin();
-    };
-    const auto arrived = [&](UploadSlot& slot) {
-        slot.phase = Phase::Idle;
-        slot.file.close();
-        ++totals.filesDone;
-        totals.bytesDone += sizes[slot.job];
-        --inStage;
-        if (events.arrived) events.arrived(slot.job);
-        report(true);
-    };
-    const auto failed = [&](UploadSlot& slot, FtpError error) {
-        slot.file.close();
-        if (!failure) failure = std::move(error);
-        // The temporary file goes, where the connection still serves.
-        if (!failure->transient() && !d.abortRequested.load()) {
-            startCommands(slot, Phase::Cleaning);
-        } else {
-            slot.phase = Phase::Idle;
-        }
-    };
-    // What a finished transfer of the slot means for its job.
-    const auto finished = [&](UploadSlot& slot, CURLcode rc) {
-        Impl& c = *slot.impl;
-        if (c.callbackError) {
-            const std::exception_ptr error = c.callbackError;
-            c.callbackError = nullptr;
-            try {
-                std::rethrow_exception(error);
-            } catch (const FtpError& e) {
-                failed(slot, e);
-            } catch (...) {
-                if (!localFailure) localFailure = std::current_exception();
-                if (!failure) failure = FtpError(FtpOperation::Upload, "Stopped by a local failure");
-                slot.phase = Phase::Idle;
-            }
-            return;
-        }
-        if (slot.phase == Phase::Cleaning) {
-            slot.phase = Phase::Idle;
-            return;
-        }
-        const bool uploaded = slot.phase == Phase::Uploading;
-        bool refusedRename = false;
-        if (rc == CURLE_OK) {
-            refusedRename = uploaded && !c.sftp() && !c.reply.empty() && replyCodeOf(c.reply.back()) >= 400;
-        } else if (uploaded && rc == CURLE_QUOTE_ERROR && c.sftp()) {
-            refusedRename = true;  // the file is complete; its rename was refused
-        }
-        if (refusedRename && !slot.deleteFirst) {
-            slot.deleteFirst = true;
-            note(
-                "The server refuses to rename onto an existing file: this connection deletes the old file just "
-                "before each rename");
-            startCommands(slot, Phase::Renaming);
-            return;
-        }
-        if (rc == CURLE_OK && !refusedRename) {
-            arrived(slot);
-            return;
-        }
-        FtpError error =
-            refusedRename
-                ? FtpError(FtpOperation::Rename,
-                           printable(c.sftp() ? std::string(trimLineEnd(c.errorBuffer)) : c.reply.back()), 550)
-                : c.errorOf(slot.phase == Phase::Renaming || rc == CURLE_QUOTE_ERROR ? FtpOperation::Rename
-                                                                                     : FtpOperation::Upload,
-                            rc);
-        if (error.transient() && slot.tries < static_cast<int>(std::size(waits)) && !failure &&
-            !d.abortRequested.load()) {
-            note("Retrying " + printable(jobs[slot.job].remotePath) + " (" + error.what() + ")");
-            slot.retryAt = Clock::now() + waits[slot.tries];
-            ++slot.tries;
-            slot.phase = Phase::Waiting;
-            return;
-        }
-        failed(slot, std::move(error));
-    };
-
     report(true);
 
-    std::vector<curl_waitfd> extra;
+    shared.running = slots.size();
+    std::vector<std::thread> threads;
+    threads.reserve(slots.size());
+    for (auto& slot : slots) threads.emplace_back(work, std::ref(slot));
+    // A stop reaches the workers through the flags abort() sets; this thread wakes them too.
+    bool wokenByStop = false;
     for (;;) {
-        if (d.abortRequested.load()) {
-            for (auto& slot : slots) {
-                if (slot.phase != Phase::Idle && slot.phase != Phase::Waiting) slot.impl->cancel();
-                slot.phase = Phase::Idle;
-            }
-            d.closeConnection();
-            throw FtpError(FtpOperation::Upload, "Aborted");
+        std::vector<std::tuple<Shared::Kind, std::size_t, std::string>> told;
+        bool done = false;
+        {
+            std::unique_lock lock(shared.mutex);
+            shared.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                    [&] { return !shared.told.empty() || shared.running == 0; });
+            told.swap(shared.told);
+            done = shared.running == 0;
         }
-        // Idle connections take the next jobs of the current stage.
-        const auto now = Clock::now();
-        try {
-            for (auto& slot : slots) {
-                if (slot.phase == Phase::Waiting && now >= slot.retryAt && !failure) startUpload(slot);
-                if (slot.phase != Phase::Idle || failure || next == order.size()) continue;
-                // A later stage waits until the earlier one has arrived.
-                if (inStage > 0 && jobs[order[next]].stage != jobs[order[next - 1]].stage) continue;
-                slot.job = order[next++];
-                slot.tries = 0;
-                ++inStage;
-                startUpload(slot);
-            }
-        } catch (...) {
-            if (!localFailure) localFailure = std::current_exception();
-            if (!failure) failure = FtpError(FtpOperation::Upload, "Stopped by a local failure");
+        if (stopped() && !wokenByStop) {
+            wokenByStop = true;
+            std::lock_guard lock(shared.mutex);
+            shared.changed.notify_all();
         }
-        bool busy = false;
-        for (auto& slot : slots) {
-            if (slot.phase == Phase::Idle) continue;
-            if (slot.phase == Phase::Waiting) {
-                if (failure) {
-                    slot.phase = Phase::Idle;
+        for (auto& [kind, job, text] : told) {
+            try {
+                if (kind == Shared::Kind::Started) {
+                    if (events.started) events.started(job);
+                } else if (kind == Shared::Kind::Note) {
+                    if (events.note) events.note(text);
                 } else {
-                    busy = true;
+                    ++totals.filesDone;
+                    totals.bytesDone += sizes[job];
+                    if (events.arrived) events.arrived(job);
+                    report(true);
                 }
-                continue;
+            } catch (...) {
+                fail(std::nullopt, std::current_exception());
             }
-            busy = true;
-            if (const std::optional<CURLcode> rc = slot.impl->step()) finished(slot, *rc);
         }
         report(false);
-        if (!busy && (failure || next == order.size())) {
-            bool anyRunning = false;
-            for (const auto& slot : slots) anyRunning = anyRunning || slot.phase != Phase::Idle;
-            if (!anyRunning) break;
-        }
-        // One wait for every connection's sockets, on the client's own multi handle, which a
-        // stop wakes.
-        extra.clear();
-        for (std::size_t i = 1; i < slots.size(); ++i) {
-            CURLM* m = slots[i].impl->multi;
-            if (m == nullptr) continue;
-            fd_set readable, writable, failing;
-            FD_ZERO(&readable);
-            FD_ZERO(&writable);
-            FD_ZERO(&failing);
-            int top = -1;
-            curl_multi_fdset(m, &readable, &writable, &failing, &top);
-            for (int fd = 0; fd <= top; ++fd) {
-                short wanted = 0;
-                if (FD_ISSET(fd, &readable)) wanted |= CURL_WAIT_POLLIN;
-                if (FD_ISSET(fd, &writable)) wanted |= CURL_WAIT_POLLOUT;
-                if (FD_ISSET(fd, &failing)) wanted |= CURL_WAIT_POLLPRI;
-                if (wanted != 0) extra.push_back(curl_waitfd{fd, wanted, 0});
-            }
-        }
-        curl_multi_poll(d.ensureMulti(), extra.data(), static_cast<unsigned>(extra.size()), kPollMs, nullptr);
+        if (done && told.empty()) break;
+    }
+    for (auto& thread : threads) thread.join();
+    if (stopped()) {
+        d.closeConnection();
+        throw FtpError(FtpOperation::Upload, "Aborted");
     }
     report(true);
-    if (localFailure) std::rethrow_exception(localFailure);
-    if (failure) throw *failure;
+    if (shared.localFailure) std::rethrow_exception(shared.localFailure);
+    if (shared.failure) throw *shared.failure;
 }
 
 void CurlFtpClient::setTransferType(TransferType type) { impl_->type = type; }
