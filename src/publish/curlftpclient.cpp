@@ -1331,13 +1331,18 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
                 c.callbackError = nullptr;
                 std::rethrow_exception(error);
             }
-            if (stopped()) return;
             bool refusedRename = false;
             if (rc == CURLE_OK) {
                 refusedRename = !c.sftp() && !c.reply.empty() && replyCodeOf(c.reply.back()) >= 400;
             } else if (rc == CURLE_QUOTE_ERROR && c.sftp()) {
                 refusedRename = true;  // the file is complete; its rename was refused
             }
+            // A file in place counts as arrived even when a stop came meanwhile.
+            if (rc == CURLE_OK && !refusedRename) {
+                tell(Shared::Kind::Arrived, index);
+                return;
+            }
+            if (stopped()) return;
             FtpOperation op = FtpOperation::Upload;
             if (refusedRename && !slot.deleteFirst) {
                 slot.deleteFirst = true;
@@ -1347,11 +1352,11 @@ void CurlFtpClient::runUploads(const std::vector<UploadJob>& jobs, int connectio
                 rc = runCommands(true);
                 refusedRename = false;
                 op = FtpOperation::Rename;
+                if (rc == CURLE_OK) {
+                    tell(Shared::Kind::Arrived, index);
+                    return;
+                }
                 if (stopped()) return;
-            }
-            if (rc == CURLE_OK && !refusedRename) {
-                tell(Shared::Kind::Arrived, index);
-                return;
             }
             FtpError error =
                 refusedRename

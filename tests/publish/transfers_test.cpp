@@ -213,7 +213,6 @@ TEST_F(TransfersTest, stopMidwayEndsEveryConnectionAtOnce) {
     ws.stop = stop.get_token();
     std::promise<void> some;
     bool told = false;
-    std::vector<std::string> arrived;
     auto result = std::async(std::launch::async, [&] {
         try {
             sendToFtp(
@@ -223,7 +222,6 @@ TEST_F(TransfersTest, stopMidwayEndsEveryConnectionAtOnce) {
                         told = true;
                         // The server stops answering, so that the stop finds transfers running.
                         server.pause();
-                        for (const auto& path : events("RNTO")) arrived.emplace_back(baseName(path));
                         some.set_value();
                     }
                 },
@@ -239,13 +237,27 @@ TEST_F(TransfersTest, stopMidwayEndsEveryConnectionAtOnce) {
     EXPECT_EQ(result.get(), "Aborted");
     EXPECT_FALSE(client.isConnected());
     expectNoPartOnline();
-    // Nothing that arrived is queued again; every page still queued is not in place.
-    std::vector<std::string> left = queued();
+    // What did not arrive stays queued: every page off the queue is the new one online. A page
+    // still queued is the old one, or the new one whose rename the stop cut off before its reply.
+    const std::vector<std::string> left = queued();
     EXPECT_FALSE(left.empty());
     EXPECT_LT(left.size(), 63u);
-    for (const auto& name : arrived) EXPECT_EQ(std::find(left.begin(), left.end(), name), left.end()) << name;
-    for (const auto& name : left) EXPECT_EQ(server.read("www/" + name), "old") << name;
-    server.kill();
+    // The server, stopped between a rename and its record of it, finishes what it had.
+    server.resume();
+    ASSERT_TRUE(server.waitUntilIdle());
+    std::vector<std::string> renamed;
+    for (const auto& path : events("RNTO")) renamed.emplace_back(baseName(path));
+    for (const auto& f : filesBelow(server.file("www"))) {
+        if (f.find(".html") == std::string::npos && f.find(".xml") == std::string::npos) continue;
+        if (f.find(".part") != std::string::npos) continue;
+        const bool queuedAgain = std::find(left.begin(), left.end(), f) != left.end();
+        const bool inPlace = server.read("www/" + f) != "old";
+        if (!queuedAgain) {
+            EXPECT_TRUE(inPlace) << f << " left the queue without arriving";
+        } else if (inPlace) {
+            EXPECT_NE(std::find(renamed.begin(), renamed.end(), f), renamed.end()) << f;
+        }
+    }
 }
 
 TEST(PostPageNames, onlyTheGeneratorsPostPageNames) {
