@@ -445,34 +445,6 @@ struct CurlFtpClient::Impl {
         return result;
     }
 
-    // The prepared operation, driven by runUploads' loop instead of perform().
-    bool begin() {
-        startedAt = std::chrono::steady_clock::now();
-        CURLM* m = ensureMulti();
-        return m != nullptr && curl_multi_add_handle(m, curl) == CURLM_OK;
-    }
-    // Moves the running operation on; its result once it has ended (the handle is out of the
-    // multi handle then).
-    std::optional<CURLcode> step() {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        std::optional<CURLcode> result;
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
-        }
-        if (!result && overLimit()) {
-            timedOut = true;
-            result = CURLE_ABORTED_BY_CALLBACK;
-        }
-        if (result) curl_multi_remove_handle(multi, curl);
-        return result;
-    }
-    // Ends the running operation at once; its connection closes without a goodbye.
-    void cancel() noexcept {
-        if (multi != nullptr && curl != nullptr) curl_multi_remove_handle(multi, curl);
-    }
-
     bool overLimit() const { return std::chrono::steady_clock::now() - startedAt > operationLimit(); }
 
     // What the running operation is, as a message names it.

@@ -244,14 +244,15 @@ public:
 
     // Puts every job on the server over up to connections connections at once: this client's
     // own, which must be connected, and as many more, each logging in on its own and closed when
-    // this returns. A file goes up under temporaryUploadName() in its folder and is renamed over
-    // its own name as soon as it is complete, so that nobody ever fetches a part of it and a
-    // failed upload leaves the old file as it was (a later upload reuses the temporary name).
-    // Where the server refuses to rename onto an existing file, that connection deletes the old
-    // file first from then on (one round trip without the file), and says so through note.
-    // Dropped connections and transient refusals (4xx) are retried a few times after growing
-    // waits. A failure starts no further job; the jobs running then end, and the first failure
-    // is thrown (arrived has told which jobs are in place). abort() stops every connection.
+    // this returns; each works on a thread of its own, and events are called on the caller's. A
+    // file goes up under temporaryUploadName() in its folder and is renamed over its own name as
+    // soon as it is complete, so that nobody ever fetches a part of it and a failed upload leaves
+    // the old file as it was (a later upload reuses the temporary name). Where the server refuses
+    // to rename onto an existing file, that connection deletes the old file first from then on
+    // (one round trip without the file), and says so through note. Dropped connections and
+    // transient refusals (4xx) are retried a few times after growing waits. A failure starts no
+    // further job; the jobs running then end, and the first failure is thrown (arrived has told
+    // which jobs are in place). abort() stops every connection.
     virtual void runUploads(const std::vector<UploadJob>& jobs, int connections, const UploadEvents& events) = 0;
 
     // QUIT and close; does nothing when not connected.
