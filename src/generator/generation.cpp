@@ -50,11 +50,11 @@ void SiteRun::write(const RunControl& control) {
     const bool keepRecord = !in_.home.home.empty();
     const std::string recordFile = keepRecord ? PageRecord::fileFor(in_.home, in_.mainFolder) : std::string();
     PageRecord record = keepRecord ? PageRecord::load(recordFile, in_.mainFolder) : PageRecord(in_.mainFolder);
-    SiteWriter out(queue_, changeKeys_, keepRecord ? &record : nullptr,
+    SiteWriter out(std::move(queue_), std::move(changeKeys_), keepRecord ? &record : nullptr,
                    SiteWriter::Hooks{control.log, control.progress, control.stop});
     auto keep = [&] {
-        queue_ = out.queue();
-        changeKeys_ = out.changeKeys();
+        queue_ = std::move(out.queue());
+        changeKeys_ = out.takeChangeKeys();
         if (!keepRecord) return;
         // A record that cannot be written costs only the reading back next time.
         try {
@@ -73,8 +73,8 @@ void SiteRun::write(const RunControl& control) {
 }
 
 void SiteRun::finish(PostsWorkspace& ws) {
-    ws.uploads.lstFILESFTP = queue_;
-    ws.settings.lstCHANGED = changeKeys_;
+    ws.uploads.lstFILESFTP = std::move(queue_);
+    ws.settings.lstCHANGED = std::move(changeKeys_);
     if (!written_) return;
     readPostIndex(ws);
     stampGenerationRun(ws.home, ws.settings.pathMAIN);  // an open preview of the site reloads

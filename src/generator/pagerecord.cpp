@@ -79,16 +79,22 @@ std::string PageRecord::fileFor(const AppHome& home, std::string_view mainFolder
     return home.exeFolder() + "page-records" + kPathSep + folderFileName(mainFolder) + ".txt";
 }
 
-std::optional<std::string> PageRecord::relative(std::string_view path) const {
+std::optional<std::string_view> PageRecord::relative(std::string_view path, std::string& buffer) const {
     if (mainFolder_.empty() || path.size() <= mainFolder_.size() ||
         path.compare(0, mainFolder_.size(), mainFolder_) != 0) {
         return std::nullopt;
     }
-    std::string rel(path.substr(mainFolder_.size()));
-    for (char& c : rel) {
-        if (c == kPathSep) c = '/';
+    const std::string_view rel = path.substr(mainFolder_.size());
+    if constexpr (kPathSep == '/') {
+        (void)buffer;
+        return rel;
+    } else {
+        buffer.assign(rel);
+        for (char& c : buffer) {
+            if (c == kPathSep) c = '/';
+        }
+        return std::string_view(buffer);
     }
-    return rel;
 }
 
 PageRecord PageRecord::load(const std::string& file, std::string mainFolder) {
@@ -177,7 +183,8 @@ void PageRecord::save(const std::string& file) const {
 
 std::optional<PageHash> PageRecord::trustedHash(std::string_view path,
                                                 const std::optional<FileIdentity>& identity) const {
-    const auto rel = relative(path);
+    std::string buffer;
+    const auto rel = relative(path, buffer);
     if (!rel) return std::nullopt;
     Entry e;
     {
@@ -192,22 +199,30 @@ std::optional<PageHash> PageRecord::trustedHash(std::string_view path,
 }
 
 void PageRecord::put(std::string_view path, const PageHash& hash, const FileIdentity& identity) {
-    auto rel = relative(path);
+    std::string buffer;
+    const auto rel = relative(path, buffer);
     // A name the record's lines cannot hold is never recorded, so it is always read back.
-    if (!rel || rel->find_first_of("\t\n") != std::string::npos) return;
+    if (!rel || rel->find_first_of("\t\n") != std::string_view::npos) return;
+    const Entry entry{hash, identity, false};
     std::unique_lock lock(mutex_);
-    entries_.insert_or_assign(std::move(*rel), Entry{hash, identity, false});
+    if (const auto it = entries_.find(*rel); it != entries_.end()) {
+        it->second = entry;
+    } else {
+        entries_.emplace(std::string(*rel), entry);
+    }
 }
 
 void PageRecord::forget(std::string_view path) {
-    const auto rel = relative(path);
+    std::string buffer;
+    const auto rel = relative(path, buffer);
     if (!rel) return;
     std::unique_lock lock(mutex_);
-    entries_.erase(*rel);
+    if (const auto it = entries_.find(*rel); it != entries_.end()) entries_.erase(it);
 }
 
 bool PageRecord::contains(std::string_view path) const {
-    const auto rel = relative(path);
+    std::string buffer;
+    const auto rel = relative(path, buffer);
     if (!rel) return false;
     std::shared_lock lock(mutex_);
     return entries_.contains(*rel);
@@ -219,7 +234,8 @@ std::size_t PageRecord::size() const {
 }
 
 std::optional<PageRecord::Entry> PageRecord::find(std::string_view path) const {
-    const auto rel = relative(path);
+    std::string buffer;
+    const auto rel = relative(path, buffer);
     if (!rel) return std::nullopt;
     std::shared_lock lock(mutex_);
     const auto it = entries_.find(*rel);

@@ -86,9 +86,15 @@ public:
     PageRecord& operator=(PageRecord&& other) noexcept;
 
 private:
-    std::optional<std::string> relative(std::string_view path) const;
+    // The path's key: below the main folder, with "/"; a view into path where that needs no
+    // change, else into buffer.
+    std::optional<std::string_view> relative(std::string_view path, std::string& buffer) const;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+    };
     std::string mainFolder_;  // with a trailing separator
-    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
     mutable std::shared_mutex mutex_;
     bool damaged_ = false;
 };

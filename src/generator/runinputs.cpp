@@ -112,6 +112,9 @@ namespace {
 void prepare(RunInputs& in, const PostsWorkspace& ws) {
     const ProjectSettings& s = ws.settings;
     in.s = s;
+    // The change keys go through the site writer; a copy here would only hold memory (a run over
+    // every post of a large blog has a key for each).
+    std::vector<std::string>().swap(in.s.lstCHANGED);
     in.projectName = ws.project.name;
     in.fileVersion = ws.version.fileVersion;
     in.fileDateTime = ws.version.fileDateTime;

@@ -67,6 +67,8 @@ public:
     const FileQueue& queue() const noexcept { return queue_; }
     // lstCHANGED as the run leaves it.
     const std::vector<std::string>& changeKeys() const noexcept { return changeKeys_; }
+    // The change keys, moved out at the end of a run.
+    std::vector<std::string> takeChangeKeys() noexcept { return std::move(changeKeys_); }
     bool hasChangeKey(std::string_view key) const;  // without regard to case
     void addChangeKey(const std::string& key);
 
