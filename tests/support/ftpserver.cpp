@@ -1,5 +1,7 @@
 #include "support/ftpserver.h"
 
+#include "support/testsupport.h"
+
 #include "base/fileio.h"
 
 #include <gtest/gtest.h>
@@ -97,21 +99,6 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath) {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
-}
-
-// Waits a bounded time for pid to end; true when it did (and was reaped).
-bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
-    const auto until = Clock::now() + limit;
-    int st = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &st, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD)) {
-            if (status != nullptr) *status = st;
-            return true;
-        }
-        if (Clock::now() >= until) return false;
-        std::this_thread::sleep_for(kPoll);
-    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/privatekeyring.h"
 
+#include "support/testsupport.h"
+
 #include "base/fileio.h"
 
 #include <cerrno>
@@ -67,20 +69,6 @@ pid_t startChild(std::vector<std::string> argv, const std::vector<std::string>& 
         ::_exit(127);
     }
     return pid;
-}
-
-bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
-    const auto until = Clock::now() + limit;
-    int st = 0;
-    for (;;) {
-        const pid_t r = ::waitpid(pid, &st, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD)) {
-            if (status != nullptr) *status = st;
-            return true;
-        }
-        if (Clock::now() >= until) return false;
-        std::this_thread::sleep_for(kPoll);
-    }
 }
 
 void stopChild(pid_t& pid) noexcept {

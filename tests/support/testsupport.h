@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace pm::test {
+
+// Waits a bounded time for the child pid to end; true when it did (and was reaped), its wait
+// status in *status.
+bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
