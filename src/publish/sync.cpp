@@ -433,13 +433,20 @@ private:
             if (readyFolders.insert(folder).second && !folder.empty()) ensureRemoteFolder(ws_, client_, folder);
             const std::string shown = shownPath(s_, file->remote);
             const LocalDigest digest = digestOf(*file);
-            client_.setTransferType(file->type);
             ws_.log.append("Starting transfer of " + shown);
+            // Under a temporary name and renamed into place, as a send does, so that no reader
+            // meets half a page; retried as a send's files are.
+            UploadJob job;
+            job.remotePath = file->remote;
+            job.type = file->type;
             if (file->bytes) {
-                client_.uploadBytes(*file->bytes, file->remote);
+                job.bytes = *file->bytes;
             } else {
-                client_.upload(file->local, file->remote);
+                job.localPath = file->local;
             }
+            UploadEvents events;
+            events.note = [this](const std::string& line) { ws_.log.append(line); };
+            client_.runUploads({job}, 1, events);
             ws_.log.append("Transfer OK");
             manifest_.set(file->remote, ManifestEntry{digest.size, digest.sha256, file->mirrored});
             arrived();

@@ -48,13 +48,25 @@ protected:
 
     // The uploads the server completed since the last call, the manifest's own left out.
     std::vector<std::string> newUploads() {
-        const std::vector<std::string> all = server.completedUploads();
+        const std::vector<std::string> all = uploadsInPlace();
         std::vector<std::string> fresh;
         for (std::size_t i = seen_; i < all.size(); ++i) {
             if (baseName(all[i]) != kManifestTempName) fresh.push_back(all[i]);
         }
         seen_ = all.size();
         return fresh;
+    }
+    // The server's completed uploads by the names they were renamed to: every file goes up under
+    // its temporary name first.
+    std::vector<std::string> uploadsInPlace() const {
+        std::vector<std::string> all = server.completedUploads();
+        for (std::string& path : all) {
+            const std::string_view name = baseName(path);
+            if (name.size() > 6 && name.front() == '.' && name.ends_with(".part")) {
+                path = path.substr(0, path.size() - name.size()) + std::string(name.substr(1, name.size() - 6));
+            }
+        }
+        return all;
     }
     static std::vector<std::string> remotes(const TransferPlan& plan) {
         std::vector<std::string> r;
@@ -307,7 +319,7 @@ TEST_F(SyncTest, aSyncCutOffMidwayResumesWhereItStopped) {
         std::filesystem::remove_all(server.file("www"));
         std::filesystem::create_directories(server.file("www"));
         const std::size_t from = server.completedUploads().size();
-        server.failUploadOf("/www/archiv/p5.html", row.fault);
+        server.failUploadOf("/www/archiv/" + temporaryUploadName("p5.html"), row.fault);
         SyncOptions options;
         options.checkpointFiles = 3;
         options.checkpointInterval = 1h;
@@ -315,7 +327,7 @@ TEST_F(SyncTest, aSyncCutOffMidwayResumesWhereItStopped) {
         EXPECT_THROW(sync(options), FtpError);
 
         // What arrived, and what a manifest written after it vouches for.
-        const std::vector<std::string> all = server.completedUploads();
+        const std::vector<std::string> all = uploadsInPlace();
         std::vector<std::string> arrived, covered;
         for (std::size_t i = from; i < all.size(); ++i) {
             if (baseName(all[i]) == kManifestTempName) {
