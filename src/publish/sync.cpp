@@ -2,6 +2,7 @@
 
 #include "publish/dataarchive.h"
 #include "publish/manifest.h"
+#include "publish/send.h"
 #include "publish/sitefiles.h"
 #include "publish/uploadops.h"
 
@@ -431,26 +432,48 @@ private:
         for (const SiteFile* file : pending_) {
             const std::string folder = remoteFolderOf(file->remote);
             if (readyFolders.insert(folder).second && !folder.empty()) ensureRemoteFolder(ws_, client_, folder);
-            const std::string shown = shownPath(s_, file->remote);
-            const LocalDigest digest = digestOf(*file);
-            ws_.log.append("Starting transfer of " + shown);
-            // Under a temporary name and renamed into place, as a send does, so that no reader
-            // meets half a page; retried as a send's files are.
-            UploadJob job;
-            job.remotePath = file->remote;
-            job.type = file->type;
-            if (file->bytes) {
-                job.bytes = *file->bytes;
-            } else {
-                job.localPath = file->local;
+        }
+        // Over the project's connections, as a send goes, each file under a temporary name and
+        // renamed into place so that no reader meets half a page, with the send's retries. The
+        // files go in batches: the manifest is written between two, on this client's connection,
+        // which a batch uses.
+        const int connections = ftpConnectionsOf(s_);
+        const std::size_t batchSize =
+            std::max<std::size_t>(1, std::min<std::size_t>(options_.checkpointFiles, 16 * connections));
+        for (std::size_t first = 0; first < pending_.size(); first += batchSize) {
+            const std::size_t end = std::min(pending_.size(), first + batchSize);
+            std::vector<UploadJob> jobs;
+            jobs.reserve(end - first);
+            for (std::size_t i = first; i < end; ++i) {
+                const SiteFile& file = *pending_[i];
+                UploadJob job;
+                job.remotePath = file.remote;
+                job.type = file.type;
+                job.stage = uploadRank(s_, file);
+                if (file.bytes) {
+                    job.bytes = *file.bytes;
+                } else {
+                    job.localPath = file.local;
+                }
+                jobs.push_back(std::move(job));
             }
             UploadEvents events;
             events.note = [this](const std::string& line) { ws_.log.append(line); };
-            client_.runUploads({job}, 1, events);
-            ws_.log.append("Transfer OK");
-            manifest_.set(file->remote, ManifestEntry{digest.size, digest.sha256, file->mirrored});
-            arrived();
-            report(percentOf(++done, total));
+            events.started = [&](std::size_t job) {
+                ws_.log.append("Starting transfer of " + shownPath(s_, pending_[first + job]->remote));
+            };
+            events.arrived = [&](std::size_t job) {
+                const SiteFile& file = *pending_[first + job];
+                ws_.log.append(connections == 1 ? std::string("Transfer OK")
+                                                : "Transfer OK: " + shownPath(s_, file.remote));
+                const LocalDigest digest = digestOf(file);
+                manifest_.set(file.remote, ManifestEntry{digest.size, digest.sha256, file.mirrored});
+                manifestDirty_ = true;
+                ++sinceCheckpoint_;
+                report(percentOf(++done, total));
+            };
+            client_.runUploads(jobs, connections, events);
+            if (checkpointDue()) saveManifest();
         }
         for (const PlannedDeletion& deletion : plan_.deletions) {
             const std::string shown = shownPath(s_, deletion.remote);
@@ -474,10 +497,12 @@ private:
     void arrived() {
         manifestDirty_ = true;
         ++sinceCheckpoint_;
-        if (sinceCheckpoint_ >= options_.checkpointFiles ||
-            std::chrono::steady_clock::now() - lastCheckpoint_ >= options_.checkpointInterval) {
-            saveManifest();
-        }
+        if (checkpointDue()) saveManifest();
+    }
+
+    bool checkpointDue() const {
+        return sinceCheckpoint_ >= options_.checkpointFiles ||
+               std::chrono::steady_clock::now() - lastCheckpoint_ >= options_.checkpointInterval;
     }
 
     void saveManifest() {

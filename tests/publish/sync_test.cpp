@@ -354,6 +354,25 @@ TEST_F(SyncTest, aSyncCutOffMidwayResumesWhereItStopped) {
     }
 }
 
+// Over several connections a sync sends every file, each renamed into place, and the manifest
+// it writes vouches for all of them.
+TEST_F(SyncTest, overSeveralConnectionsEveryFileArrivesAndTheManifestHoldsThemAll) {
+    s.edtCONNECTIONS = "4";
+    for (int i = 0; i < 40; ++i)
+        writeFile(blog("archiv/p" + std::to_string(i) + ".html"), "page " + std::to_string(i) + "\r\n");
+    const int loginsBefore = server.loginCount();
+    SyncOptions options;
+    options.checkpointFiles = 7;  // batches of seven, a checkpoint between two
+    const TransferPlan first = sync(options);
+    EXPECT_GT(server.loginCount(), loginsBefore + 1);
+    EXPECT_EQ(newUploads().size(), first.uploads.size());
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(server.read("www/archiv/p" + std::to_string(i) + ".html"), "page " + std::to_string(i) + "\n");
+    }
+    for (const std::string& f : siteOnServer()) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
+    EXPECT_TRUE(sync(options).uploads.empty());
+}
+
 // The send enters what it uploads and deletes in the manifest, so that a sync after it finds
 // nothing to do; a server without a manifest gets none from a send.
 TEST_F(SyncTest, aSendKeepsTheManifestInStep) {
