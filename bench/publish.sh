@@ -169,6 +169,15 @@ for n in $connections; do
     pm generate bench --all --no-run --send --password-env PM_BENCH_PASSWORD >/dev/null
     noChange=$(pm generate bench --changed --no-run --send --password-env PM_BENCH_PASSWORD)
     noChange=$(awk "BEGIN { print $noChange - $changedGen }")
+    # One changed post, the way a sync sends it: the site generated again after the edit, then
+    # the sync, which uploads only the pages whose bytes changed (the first sync writes the
+    # manifest that later ones compare against).
+    pm sync bench --password-env PM_BENCH_PASSWORD >/dev/null
+    post=$(find "$corpus/postmill/project/data" -name '*.txt' | sort | tail -n 1)
+    printf '<p>One more line.</p>\r\n' >>"$post"
+    regenerate=$(pm generate bench --all --no-run)
+    oneChanged=$(pm sync bench --password-env PM_BENCH_PASSWORD)
+    oneChangedFiles=$(grep -c '^Transfer OK' "$out/last.log" || true)
     startServer
     lftpFirst=$(lftpMirror "$n" "$site")
     lftpAgain=$(lftpMirror "$n" "$site")
@@ -176,6 +185,8 @@ for n in $connections; do
     printf '%-12s %-34s %10.2f\n' "$n" "lftp mirror -R first" "$lftpFirst"
     printf '%-12s %-34s %10.2f\n' "$n" "Postmill, nothing changed" "$noChange"
     printf '%-12s %-34s %10.2f\n' "$n" "lftp mirror -R, nothing changed" "$lftpAgain"
+    printf '%-12s %-34s %10.2f\n' "$n" "Postmill, one post changed: sync ($oneChangedFiles files)" "$oneChanged"
+    printf '%-12s %-34s %10.2f\n' "$n" "  and the generation run before it" "$regenerate"
     printf '%-12s %-34s %10.2f\n' "$n" "ratio Postmill / lftp (first)" "$(awk "BEGIN { print $first / $lftpFirst }")"
 done
 
