@@ -398,7 +398,8 @@ bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptio
     return writeAt(dirFd, name, path, bytes, options);
 }
 
-bool FileWriter::place(UnnamedFile& file, std::string_view path) {
+bool FileWriter::place(UnnamedFile& file, std::string_view path, std::optional<FileIdentity>* placed) {
+    if (placed != nullptr) placed->reset();
 #ifdef O_TMPFILE
     if (!file.ready()) return false;
     std::string name;
@@ -406,6 +407,13 @@ bool FileWriter::place(UnnamedFile& file, std::string_view path) {
     if (dirFd < 0 || !linkAnonymous(file.fd_, dirFd, name)) {
         file = UnnamedFile();
         return false;
+    }
+    // The link has set the change time already; the open file spares a second walk of the path.
+    struct stat st {};
+    if (placed != nullptr && ::fstat(file.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        *placed = FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
+                               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                               static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     }
     const bool closed = ::close(file.fd_) == 0;
     const int err = errno;
@@ -418,6 +426,7 @@ bool FileWriter::place(UnnamedFile& file, std::string_view path) {
 #else
     (void)file;
     (void)path;
+    (void)placed;
     return false;
 #endif
 }

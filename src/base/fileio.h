@@ -48,6 +48,17 @@ struct WriteOptions {
 // Returns false when skipIfUnchanged left an identical file alone.
 bool writeFile(std::string_view path, std::string_view bytes, WriteOptions options = {});
 
+// What the file system tells of a file without reading it. A file rewritten in any way gets a
+// new change time (and, written beside and renamed, a new inode), even when its size and
+// modification time are set back.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A new file written ahead, on any thread, without a name, so that a crash leaves nothing:
 // FileWriter::place gives it its name. Destroyed unplaced, it vanishes.
 class UnnamedFile final {
@@ -86,7 +97,9 @@ public:
     bool write(std::string_view path, std::string_view bytes, WriteOptions options = {});
     // Names a file made by UnnamedFile::withBytes for path: false, leaving the file to vanish,
     // when that cannot be done (a file of that name came meanwhile); write() is then the way.
-    bool place(UnnamedFile& file, std::string_view path);
+    // placed, when given, receives the named file's identity, taken from the open file rather
+    // than by looking its path up again (nothing when that fails).
+    bool place(UnnamedFile& file, std::string_view path, std::optional<FileIdentity>* placed = nullptr);
 
 private:
     // The open folder of path, with the name inside it; -1 when path has no folder or the folder

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/fileio.h"
+
 #include <cstdint>
 #include <optional>
 #include <shared_mutex>
@@ -19,16 +21,6 @@ struct PageHash {
 };
 PageHash hashPage(std::string_view bytes) noexcept;
 
-// What the file system tells of a file without reading it. A file rewritten in any way gets a
-// new change time (and, written beside and renamed, a new inode), even when its size and
-// modification time are set back.
-struct FileIdentity {
-    std::uint64_t size = 0;
-    std::uint64_t inode = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 // Nothing when there is no regular file at path.
 std::optional<FileIdentity> fileIdentity(std::string_view path);
 

@@ -72,23 +72,28 @@ void SiteWriter::note(std::string_view bytes, PageProbe& probe) const {
 bool SiteWriter::commit(const std::string& path, std::string_view bytes, const PageProbe& found, UnnamedFile& ahead) {
     PageProbe probe = found;
     bool wrote = false;
+    // The identity of a page named here, known from its open file: a page the record keeps is
+    // then not looked up again by its path, which on the one thread that writes cost as much as
+    // naming it.
+    std::optional<FileIdentity> placed;
+    std::optional<FileIdentity>* const identity = record_ != nullptr ? &placed : nullptr;
     if (probe.state == PageProbe::State::Unknown) {
         // Taken for new: named if it is, looked at here if a file has the name.
-        wrote = ahead.ready() && files_.place(ahead, path);
+        wrote = ahead.ready() && files_.place(ahead, path, identity);
         if (!wrote) probe = this->probe(path, bytes);
         if (wrote && record_ != nullptr && !probe.hashed) note(bytes, probe);
     }
     if (!wrote && probe.state != PageProbe::State::Unchanged) {
         // A new page is created complete (ahead by a worker, or here without a name); a changed
         // one is written beside and renamed over the old.
-        wrote = (ahead.ready() && files_.place(ahead, path)) ||
+        wrote = (ahead.ready() && files_.place(ahead, path, identity)) ||
                 files_.write(path, bytes, WriteOptions{.skipIfUnchanged = probe.state == PageProbe::State::Missing});
     }
     if (record_ != nullptr && !probe.recorded) {
         const PageHash hash{probe.hashHi, probe.hashLo};
         if (!wrote) {
             record_->put(path, hash, FileIdentity{probe.size, probe.inode, probe.modifiedNs, probe.changedNs});
-        } else if (const auto id = fileIdentity(path)) {
+        } else if (const auto id = placed ? placed : fileIdentity(path)) {
             record_->put(path, hash, *id);
         } else {
             record_->forget(path);

@@ -158,6 +158,23 @@ TEST_F(PageRecordRunTest, aDamagedRecordIsRebuiltAndNoChangedPageIsSkipped) {
     EXPECT_GT(PageRecord::load(recordFile(), s.pathMAIN).size(), 5u);
 }
 
+TEST_F(PageRecordRunTest, aNewPageIsRecordedWithTheIdentityItsFileHas) {
+    // Into an empty folder: the pages are named from files written ahead, and their entries must
+    // match what a later run finds on disk, or it would read every page back.
+    generate();
+    const PageRecord record = PageRecord::load(recordFile(), s.pathMAIN);
+    std::size_t checked = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(s.pathMAIN)) {
+        if (!f.is_regular_file()) continue;
+        const std::string path = f.path().string();
+        const auto entry = record.find(path);
+        if (!entry) continue;
+        EXPECT_EQ(entry->identity, fileIdentity(path)) << path;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5u);
+}
+
 TEST_F(PageRecordRunTest, anUnchangedPageIsKnownFromTheRecordWithoutReadingIt) {
     generate();
     waitPastTheRacyWindow();
