@@ -1,36 +1,17 @@
+#include "cli/clirun.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace pm {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::CliResult;
 
-// Runs postmill-cli as a user would, with its own home; shell commands in front (such as a
-// ulimit) apply to it. A program that was killed gives status -1.
 Result run(const test::TempDir& dir, const std::string& args, const std::string& shellFirst = "") {
-    const std::string errFile = dir.file("stderr.txt");
-    const std::string cmd = shellFirst + "exec " + std::string(POSTMILL_CLI) + " --home '" + dir.path() + "' " + args +
-                            " 2>'" + errFile + "'";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = dir.read("stderr.txt");
-    return r;
+    return test::runCli(dir, args, shellFirst);
 }
 
 class CliTest : public ::testing::Test {

@@ -1,33 +1,17 @@
+#include "cli/clirun.h"
 #include "support/testsupport.h"
 
 #include "base/fileio.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace pm {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
-Result run(const test::TempDir& dir, const std::string& args) {
-    const std::string cmd =
-        std::string(POSTMILL_CLI) + " --home '" + dir.path() + "' " + args + " 2>'" + dir.file("stderr.txt") + "'";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = dir.read("stderr.txt");
-    return r;
+Result run(const test::TempDir& dir, const std::string& args, const std::string& shellFirst = "") {
+    return test::runCli(dir, args, shellFirst);
 }
 
 // A project whose posts are the mixed Czech, Slovak and English post and a draft without faults.
