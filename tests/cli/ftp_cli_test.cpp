@@ -158,14 +158,7 @@ protected:
 
     // No file of the home and nothing printed holds the clear password.
     void expectPasswordNowhere(const Result& r) {
-        EXPECT_EQ(r.out.find(PyFtpServer::kPassword), std::string::npos) << r.out;
-        EXPECT_EQ(r.err.find(PyFtpServer::kPassword), std::string::npos) << r.err;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path())) {
-            if (!e.is_regular_file()) continue;
-            std::string bytes;
-            tryReadFile(e.path().string(), bytes);
-            EXPECT_EQ(bytes.find(PyFtpServer::kPassword), std::string::npos) << e.path();
-        }
+        test::expectNowhere(PyFtpServer::kPassword, r.out, r.err, home.path());
     }
 
     PyFtpServer server;

@@ -13,6 +13,17 @@
 
 namespace pm::test {
 
+void expectNowhere(std::string_view secret, std::string_view out, std::string_view err, const std::string& folder) {
+    EXPECT_EQ(out.find(secret), std::string_view::npos) << out;
+    EXPECT_EQ(err.find(secret), std::string_view::npos) << err;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::string bytes;
+        tryReadFile(e.path().string(), bytes);
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << e.path();
+    }
+}
+
 bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status) {
     const auto until = std::chrono::steady_clock::now() + limit;
     int st = 0;

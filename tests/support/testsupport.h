@@ -19,6 +19,9 @@ namespace pm::test {
 // status in *status.
 bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
 
+// Neither what a program printed nor any file below folder holds secret.
+void expectNowhere(std::string_view secret, std::string_view out, std::string_view err, const std::string& folder);
+
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
 public:
