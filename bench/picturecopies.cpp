@@ -7,6 +7,8 @@
 // The photo (default 6000 x 4000, a 24-megapixel camera's) is drawn and written as a JPEG of
 // quality 92 into a temporary folder first. Every figure is the fastest of ROUNDS (default 5).
 
+#include "fastest.h"
+
 #include "imageresize.h"
 
 #include "posts/imageinsert.h"
@@ -31,17 +33,6 @@
 #include <string>
 
 namespace {
-
-double fastestMs(int rounds, const std::function<void()>& f) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 // Smooth areas and sharp edges, as in a photo, so the encoder has real work.
 QImage drawPhoto(int width, int height) {

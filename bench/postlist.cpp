@@ -7,6 +7,8 @@
 // DATA_FOLDER is a project's data folder, for example bench/out/corpus-10000/postmill/project/data
 // made by bench/make_corpus.py. Every figure is the fastest of ROUNDS (default 20) repetitions.
 
+#include "fastest.h"
+
 #include "posts/postcatalog.h"
 #include "posts/postindex.h"
 
@@ -19,21 +21,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace {
-
-double fastestMs(int rounds, const std::function<void()>& f) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
