@@ -268,11 +268,6 @@ public:
     }
 
 private:
-    struct Pending {
-        const SiteFile* file;
-        LocalDigest digest;
-    };
-
     void report(int percent) const { reportProgress(progress_, percent); }
 
     // ---- what the server holds ----------------------------------------------------------------
@@ -352,6 +347,7 @@ private:
             }
             plan_.uploads.push_back(PlannedUpload{file.local, file.remote, reason, sizeOf(file)});
             pending_.push_back(&file);
+            if (digest) digests_.emplace(&file, *digest);
         }
         if (listing) listing->leave();
 
@@ -466,7 +462,8 @@ private:
                 const SiteFile& file = *pending_[first + job];
                 ws_.log.append(connections == 1 ? std::string("Transfer OK")
                                                 : "Transfer OK: " + shownPath(s_, file.remote));
-                const LocalDigest digest = digestOf(file);
+                const auto known = digests_.find(&file);
+                const LocalDigest digest = known != digests_.end() ? known->second : digestOf(file);
                 manifest_.set(file.remote, ManifestEntry{digest.size, digest.sha256, file.mirrored});
                 manifestDirty_ = true;
                 ++sinceCheckpoint_;
@@ -554,6 +551,8 @@ private:
     bool manifestDirty_ = false;
     TransferPlan plan_;
     std::vector<const SiteFile*> pending_;
+    // The digests the comparison already made of files it found changed, so none is read twice.
+    std::unordered_map<const SiteFile*, LocalDigest> digests_;
     const SiteFile* project_ = nullptr;
     std::string projectReason_;
     std::size_t sinceCheckpoint_ = 0;
