@@ -1,26 +1,15 @@
 #include "backgroundwork.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QMetaObject>
 
 namespace pm::ui {
 
-BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
-    connect(&watcher_, &QFutureWatcher<std::exception_ptr>::finished, this, [this] {
-        BackgroundOutcome outcome;
-        outcome.error = watcher_.future().result();
-        outcome.stopped = outcome.error && stop_.stop_requested();
-        running_ = false;
-        Finished finished = std::move(finished_);
-        finished_ = {};
-        if (finished) finished(outcome);
-    });
-}
+BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
 
 BackgroundWork::~BackgroundWork() {
-    if (!running_) return;
+    if (!thread_.joinable()) return;
     stop();
-    watcher_.disconnect();
-    watcher_.waitForFinished();
+    thread_.join();
 }
 
 bool BackgroundWork::start(std::function<void(std::stop_token)> job, Finished finished) {
@@ -28,15 +17,31 @@ bool BackgroundWork::start(std::function<void(std::stop_token)> job, Finished fi
     running_ = true;
     stop_ = std::stop_source();
     finished_ = std::move(finished);
-    watcher_.setFuture(QtConcurrent::run([job = std::move(job), token = stop_.get_token()]() -> std::exception_ptr {
+    // A thread of its own, joined once the job ended: a thread of Qt's pool is reported done before
+    // the libraries' per-thread state (OpenSSL's, after a send) is freed, which then races the
+    // libraries' own clean-up when the program ends.
+    thread_ = std::thread([this, job = std::move(job), token = stop_.get_token()] {
+        std::exception_ptr error;
         try {
             job(token);
         } catch (...) {
-            return std::current_exception();
+            error = std::current_exception();
         }
-        return nullptr;
-    }));
+        QMetaObject::invokeMethod(
+            this, [this, error] { finish(error); }, Qt::QueuedConnection);
+    });
     return true;
+}
+
+void BackgroundWork::finish(std::exception_ptr error) {
+    thread_.join();
+    BackgroundOutcome outcome;
+    outcome.error = std::move(error);
+    outcome.stopped = outcome.error && stop_.stop_requested();
+    running_ = false;
+    Finished finished = std::move(finished_);
+    finished_ = {};
+    if (finished) finished(outcome);
 }
 
 void BackgroundWork::stop() noexcept { stop_.request_stop(); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
@@ -8,10 +7,11 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 namespace pm::ui {
 
-// One long command beside the window. The job runs on a thread of Qt's pool and must not touch
+// One long command beside the window. The job runs on a thread of its own and must not touch
 // what the window's thread uses meanwhile: what it needs is copied or handed over to it before,
 // and what it leaves is taken back by apply on the window's thread after.
 struct BackgroundOperation {
@@ -31,7 +31,7 @@ struct BackgroundOutcome {
     bool stopped = false;      // it failed after its stop was asked for
 };
 
-// Runs one job at a time through QtConcurrent::run and watches it with a QFutureWatcher; the
+// Runs one job at a time on a thread of its own and reports its end on this object's thread; the
 // stop of the running job is asked for by stop(), from the window's thread.
 class BackgroundWork final : public QObject {
 public:
@@ -48,7 +48,9 @@ public:
     void stop() noexcept;
 
 private:
-    QFutureWatcher<std::exception_ptr> watcher_;
+    void finish(std::exception_ptr error);
+
+    std::thread thread_;
     std::stop_source stop_;
     Finished finished_;
     bool running_ = false;
