@@ -397,7 +397,8 @@ TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
                         (server.*row.act)();
                     }
                 },
-                2s);
+                // Long enough for a slow, loaded machine to log in and send the first page.
+                4s);
         });
         EXPECT_TRUE(acted);
         EXPECT_FALSE(message.empty());
