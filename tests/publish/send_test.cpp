@@ -375,38 +375,25 @@ TEST_F(SendTest, theSendAfterAFailureRepeatsWhatDidNotGo) {
 }
 
 TEST_F(SendTest, aServerThatDiesOrFallsSilentEndsTheSendWithAMessage) {
-    struct Row {
-        const char* name;
-        void (test::ServerProcess::*act)();
-    };
-    for (const Row& row : {Row{"server falls silent", &test::ServerProcess::pause},
-                           Row{"connection dropped", &test::ServerProcess::kill}}) {
-        SCOPED_TRACE(row.name);
+    // The server acts when the second page starts, so the first one is surely in place.
+    for (const auto fault : {test::PyFtpServer::Fault::Stall, test::PyFtpServer::Fault::LinkDown}) {
+        SCOPED_TRACE(fault == test::PyFtpServer::Fault::Stall ? "server falls silent" : "connection dropped");
+        server.clearFaults();
+        server.failUploadOf("/www/" + temporaryUploadName("b.html"), fault);
         ws.uploads.lstFILESFTP.clear();
         for (const char* page : {"a.html", "b.html"}) ws.uploads.lstFILESFTP.pushBack(writeLocal(page, page));
-        bool acted = false;
         const std::string message = messageOf<FtpError>([&] {
             sendToFtp(
-                ws, client,
-                [&](int) {
-                    // Once the first page is in place.
-                    const auto lines = log();
-                    if (!acted && lines.size() >= 2 && lines.back() == "Transfer OK" &&
-                        lines[lines.size() - 2] == "Starting transfer of a.html") {
-                        acted = true;
-                        (server.*row.act)();
-                    }
-                },
-                // Long enough for a slow, loaded machine to log in and send the first page.
-                4s);
+                ws, client, [](int) {}, 2s);
         });
-        EXPECT_TRUE(acted);
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(ws.status.text(), "Upload failure");
         ASSERT_EQ(ws.uploads.lstFILESFTP.size(), 1u);
         EXPECT_EQ(baseName(ws.uploads.lstFILESFTP.toVector()[0]), "b.html");
         EXPECT_FALSE(client.isConnected());
         server.resume();
+        server.clearFaults();
+        EXPECT_EQ(server.read("www/a.html"), "a.html");
     }
 }
 

@@ -205,7 +205,7 @@ void ServerProcess::resume() {
 // The served folder and the account as arguments; "listed" for Listing::WithListedNames, then the
 // bytes a second that data connections may carry (0: no limit), the faults file
 // (PyFtpServer::failUploadOf), the counted faults file (setFaults) and the events file (events).
-constexpr const char* kPyFtpScript = R"(import os, sys
+constexpr const char* kPyFtpScript = R"(import os, signal, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
@@ -250,7 +250,9 @@ def event(what, path):
 
 # Faults the test asks for in its faults file, one a line: "drop PATH" closes the connection that
 # starts an upload of PATH; "cut PATH" does that and then closes every new connection at once
-# ("down"), as a network that is gone would. The counted faults are described at setFaults.
+# ("down"), as a network that is gone would; "stall PATH" stops the whole server when an upload of
+# PATH starts, as a server that falls silent, until the test resumes it. The counted faults are
+# described at setFaults.
 class Handler(FTPHandler):
     drop_after_data = False
     def handle(self):
@@ -261,6 +263,9 @@ class Handler(FTPHandler):
     def ftp_STOR(self, file, mode='w'):
         path = self.fs.fs2ftp(file)
         for f in read_faults():
+            if len(f) == 2 and f[0] == 'stall' and f[1] == path:
+                self.log('fault: the server falls silent at the upload of %s' % path)
+                os.kill(os.getpid(), signal.SIGSTOP)
             if len(f) == 2 and f[0] in ('drop', 'cut') and f[1] == path:
                 if f[0] == 'cut':
                     with open(faults, 'a', encoding='utf8') as out:
@@ -360,7 +365,8 @@ std::vector<std::string> PyFtpServer::names(const std::string& rel) const {
 void PyFtpServer::failUploadOf(const std::string& path, Fault fault) {
     std::string faults;
     tryReadFile(faults_, faults);
-    writeFile(faults_, faults + (fault == Fault::DropConnection ? "drop " : "cut ") + path + "\n");
+    const char* kind = fault == Fault::DropConnection ? "drop " : fault == Fault::LinkDown ? "cut " : "stall ";
+    writeFile(faults_, faults + kind + path + "\n");
 }
 
 void PyFtpServer::clearFaults() { deleteFile(faults_); }

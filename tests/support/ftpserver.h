@@ -107,8 +107,9 @@ public:
     // Faults injected until clearFaults(). DropConnection: the connection that starts an upload
     // of path (as the server names it: "/www/a.html") is closed at once, before any data arrive;
     // a new connection works. LinkDown: the same, and from then on every new connection is closed
-    // as soon as it arrives, as when the network is gone.
-    enum class Fault { DropConnection, LinkDown };
+    // as soon as it arrives, as when the network is gone. Stall: the whole server stops when that
+    // upload starts and answers nothing until resume().
+    enum class Fault { DropConnection, LinkDown, Stall };
     void failUploadOf(const std::string& path, Fault fault);
     void clearFaults();
     // The paths of the uploads the server completed, in the order they completed.
