@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "project/keyring.h"
+#include "project/protocol.h"
 #include "project/wizard.h"
 
 #include "base/codepage.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 #include <ostream>
 
 #if __has_include(<termios.h>)
@@ -109,20 +109,15 @@ int cmdNewProject(Context& c) {
             throw UserError("--keyring: the password cannot be kept in the system keyring: " + why + ".");
         }
     }
-    int protocolIndex = 0;
-    if (protocol) {
-        const std::string_view names[] = {"ftp", "ftps", "sftp"};
-        const auto* it = std::find(std::begin(names), std::end(names), *protocol);
-        if (it == std::end(names)) throw UsageError{"--protocol is one of ftp, ftps and sftp"};
-        protocolIndex = static_cast<int>(it - std::begin(names));
-    }
+    const std::optional<int> protocolIndex = protocol ? protocolOfName(*protocol) : kProtocolFtp;
+    if (!protocolIndex) throw UsageError{"--protocol is one of ftp, ftps and sftp"};
     if (connections &&
         (connections->empty() || connections->size() > 2 ||
          !std::all_of(connections->begin(), connections->end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ||
          std::stoi(*connections) < 1 || std::stoi(*connections) > 16)) {
         throw UsageError{"--connections is a whole number from 1 to 16"};
     }
-    if ((sshKey || knownHosts) && protocolIndex != 2)
+    if ((sshKey || knownHosts) && *protocolIndex != kProtocolSftp)
         throw UsageError{"--ssh-key and --known-hosts go with --protocol sftp"};
     // Read before anything is created, so that a missing one leaves no half-made project.
     const std::optional<std::string> password = givenPassword(c, passwordOption, passwordEnv);
@@ -142,9 +137,12 @@ int cmdNewProject(Context& c) {
 
     if (wizard.pageProxy2Leave() != ProjectWizard::Created::Yes) throw UserError("No project was created.");
     wizard.pageProxy3Enter();
-    if (protocol) wizard.fields.rgPROTOCOL = protocolIndex;
-    // SFTP listens on port 22 unless told otherwise.
-    if (protocolIndex == 2) wizard.fields.edtPORT = "22";
+    if (protocol) {
+        // Chosen as on the page, so that a port proposed for FTP or SFTP follows the choice; and
+        // as the proposal is not shown here, SFTP gets its own port unless --port says otherwise.
+        wizard.rgPROTOCOLChange(*protocolIndex);
+        if (*protocolIndex == kProtocolSftp) wizard.fields.edtPORT = usualPort(kProtocolSftp);
+    }
     if (connections) wizard.fields.edtCONNECTIONS = *connections;
     if (sshKey) wizard.fields.edtSSHKEY = codepage::fromUtf8(*sshKey);
     if (knownHosts) wizard.fields.edtKNOWNHOSTS = codepage::fromUtf8(*knownHosts);
@@ -159,8 +157,7 @@ int cmdNewProject(Context& c) {
     printLine(c.out, "created project " + wizard.projectName());
     printLine(c.out, "project file " + wizard.projectFile());
     printLine(c.out, "folder " + wizard.fields.dirPATHPROJECT);
-    static const char* const schemes[] = {"ftp", "ftps", "sftp"};
-    printLine(c.out, std::string(schemes[wizard.fields.rgPROTOCOL]) + " " + wizard.fields.edtUSER + "@" +
+    printLine(c.out, std::string(protocolName(wizard.fields.rgPROTOCOL)) + " " + wizard.fields.edtUSER + "@" +
                          wizard.fields.edtFTPADDRESS + ":" + wizard.fields.edtPORT + ", " +
                          wizard.fields.edtCONNECTIONS + " connections");
     return 0;

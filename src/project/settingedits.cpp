@@ -2,9 +2,12 @@
 
 #include "project/listedit.h"
 #include "project/projectworkspace.h"
+#include "project/protocol.h"
 #include "project/scramble.h"
 
 #include "base/host.h"
+
+#include <utility>
 
 namespace pm {
 
@@ -21,10 +24,9 @@ std::vector<std::string_view> applySettingEdit(ProjectWorkspace& ws, std::string
         return {"lblPASS"};
     }
     if (control == "rgPROTOCOL") {
-        // A port left at the other protocol's usual one follows the protocol.
-        const bool sftp = s.rgPROTOCOL == 2;
-        if (s.edtPORT != (sftp ? "21" : "22")) return {};
-        s.edtPORT = sftp ? "22" : "21";
+        std::string port = portForProtocol(s.edtPORT, s.rgPROTOCOL);
+        if (port == s.edtPORT) return {};
+        s.edtPORT = std::move(port);
         return {"edtPORT"};
     }
     if (control == "edtREPL1" || control == "edtREPL2") {
@@ -48,7 +50,7 @@ void setPassword(ProjectWorkspace& ws, const std::string& clear) {
 }
 
 bool sendEnabled(const ProjectSettings& s) noexcept {
-    return !s.edtPASSWORD.empty() || (s.rgPROTOCOL == 2 && !s.edtSSHKEY.empty());
+    return !s.edtPASSWORD.empty() || (s.rgPROTOCOL == kProtocolSftp && !s.edtSSHKEY.empty());
 }
 
 }  // namespace pm

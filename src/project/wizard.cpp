@@ -2,6 +2,7 @@
 
 #include "project/keyringpassword.h"
 #include "project/projectworkspace.h"
+#include "project/protocol.h"
 #include "project/scramble.h"
 
 #include "base/apphome.h"
@@ -283,13 +284,18 @@ void ProjectWizard::pageProxy3Leave() {
         ini.write(kProjectSection, "chkKEYRING_Checked", "True");
     }
     ini.write(kProjectSection, "rgPROTOCOL_ItemIndex", std::to_string(fields.rgPROTOCOL));
-    ini.write(kProjectSection, "chkFTPTLS_Checked", fields.rgPROTOCOL == 1 ? "True" : "False");
+    ini.write(kProjectSection, "chkFTPTLS_Checked", fields.rgPROTOCOL == kProtocolFtps ? "True" : "False");
     ini.saveOrReport();
 }
 
 void ProjectWizard::edtPASSWORDChange(std::string_view text) {
     fields.edtPASSWORD = text;
     fields.lblPASS = text.empty() ? std::string(kNoStoredPassword) : scramblePassword(text, ws_.app.scramble);
+}
+
+void ProjectWizard::rgPROTOCOLChange(int protocol) {
+    fields.rgPROTOCOL = protocol;
+    fields.edtPORT = portForProtocol(fields.edtPORT, protocol);
 }
 
 }  // namespace pm

@@ -27,13 +27,13 @@ struct WizardFields {
     std::string rDATAPATH = "/data/";
     std::string rCONFPATH = "/conf/";
     std::string rIMGPATH = "/img/";
-    std::string lblPASS = "---";  // the stored form of the password
-    bool chkKEYRING = false;      // the password goes to the keyring instead of the file
-    // Not on the window's page; the command line's new-project sets them. A new project sends
+    std::string lblPASS = "---";           // the stored form of the password
+    bool chkKEYRING = false;               // the password goes to the keyring instead of the file
+    int rgPROTOCOL = 0;                    // chosen through rgPROTOCOLChange
+    std::string edtSSHKEY, edtKNOWNHOSTS;  // used with SFTP only
+    // Not on the window's page; the command line's new-project sets it. A new project sends
     // over four connections.
-    int rgPROTOCOL = 0;
     std::string edtCONNECTIONS = "4";
-    std::string edtSSHKEY, edtKNOWNHOSTS;
 };
 
 // The language of the wizard's texts and of the starter site it makes: the interface language.
@@ -88,13 +88,16 @@ public:
     Created pageProxy2Leave();
     // Entering the "ftp" page: the FTP fields from the first project file the conf folder lists.
     void pageProxy3Enter();
-    // Leaving the "ftp" page by Next or Back: the nine FTP keys into the project file written by
+    // Leaving the "ftp" page by Next or Back: the account's keys and protocol into the project file written by
     // pageProxy2Leave, if any. With chkKEYRING the password goes to the workspace's keyring first
     // (UserError when it cannot) and the file gets "---" and the option's key instead.
     void pageProxy3Leave();
     // Every change of the password field. A non-empty text refreshes the stored form; an emptied
     // field stores no password.
     void edtPASSWORDChange(std::string_view text);
+    // A choice of protocol (rgPROTOCOL). A port left at the other protocol's usual one follows it,
+    // as on the project's FTP page.
+    void rgPROTOCOLChange(int protocol);
 
     // The project file and name of the last project created; empty before.
     const std::string& projectFile() const noexcept { return file_; }

@@ -189,5 +189,24 @@ TEST_F(CliTest, aKilledRunLeavesNoBrokenPageAndTheNextRunSweepsItsLitter) {
     for (const auto& file : litter) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
+// Regression: new-project proposes the first project's account, as the wizard's page does; with
+// an SFTP project first, --protocol ftp made an FTP project on SFTP's port 22.
+TEST(NewProjectCli, aProposedPortFollowsTheChosenProtocol) {
+    test::TempDir dir;
+    dir.write("conf/Account.pmp",
+              "[Tform1]\r\nedtFTPADDRESS_Text=host.example\r\nedtPORT_Text=22\r\n"
+              "rgPROTOCOL_ItemIndex=2\r\n");
+    const Result ftp = run(dir, "new-project --name Blog --folder '" + dir.file("blog") + "' --protocol ftp");
+    ASSERT_EQ(ftp.status, 0) << ftp.err;
+    EXPECT_EQ(ftp.out.substr(ftp.out.rfind('\n', ftp.out.size() - 2) + 1), "ftp @host.example:21, 4 connections\n");
+    EXPECT_NE(dir.read("conf/Blog.pmp").find("\r\nedtPORT_Text=21\r\n"), std::string::npos);
+    // A port that is no protocol's usual one was chosen and stays, except that SFTP takes its own.
+    dir.write("conf/Account.pmp", "[Tform1]\r\nedtPORT_Text=2121\r\n");
+    const Result ftps = run(dir, "new-project --name Other --folder '" + dir.file("other") + "' --protocol ftps");
+    EXPECT_NE(ftps.out.find("ftps @:2121, 4 connections\n"), std::string::npos) << ftps.out << ftps.err;
+    const Result sftp = run(dir, "new-project --name Third --folder '" + dir.file("third") + "' --protocol sftp");
+    EXPECT_NE(sftp.out.find("sftp @:22, 4 connections\n"), std::string::npos) << sftp.out << sftp.err;
+}
+
 }  // namespace
 }  // namespace pm
