@@ -10,6 +10,7 @@
 #include "session/workspace.h"
 
 #include "project/dialogplacement.h"
+#include "project/protocol.h"
 
 #include "base/placement.h"
 
@@ -33,6 +34,8 @@ struct WizardTexts {
     const char *welcome, *welcomeText, *welcomeHint;
     const char *mainText, *name, *url, *folder;
     const char *ftp, *ftpText, *address, *user, *password, *showPassword, *firewall, *port, *proxy;
+    // As the project's FTP page names them.
+    const char *protocol, *protocolFtp, *protocolFtps, *protocolSftp, *sshKey, *knownHosts, *chooseFile;
     const char *remoteMain, *remoteData, *remoteConf, *remoteImg;
     const char *info, *infoCreated, *infoText;
 };
@@ -69,6 +72,13 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "Firewall:",
         "Port:",
         "použít proxy",
+        "Protokol:",
+        "FTP",
+        "FTP přes TLS (explicitní)",
+        "SFTP",
+        "Soubor klíče SSH:",
+        "Soubor známých serverů:",
+        "Vybrat soubor",
         "Vzdálený adresář:",
         "Vzdálený data adresář:",
         "Vzdálený conf. adresář:",
@@ -106,6 +116,13 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "Firewall:",
         "Port:",
         "use proxy",
+        "Protocol:",
+        "FTP",
+        "FTP over TLS (explicit)",
+        "SFTP",
+        "SSH key file:",
+        "Known hosts file:",
+        "Choose file",
         "Remote folder:",
         "Remote data folder:",
         "Remote conf. folder:",
@@ -143,6 +160,13 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "Firewall:",
         "Port:",
         "použiť proxy",
+        "Protokol:",
+        "FTP",
+        "FTP cez TLS (explicitné)",
+        "SFTP",
+        "Súbor kľúča SSH:",
+        "Súbor známych serverov:",
+        "Vybrať súbor",
         "Vzdialený adresár:",
         "Vzdialený data adresár:",
         "Vzdialený conf. adresár:",
@@ -354,6 +378,26 @@ QWidget* SetupWizard::buildFtp() {
     columns->addLayout(right, 1);
     v->addLayout(columns);
 
+    // The protocol and the SFTP files take the page's whole width, as file names are long.
+    auto* connection = growingForm();
+    rgPROTOCOL = new QComboBox;
+    rgPROTOCOL->setObjectName(QStringLiteral("rgPROTOCOL"));
+    rgPROTOCOL->addItems({u(texts_->protocolFtp), u(texts_->protocolFtps), u(texts_->protocolSftp)});
+    rgPROTOCOL->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* protocolRow = new QHBoxLayout;
+    protocolRow->addWidget(rgPROTOCOL);
+    protocolRow->addStretch(1);
+    edtSSHKEY = new PathEdit(QStringLiteral("edtSSHKEY"), PathEdit::Mode::OpenFile);
+    edtKNOWNHOSTS = new PathEdit(QStringLiteral("edtKNOWNHOSTS"), PathEdit::Mode::SaveFile);
+    for (PathEdit* e : {edtSSHKEY, edtKNOWNHOSTS}) {
+        e->findChild<QToolButton*>(e->edit()->objectName() + QStringLiteral("_browse"))
+            ->setToolTip(u(texts_->chooseFile));
+    }
+    connection->addRow(u(texts_->protocol), protocolRow);
+    connection->addRow(u(texts_->sshKey), edtSSHKEY);
+    connection->addRow(u(texts_->knownHosts), edtKNOWNHOSTS);
+    v->addLayout(connection);
+
     lblPASS = new QLabel;
     lblPASS->setObjectName(QStringLiteral("lblPASS"));
     lblPASS->setVisible(false);
@@ -363,6 +407,12 @@ QWidget* SetupWizard::buildFtp() {
     connect(edtPASSWORD, &QLineEdit::textChanged, this, [this](const QString& text) {
         wizard_.edtPASSWORDChange(fromQLine(text));
         lblPASS->setText(toQ(wizard_.fields.lblPASS));
+    });
+    connect(rgPROTOCOL, &QComboBox::activated, this, [this](int index) {
+        pull();
+        wizard_.rgPROTOCOLChange(index);
+        edtPORT->setText(toQ(wizard_.fields.edtPORT));
+        enableProtocolFields();
     });
     connect(RxSpeedButton1, &QToolButton::clicked, this, [this] {
         edtPASSWORD->setEchoMode(edtPASSWORD->echoMode() == QLineEdit::Password ? QLineEdit::Normal
@@ -402,6 +452,25 @@ void SetupWizard::pull() {
     f.rDATAPATH = fromQLine(rDATAPATH->text());
     f.rCONFPATH = fromQLine(rCONFPATH->text());
     f.rIMGPATH = fromQLine(rIMGPATH->text());
+    f.rgPROTOCOL = rgPROTOCOL->currentIndex();
+    f.edtSSHKEY = fromQLine(edtSSHKEY->edit()->text());
+    f.edtKNOWNHOSTS = fromQLine(edtKNOWNHOSTS->edit()->text());
+}
+
+void SetupWizard::enableProtocolFields() {
+    const int protocol = rgPROTOCOL->currentIndex();
+    const std::pair<QWidget*, const char*> fields[] = {{edtFIREWALL, "edtFIREWALL"},
+                                                       {chkPROXY, "chkPROXY"},
+                                                       {edtSSHKEY, "edtSSHKEY"},
+                                                       {edtKNOWNHOSTS, "edtKNOWNHOSTS"}};
+    for (const auto& [widget, control] : fields) {
+        const bool applies = appliesToProtocol(control, protocol);
+        widget->setEnabled(applies);
+        // The field's label greys with it.
+        for (QFormLayout* form : pages->widget(Ftp)->findChildren<QFormLayout*>()) {
+            if (QWidget* label = form->labelForField(widget)) label->setEnabled(applies);
+        }
+    }
 }
 
 void SetupWizard::push() {
@@ -424,6 +493,10 @@ void SetupWizard::push() {
     rDATAPATH->setText(toQ(f.rDATAPATH));
     rCONFPATH->setText(toQ(f.rCONFPATH));
     rIMGPATH->setText(toQ(f.rIMGPATH));
+    rgPROTOCOL->setCurrentIndex(f.rgPROTOCOL >= 0 && f.rgPROTOCOL < rgPROTOCOL->count() ? f.rgPROTOCOL : kProtocolFtp);
+    edtSSHKEY->edit()->setText(toQ(f.edtSSHKEY));
+    edtKNOWNHOSTS->edit()->setText(toQ(f.edtKNOWNHOSTS));
+    enableProtocolFields();
 }
 
 bool SetupWizard::leave(int page) {

@@ -3,6 +3,7 @@
 #include "project/wizard.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,8 @@ public:
     QLineEdit *edtFTPADDRESS = nullptr, *edtUSER = nullptr, *edtPASSWORD = nullptr, *edtFIREWALL = nullptr,
               *edtPORT = nullptr;
     QCheckBox* chkPROXY = nullptr;
+    QComboBox* rgPROTOCOL = nullptr;
+    PathEdit *edtSSHKEY = nullptr, *edtKNOWNHOSTS = nullptr;
     QLineEdit *rPATHMAIN = nullptr, *rDATAPATH = nullptr, *rCONFPATH = nullptr, *rIMGPATH = nullptr;
     QToolButton* RxSpeedButton1 = nullptr;  // show or hide the password
     QLabel* lblPASS = nullptr;              // the stored password form, hidden
@@ -61,6 +64,8 @@ private:
     bool leave(int page);
     void enter(int page);
     void pull();
+    // Only the fields that mean something for the chosen protocol can be edited.
+    void enableProtocolFields();
     void push();
     void restorePlacement();
     void savePlacement();

@@ -10,6 +10,9 @@
 
 #include "base/inifile.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -36,6 +39,33 @@ class WizardDialogTest : public QObject {
             return *dialog;
         }
         QString page() const { return dialog->pages->currentWidget()->objectName(); }
+        // Through the welcome and "main" pages to "ftp", the project made in folder "site".
+        SetupWizard& openAtFtpPage() {
+            SetupWizard& w = open();
+            QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+            type(w.dirPATHPROJECT->edit(), QString::fromStdString(t.dir.file("site")));
+            QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+            if (page() != QStringLiteral("ftp")) qFatal("the wizard did not reach its ftp page");
+            return w;
+        }
+        // Opens the combo's list with a click and clicks the item.
+        static void choose(QComboBox* combo, int item) {
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QAbstractItemView* view = combo->view();
+            if (!QTest::qWaitForWindowExposed(view->window())) qFatal("the list did not open");
+            // The list ignores a release that follows its opening click as closely as a double
+            // click would; its timer may run late on a busy machine.
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(item, 0)).center());
+        }
+        // The label of a field of one of the dialog's forms.
+        QWidget* labelOf(QWidget* field) const {
+            for (QFormLayout* form : dialog->findChildren<QFormLayout*>()) {
+                if (QWidget* label = form->labelForField(field)) return label;
+            }
+            return nullptr;
+        }
         static void type(QLineEdit* e, const QString& text) {
             e->selectAll();
             QTest::keyClicks(e, text);
@@ -171,6 +201,21 @@ private slots:
               std::pair{"form1.PostmillontheWWW1.Caption", "Postmill on the WWW"}}) {
             QVERIFY2(text("lblINFOTEXT").contains(caption(key, english)), key);
         }
+        // The protocol's entries and the SFTP fields as the project's FTP page names them.
+        QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+        QCOMPARE(s.page(), QStringLiteral("ftp"));
+        const char* const items[] = {"FTP", "FTP over TLS (explicit)", "SFTP"};
+        QCOMPARE(w.rgPROTOCOL->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const std::string key = "form1.rgPROTOCOL.items[" + std::to_string(i) + "]";
+            QCOMPARE(w.rgPROTOCOL->itemText(i), caption(key.c_str(), items[i]));
+        }
+        QCOMPARE(s.labelOf(w.edtSSHKEY)->property("text").toString(),
+                 caption("form1.lbl_edtSSHKEY.Caption", "SSH key file:"));
+        QCOMPARE(s.labelOf(w.edtKNOWNHOSTS)->property("text").toString(),
+                 caption("form1.lbl_edtKNOWNHOSTS.Caption", "Known hosts file:"));
+        QCOMPARE(w.findChild<QToolButton*>(QStringLiteral("edtSSHKEY_browse"))->toolTip(),
+                 caption("form1.edtSSHKEY_browse.Hint", "Choose file"));
         if (language == QStringLiteral("czech.ini")) {
             // The Czech texts are the wizard's original ones.
             QCOMPARE(text("lblMAINTEXT"),
@@ -179,6 +224,106 @@ private slots:
                      QStringLiteral("Pro pokračování stiskněte tlačítko Další, pro ukončení průvodce stiskněte "
                                     "tlačítko OK."));
         }
+    }
+
+    void sftpChosenOnTheFtpPageGoesIntoTheProjectWithItsKeyFile() {
+        Session s;
+        SetupWizard& w = s.openAtFtpPage();
+        QCOMPARE(w.rgPROTOCOL->currentText(), QStringLiteral("FTP"));
+        QVERIFY(!w.edtSSHKEY->isEnabled());
+        QVERIFY(!w.edtKNOWNHOSTS->isEnabled());
+        QVERIFY(!s.labelOf(w.edtSSHKEY)->isEnabled());
+        QVERIFY(w.edtFIREWALL->isEnabled());
+
+        Session::type(w.edtFTPADDRESS, QStringLiteral("sftp.example.org"));
+        Session::choose(w.rgPROTOCOL, 2);
+        QCOMPARE(w.rgPROTOCOL->currentText(), QStringLiteral("SFTP"));
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("22"));
+        QVERIFY(w.edtSSHKEY->isEnabled());
+        QVERIFY(w.edtKNOWNHOSTS->isEnabled());
+        QVERIFY(s.labelOf(w.edtSSHKEY)->isEnabled());
+        QVERIFY(!w.edtFIREWALL->isEnabled());  // SFTP goes through no FTP proxy
+        QVERIFY(!w.chkPROXY->isEnabled());
+        QVERIFY(w.edtFTPADDRESS->text() == QStringLiteral("sftp.example.org"));  // the other fields stay
+        const QString key = QString::fromStdString(s.t.dir.file("keys/id_ed25519"));
+        const QString hosts = QString::fromStdString(s.t.dir.file("keys/known_hosts"));
+        QTest::mouseClick(w.edtSSHKEY->edit(), Qt::LeftButton);
+        QTest::keyClicks(w.edtSSHKEY->edit(), key);
+        QTest::mouseClick(w.edtKNOWNHOSTS->edit(), Qt::LeftButton);
+        QTest::keyClicks(w.edtKNOWNHOSTS->edit(), hosts);
+        QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+        QCOMPARE(s.page(), QStringLiteral("info"));
+
+        const IniFile file = IniFile::load(s.t.dir.file("conf/Weblog.pmp"));
+        QCOMPARE(file.readString("Tform1", "rgPROTOCOL_ItemIndex"), std::string("2"));
+        QCOMPARE(file.readString("Tform1", "chkFTPTLS_Checked"), std::string("False"));
+        QCOMPARE(file.readString("Tform1", "edtPORT_Text"), std::string("22"));
+        QCOMPARE(file.readString("Tform1", "edtFTPADDRESS_Text"), std::string("sftp.example.org"));
+        QCOMPARE(file.readString("Tform1", "edtSSHKEY_Text"), key.toStdString());
+        QCOMPARE(file.readString("Tform1", "edtKNOWNHOSTS_Text"), hosts.toStdString());
+
+        // Back on the page the choice is shown as recorded.
+        QTest::mouseClick(w.btnPREV, Qt::LeftButton);
+        QCOMPARE(w.rgPROTOCOL->currentIndex(), 2);
+        QCOMPARE(w.edtSSHKEY->edit()->text(), key);
+        QVERIFY(w.edtSSHKEY->isEnabled());
+        QTest::mouseClick(w.btnFINISH, Qt::LeftButton);
+        QVERIFY(w.projectOpened());
+        QCOMPARE(s.ws.settings.rgPROTOCOL, 2);
+        QCOMPARE(s.ws.settings.edtSSHKEY, key.toStdString());
+        QVERIFY(errors_.isEmpty());
+    }
+
+    // The port follows a change between FTP (or FTPS) and SFTP only while it is the other
+    // protocol's usual one; a typed port stays.
+    void thePortFollowsTheProtocolBothWaysUnlessOneWasTyped() {
+        Session s;
+        SetupWizard& w = s.openAtFtpPage();
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("21"));
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_End);  // SFTP, the last entry
+        QCOMPARE(w.rgPROTOCOL->currentIndex(), 2);
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("22"));
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_Up);  // FTP over TLS
+        QCOMPARE(w.rgPROTOCOL->currentIndex(), 1);
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("21"));
+        QVERIFY(!w.edtSSHKEY->isEnabled());
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_Down);
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("22"));
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_Home);  // FTP
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("21"));
+
+        Session::type(w.edtPORT, QStringLiteral("2222"));
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_End);
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("2222"));
+        QTest::keyClick(w.rgPROTOCOL, Qt::Key_Home);
+        QCOMPARE(w.rgPROTOCOL->currentIndex(), 0);
+        QCOMPARE(w.edtPORT->text(), QStringLiteral("2222"));
+        QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+        const IniFile file = IniFile::load(s.t.dir.file("conf/Weblog.pmp"));
+        QCOMPARE(file.readString("Tform1", "edtPORT_Text"), std::string("2222"));
+        QCOMPARE(file.readString("Tform1", "rgPROTOCOL_ItemIndex"), std::string("0"));
+    }
+
+    // Nothing touched on the "ftp" page: the file is the one the wizard's logic writes with its
+    // own defaults, as before the page offered the protocol.
+    void anUntouchedFtpPageWritesTheDefaultProjectFile() {
+        Session s;
+        SetupWizard& w = s.openAtFtpPage();
+        QTest::mouseClick(w.btnNEXT, Qt::LeftButton);
+        QCOMPARE(s.page(), QStringLiteral("info"));
+        const std::string shown = s.t.dir.read("conf/Weblog.pmp");
+
+        ProjectWizard plain(s.ws);
+        plain.fields.dirPATHPROJECT = s.t.dir.file("site");
+        s.t.host.answers = {Answer::Yes};
+        QCOMPARE(plain.pageProxy2Leave(), ProjectWizard::Created::Yes);
+        plain.pageProxy3Enter();
+        plain.pageProxy3Leave();
+        QCOMPARE(s.t.dir.read("conf/Weblog.pmp"), shown);
+        const IniFile file = IniFile::load(s.t.dir.file("conf/Weblog.pmp"));
+        QCOMPARE(file.readString("Tform1", "rgPROTOCOL_ItemIndex"), std::string("0"));
+        QCOMPARE(file.readString("Tform1", "edtPORT_Text"), std::string("21"));
+        QCOMPARE(file.readString("Tform1", "edtSSHKEY_Text"), std::string());
     }
 
     // Leaving "main" a second time writes the main window's settings again, FTP values included,
