@@ -40,6 +40,7 @@
 
 #include "project/linksgrid.h"
 #include "project/listedit.h"
+#include "project/protocol.h"
 #include "project/settingedits.h"
 
 #include "base/errors.h"
@@ -83,6 +84,19 @@ void enableExternalEditor(ProjectPage* p, bool useInternal, const std::string& p
     p->lblEXTEDITOR->setEnabled(!useInternal);
     p->findChild<QLineEdit*>(QStringLiteral("edtEXTEDITOR"))->setEnabled(!useInternal);
     p->lblEXTEDITORNOTE->setVisible(!useInternal && !programExists(program));
+}
+
+// The connection fields that mean nothing for the chosen protocol are greyed, with their labels;
+// a file field with its browse button.
+void enableProtocolFields(ProjectPage* p, int protocol) {
+    for (const char* name : {"edtFIREWALL", "chkPROXY", "chkPASSIVE", "edtCAFILE", "edtSSHKEY", "edtKNOWNHOSTS"}) {
+        const QString control = QString::fromLatin1(name);
+        const bool applies = appliesToProtocol(name, protocol);
+        QWidget* field = p->findChild<QWidget*>(control + QStringLiteral("_box"));
+        if (field == nullptr) field = p->findChild<QWidget*>(control);
+        if (field != nullptr) field->setEnabled(applies);
+        if (auto* label = p->findChild<QLabel*>(QStringLiteral("lbl_") + control)) label->setEnabled(applies);
+    }
 }
 
 void showLinkRow(QTableWidget* grid, int r, const LinkRow& row) {
@@ -434,6 +448,7 @@ void MainWindow::refreshAll() {
     refreshUploadLists();
     project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
     enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
+    enableProtocolFields(project, ws_.settings.rgPROTOCOL);
     {
         const QSignalBlocker b(project->chkUSEINT);
         project->chkUSEINT->setChecked(ws_.app.chkUSEINT);
@@ -567,6 +582,7 @@ void MainWindow::connectProjectPage() {
         binder_->load(applySettingEdit(ws_, name));
         project->btnSENDFTP->setEnabled(sendEnabled(ws_.settings));
         if (name == "edtEXTEDITOR") enableExternalEditor(project, ws_.app.chkUSEINT, ws_.settings.edtEXTEDITOR);
+        if (name == "rgPROTOCOL") enableProtocolFields(project, ws_.settings.rgPROTOCOL);
     });
     connect(p->RxSpeedButton1, &QToolButton::clicked, this, [this] {
         auto* e = project->findChild<QLineEdit*>(QStringLiteral("edtPASSWORD"));

@@ -324,6 +324,40 @@ private slots:
         QVERIFY(s.ws.project.changed);
     }
 
+    // The FTP page greys what the chosen protocol does not use, from the opened project on and as
+    // the choice changes.
+    void theFtpPageEnablesOnlyTheChosenProtocolsFields() {
+        test::TempDir dir;
+        dir.write("conf/blog.pmp", "[Tform1]\r\npathMAIN_Text=" + dir.file("site") + "\r\nrgPROTOCOL_ItemIndex=2\r\n");
+        dir.write("postmill.ini", "[Tform1]\r\n");
+        Session s(dir.path());
+        ui::ProjectPage* p = s.window->project;
+        QTest::mouseClick(s.window->pgMAIN->tabBar(), Qt::LeftButton, {},
+                          s.window->pgMAIN->tabBar()->tabRect(1).center());
+        QWidget* ftpTab = p->findChild<QWidget*>(QStringLiteral("tabFTP"));
+        QTest::mouseClick(p->pgOPTIONS->tabBar(), Qt::LeftButton, {},
+                          p->pgOPTIONS->tabBar()->tabRect(p->pgOPTIONS->indexOf(ftpTab)).center());
+        auto enabled = [&](const char* name) { return p->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(); };
+        auto browse = [&](const char* name) {
+            return p->findChild<QWidget*>(QString::fromLatin1(name) + QStringLiteral("_browse"))->isEnabled();
+        };
+        QVERIFY(enabled("edtSSHKEY") && browse("edtSSHKEY") && enabled("lbl_edtSSHKEY") && enabled("edtKNOWNHOSTS"));
+        QVERIFY(!enabled("edtFIREWALL") && !enabled("lbl_edtFIREWALL") && !enabled("chkPROXY"));
+        QVERIFY(!enabled("chkPASSIVE") && !enabled("edtCAFILE"));
+
+        const auto radios = p->rgPROTOCOL->findChildren<QRadioButton*>();
+        auto click = [](QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(8, r->height() / 2)); };
+        click(radios[1]);  // FTP over TLS
+        QCOMPARE(s.ws.settings.rgPROTOCOL, 1);
+        QVERIFY(!enabled("edtSSHKEY") && !browse("edtSSHKEY") && !enabled("lbl_edtSSHKEY") &&
+                !enabled("edtKNOWNHOSTS"));
+        QVERIFY(enabled("edtFIREWALL") && enabled("chkPROXY") && enabled("chkPASSIVE"));
+        QVERIFY(enabled("edtCAFILE") && browse("edtCAFILE"));
+        click(radios[0]);
+        QCOMPARE(s.ws.settings.rgPROTOCOL, 0);
+        QVERIFY(!enabled("edtCAFILE") && enabled("edtFIREWALL") && !enabled("edtSSHKEY"));
+    }
+
     void everySettingHasItsControl() {
         test::TempDir dir;
         Session s(dir.path());
