@@ -11,11 +11,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pm {
@@ -264,6 +267,105 @@ void writeRemoteManifest(ProjectWorkspace& ws, FtpClient& client, const Manifest
     }
 }
 
+namespace {
+
+// Aborts the client once a time is up, and again every little while after until it is dismissed:
+// a connection made meanwhile starts without the abort of an earlier one.
+class AbortWhenDue final {
+public:
+    AbortWhenDue(FtpClient& client, std::chrono::steady_clock::time_point due)
+        : thread_([this, &client, due] {
+              std::unique_lock lock(mutex_);
+              if (wake_.wait_until(lock, due, [this] { return dismissed_; })) return;
+              fired_ = true;
+              do {
+                  client.abort();
+              } while (!wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return dismissed_; }));
+          }) {}
+    ~AbortWhenDue() {
+        {
+            std::lock_guard lock(mutex_);
+            dismissed_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    AbortWhenDue(const AbortWhenDue&) = delete;
+    AbortWhenDue& operator=(const AbortWhenDue&) = delete;
+
+    bool fired() {
+        std::lock_guard lock(mutex_);
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool dismissed_ = false;
+    bool fired_ = false;
+    std::thread thread_;  // last: started once the rest is ready
+};
+
+void disconnectQuietly(FtpClient& client) noexcept {
+    try {
+        client.disconnect();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, const Manifest& manifest) noexcept {
+    using Clock = std::chrono::steady_clock;
+    const bool stopped = ws.stop.stop_requested();
+    const auto due = Clock::now() + (stopped ? kManifestAfterStopBound : kManifestAfterFailureBound);
+    std::string problem;
+    bool written = false;
+    try {
+        AbortWhenDue watch(client, due);
+        // The connection in use serves after a refused file, not after a stop or a drop.
+        if (!stopped && client.isConnected()) {
+            try {
+                writeRemoteManifest(ws, client, manifest);
+                written = true;
+            } catch (const FtpError&) {
+            }
+        }
+        if (!written) {
+            disconnectQuietly(client);
+            // A little beyond what is left, so that the bound is what ends a login that hangs.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+            FtpOptions options =
+                ftpOptionsFor(ws, std::max(left, std::chrono::milliseconds(0)) + std::chrono::milliseconds(500));
+            options.approveHostKey = {};
+            try {
+                client.connect(ftpAccountFrom(ws.settings), options);
+                writeRemoteManifest(ws, client, manifest);
+                written = true;
+            } catch (const Error& e) {
+                problem = e.what();
+            }
+        }
+        if (!written && watch.fired()) problem = "it took too long";
+        disconnectQuietly(client);
+    } catch (const std::exception& e) {
+        problem = e.what();
+    } catch (...) {
+        problem = "unknown failure";
+    }
+    try {
+        if (written) {
+            ws.log.append("Manifest saved with what arrived");
+        } else {
+            ws.log.append("The manifest could not be saved with what arrived (" +
+                          withoutSecret(problem, ws.settings.edtPASSWORD) + "): the next sync compares again");
+        }
+    } catch (...) {
+    }
+    disconnectQuietly(client);
+    return written;
+}
+
 // ---- the send's share -----------------------------------------------------------------------------
 
 void SendManifest::load() {
@@ -299,6 +401,11 @@ void SendManifest::deleted(const std::string& remote) {
     if (!active_ || manifest_.find(remote) == nullptr) return;
     manifest_.erase(remote);
     changed_ = true;
+}
+
+void SendManifest::saveAfterFailure() noexcept {
+    if (!active_ || !changed_) return;
+    if (saveRemoteManifestAfterFailure(ws_, client_, manifest_)) changed_ = false;
 }
 
 void SendManifest::save() {

@@ -91,6 +91,19 @@ RemoteManifest readRemoteManifest(ProjectWorkspace& ws, FtpClient& client);
 // old one deleted first. Creates the remote main folder when it is missing.
 void writeRemoteManifest(ProjectWorkspace& ws, FtpClient& client, const Manifest& manifest);
 
+// How long the manifest may take to be written after a sync or a send that ended early: after a
+// stop, which must still end everything at once, and after any other failure.
+inline constexpr std::chrono::milliseconds kManifestAfterStopBound{1500};
+inline constexpr std::chrono::milliseconds kManifestAfterFailureBound{5000};
+
+// After a sync or a send that ended early: writes the manifest (which lists what arrived) on the
+// connection in use while it still serves, else on a fresh login, all within
+// kManifestAfterStopBound when a stop was asked for and kManifestAfterFailureBound otherwise.
+// What cannot be done in that time is given up, which the next sync's comparison copes with. A
+// host key that is not known already is refused, not asked about. Logs the outcome, never throws;
+// true when the manifest was written. Leaves the client disconnected.
+bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, const Manifest& manifest) noexcept;
+
 // Keeps the server's manifest in step with a send: what the send uploads or deletes is entered
 // in the manifest it found. A server without a manifest is left without one, since a manifest is
 // taken for the whole truth about the server and only a sync makes a whole one; an unreadable
@@ -106,6 +119,8 @@ public:
     void deleted(const std::string& remote);
     // Before disconnecting: writes the manifest back when the send changed it.
     void save();
+    // When the send ends early: writes what arrived as saveRemoteManifestAfterFailure does.
+    void saveAfterFailure() noexcept;
 
 private:
     ProjectWorkspace& ws_;

@@ -128,10 +128,6 @@ std::vector<std::string> commentNames(ProjectWorkspace& ws, FtpClient& client,
 
 // ---- running an FTP command --------------------------------------------------------------------
 
-namespace {
-
-// Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
-// standing alone are masked, so a short password does not garble the words of a reply.
 std::string withoutSecret(std::string text, const std::string& secret) {
     if (secret.empty()) return text;
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
@@ -147,6 +143,8 @@ std::string withoutSecret(std::string text, const std::string& secret) {
     }
     return text;
 }
+
+namespace {
 
 void closeQuietly(FtpClient& client) noexcept {
     try {
@@ -457,27 +455,34 @@ void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& pro
             SendManifest manifest(ws, client);
             manifest.load();
             entered = &manifest;
-            // Each remote folder is made ready (created when missing) before the uploads.
-            for (const auto& folder : folders) ensureRemoteFolder(ws, client, folder);
-            client.runUploads(jobs, connections, events);
+            // What arrived before a failure or a stop is entered in the manifest all the same.
+            try {
+                // Each remote folder is made ready (created when missing) before the uploads.
+                for (const auto& folder : folders) ensureRemoteFolder(ws, client, folder);
+                client.runUploads(jobs, connections, events);
 
-            // Emptied folders keep only what this send put there.
-            for (const auto& [flag, folder] :
-                 {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
-                if (!flag) continue;
-                std::set<std::string> keep;
-                for (const auto& job : jobs) {
-                    if (remoteFolderOf(job.remotePath) == *folder) keep.insert(std::string(baseName(job.remotePath)));
+                // Emptied folders keep only what this send put there.
+                for (const auto& [flag, folder] :
+                     {std::pair{up.chkDELDATAREMOTE, &s.rDATAPATH}, std::pair{up.chkDELCONFREMOTE, &s.rCONFPATH}}) {
+                    if (!flag) continue;
+                    std::set<std::string> keep;
+                    for (const auto& job : jobs) {
+                        if (remoteFolderOf(job.remotePath) == *folder)
+                            keep.insert(std::string(baseName(job.remotePath)));
+                    }
+                    deleteRemoteFolderContent(ws, client, manifest, *folder, keep);
                 }
-                deleteRemoteFolderContent(ws, client, manifest, *folder, keep);
+                // After the uploads: pages deleted here go from where the queue sends pages.
+                for (const std::string& page : up.lstDELETEFTP) {
+                    const std::string remote = queuedRemotePath(s, page);
+                    deleteRemoteCopy(ws, client, remote, baseName(page));
+                    manifest.deleted(remote);
+                }
+                manifest.save();
+            } catch (...) {
+                manifest.saveAfterFailure();
+                throw;
             }
-            // After the uploads: pages deleted here go from where the queue sends pages.
-            for (const std::string& page : up.lstDELETEFTP) {
-                const std::string remote = queuedRemotePath(s, page);
-                deleteRemoteCopy(ws, client, remote, baseName(page));
-                manifest.deleted(remote);
-            }
-            manifest.save();
             client.disconnect();
         });
     } catch (...) {

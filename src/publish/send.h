@@ -71,6 +71,10 @@ void logSkippedName(ProjectWorkspace& ws, std::string_view name);
 
 // ---- running an FTP command --------------------------------------------------------------------
 
+// Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
+// standing alone are masked, so a short password does not garble the words of a reply.
+std::string withoutSecret(std::string text, const std::string& secret);
+
 // Runs the body of one FTP command on client. While it runs, the connection events write
 // "Connected" and "Disconnected" to the log, and a stop asked for through ws.stop (from any
 // thread) aborts the client: its running operation fails as aborted, or the next one as not
@@ -122,7 +126,8 @@ bool isPostPageName(std::string_view name) noexcept;
 // is logged and passed over. A failure stops the send (what went stays sent) and is thrown; the queue then holds
 // exactly the files that did not arrive, the data list goes only when the archive arrived, and the change keys and the
 // project file copy stay, so the next send repeats what did not go; a stop (ws.stop) ends it as a failure does. What it
-// uploads and deletes is entered in the server's manifest. Runs on a worker thread as long as nothing else uses the
+// uploads and deletes is entered in the server's manifest, after a failure or a stop too
+// (saveRemoteManifestAfterFailure). Runs on a worker thread as long as nothing else uses the
 // workspace meanwhile.
 void sendToFtp(ProjectWorkspace& ws, FtpClient& client, const FtpProgressFn& progress = {},
                std::chrono::milliseconds timeout = kFtpTimeout);

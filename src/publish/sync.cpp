@@ -414,11 +414,14 @@ private:
 
     void execute() {
         // Until a file has arrived the manifest vouches for no copy of it on the server: one cut
-        // off midway must go again even if the local file should return to what it was.
+        // off midway must go again even if the local file should return to what it was. A file
+        // the server had keeps its entry, without a digest: its old copy stays until the new one
+        // is renamed over it. A new file enters only once it has arrived, so that the manifest
+        // never lists a file the server does not have.
         for (const SiteFile* file : pending_) {
             const ManifestEntry* old = manifest_.find(file->remote);
-            manifest_.set(file->remote,
-                          ManifestEntry{old != nullptr ? old->size : 0, std::string(kUnknownDigest), file->mirrored});
+            if (old == nullptr) continue;
+            manifest_.set(file->remote, ManifestEntry{old->size, std::string(kUnknownDigest), file->mirrored});
         }
         lastCheckpoint_ = std::chrono::steady_clock::now();
 
@@ -509,18 +512,11 @@ private:
         lastCheckpoint_ = std::chrono::steady_clock::now();
     }
 
-    // What arrived before a failure is entered in the manifest on a new connection, so that the
-    // next sync does not send it again. Nothing more can be done when that fails too.
+    // What arrived before a failure or a stop is entered in the manifest, so that the next sync
+    // does not send it again; a write that cannot be done in a short time is given up.
     void saveAfterFailure() noexcept {
         if (sinceCheckpoint_ == 0) return;
-        try {
-            client_.disconnect();
-            connectFromSettings(ws_, client_, std::min(options_.timeout, std::chrono::milliseconds(10000)));
-            saveManifest();
-            ws_.log.append("Manifest saved with what arrived");
-            client_.disconnect();
-        } catch (...) {
-        }
+        if (saveRemoteManifestAfterFailure(ws_, client_, manifest_)) sinceCheckpoint_ = 0;
     }
 
     // As after a send: what waited for the server is there now.

@@ -88,10 +88,11 @@ std::string tooManyDeletionsQuestion(std::size_t count, int limit);
 // then makes the deletions (the pages deleted by the site check and, with deleteRemote, what the
 // manifest lists and the site no longer has); then writes the manifest. Without a readable
 // manifest it says so and compares with the sizes the server lists (full: uploads everything);
-// it never deletes a file the manifest does not list. After a failure, what arrived is entered in
-// the manifest on a new connection where one can be made, so that the next sync goes on from
-// there. A successful sync empties the queue, the data list and the change keys as a send does.
-// Returns what it did (or, in a dry run, would do). Runs on a worker thread as the send does.
+// it never deletes a file the manifest does not list, nor lists one that has not arrived. After a
+// failure or a stop, what arrived is entered in the manifest (saveRemoteManifestAfterFailure), so
+// that the next sync goes on from there. A successful sync empties the queue, the data list and
+// the change keys as a send does. Returns what it did (or, in a dry run, would do). Runs on a
+// worker thread as the send does.
 TransferPlan synchroniseSite(ProjectWorkspace& ws, FtpClient& client, const SyncOptions& options = {},
                              const FtpProgressFn& progress = {});
 

@@ -16,8 +16,10 @@
 #include "base/paths.h"
 #include "base/text.h"
 
+#include <future>
 #include <map>
 #include <set>
+#include <stop_token>
 
 namespace pm {
 namespace {
@@ -80,6 +82,64 @@ protected:
         std::vector<std::string> files = filesBelow(server.file("www"));
         std::erase(files, std::string(kManifestName));
         return files;
+    }
+
+    // The server's files below www/ under their final names (no temporary file of an upload cut
+    // off), and what its manifest lists, both as paths below www/.
+    std::vector<std::string> inPlaceOnServer() const {
+        std::vector<std::string> files = siteOnServer();
+        std::erase_if(files, [](const std::string& f) {
+            const std::string_view name = baseName(f);
+            return name.starts_with('.') && name.ends_with(".part");
+        });
+        return files;
+    }
+    std::vector<std::string> manifestOnServer() const {
+        const Manifest manifest = Manifest::parse(server.read("www/" + std::string(kManifestName)), "/www/");
+        std::vector<std::string> paths;
+        for (const auto& [path, entry] : manifest.entries()) {
+            paths.push_back(path.starts_with("/www/") ? path.substr(5) : path);
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    // How a sync or a send is cut off once `arrivals` files arrived, the next to go being `next`:
+    // a stop asked for from the progress callback (the next file is refused once with a transient
+    // 452, so that it waits for its retry and nothing else arrives before the stop lands), or the
+    // server dropping the connection in the middle of the next file at every try.
+    enum class Cut { Stop, Drop };
+    void runCutOff(Cut cut, std::size_t arrivals, const std::string& next,
+                   const std::function<void(const FtpProgressFn&)>& run) {
+        std::stop_source stop;
+        FtpProgressFn progress;
+        const auto transfersOk = [this] {
+            const std::vector<std::string> lines = log();
+            return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), std::string("Transfer OK")));
+        };
+        const std::size_t before = transfersOk();
+        const std::size_t logBefore = log().size();
+        if (cut == Cut::Stop) {
+            ws.stop = stop.get_token();
+            server.setFaults("full " + next + " 452 1\n");
+            progress = [&](int) {
+                if (!stop.stop_requested() && transfersOk() - before >= arrivals) stop.request_stop();
+            };
+        } else {
+            server.setFaults("drop " + next + " - 4\n");
+        }
+        const std::string message = messageOf<FtpError>([&] { run(progress); });
+        if (cut == Cut::Stop) {
+            EXPECT_EQ(message, "Aborted");
+        }
+        EXPECT_EQ(transfersOk() - before, arrivals);
+        const std::vector<std::string> lines = log();
+        EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(logBefore), lines.end(),
+                            std::string("Manifest saved with what arrived")),
+                  lines.end());
+        ws.stop = {};
+        server.setFaults("");
+        ASSERT_TRUE(server.waitUntilIdle());
     }
 
 private:
@@ -351,6 +411,129 @@ TEST_F(SyncTest, aSyncCutOffMidwayResumesWhereItStopped) {
         EXPECT_TRUE(sync(options).uploads.empty());
         std::vector<std::string> remote = siteOnServer();
         EXPECT_EQ(remote.size(), 21u) << ::testing::PrintToString(remote);
+    }
+}
+
+// New pages, named by the way the run that sends them is cut off, so that each run has its own:
+// prefix + "0.html" to prefix + (count - 1) + ".html" below folder.
+std::vector<std::string> newPages(const std::string& folder, const std::string& prefix, int count) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < count; ++i) pages.push_back(folder + prefix + std::to_string(i) + ".html");
+    return pages;
+}
+std::vector<std::string> onServer(const std::vector<std::string>& pages, std::size_t from, std::size_t to) {
+    std::vector<std::string> paths;
+    for (std::size_t i = from; i < to; ++i) paths.push_back("/www/" + pages[i]);
+    return paths;
+}
+
+// Regression: a stopped sync left out of the manifest what had arrived since the last
+// checkpoint (its new login after the stop was aborted at once), and a cut-off one listed the
+// new files it had not sent yet. Now the manifest lists exactly what is on the server, and the
+// next sync sends only the rest.
+TEST_F(SyncTest, aSyncStoppedOrCutOffMidwayLeavesAManifestOfWhatArrived) {
+    s.edtCONNECTIONS = "1";  // one file after the other
+    sync();
+    for (const Cut cut : {Cut::Stop, Cut::Drop}) {
+        const std::string prefix = cut == Cut::Stop ? "stop" : "drop";
+        SCOPED_TRACE(prefix);
+        const std::vector<std::string> pages = newPages("archiv/", prefix, 8);
+        for (const std::string& page : pages) writeFile(blog(page), page + "\r\n");
+        newUploads();
+        SyncOptions options;
+        if (cut == Cut::Drop) options.timeout = 3s;  // short waits between the tries
+        runCutOff(cut, 3, prefix + "3.html",
+                  [&](const FtpProgressFn& progress) { synchroniseSite(ws, client, options, progress); });
+
+        // The pages go by name.
+        EXPECT_EQ(newUploads(), onServer(pages, 0, 3));
+        EXPECT_EQ(manifestOnServer(), inPlaceOnServer());
+        EXPECT_TRUE(server.exists("www/" + pages[2]));
+        EXPECT_FALSE(server.exists("www/" + pages[3]));
+
+        sync();
+        std::vector<std::string> again = newUploads();
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, onServer(pages, 3, 8));
+        EXPECT_EQ(manifestOnServer(), inPlaceOnServer());
+    }
+}
+
+// The manifest after a stop is given up when the server does not answer, so that the stop still
+// ends everything at once; the manifest on the server stays the last one written, and the next
+// sync copes.
+TEST_F(SyncTest, aStopWhileTheServerHangsGivesUpTheLastManifest) {
+    s.edtCONNECTIONS = "1";
+    sync();
+    const std::vector<std::string> pages = newPages("archiv/", "hang", 5);
+    for (const std::string& page : pages) writeFile(blog(page), page + "\r\n");
+    const std::string before = server.read("www/" + std::string(kManifestName));
+    std::stop_source stop;
+    ws.stop = stop.get_token();
+    int arrivals = 0;
+    auto result = std::async(std::launch::async, [&] {
+        return messageOf<FtpError>([&] {
+            synchroniseSite(ws, client, {}, [&](int percent) {
+                if (percent > 0 && ++arrivals == 2) {
+                    server.pause();
+                    stop.request_stop();
+                }
+            });
+        });
+    });
+    // Far below the login's own timeout: only the bound on the last manifest ends it this soon.
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(result.get(), "Aborted");
+    const auto lines = log();
+    EXPECT_TRUE(
+        logged("The manifest could not be saved with what arrived (it took too long): the next sync "
+               "compares again"))
+        << lines.back();
+    server.resume();
+    ASSERT_TRUE(server.waitUntilIdle());
+    EXPECT_EQ(server.read("www/" + std::string(kManifestName)), before);
+
+    ws.stop = {};
+    newUploads();
+    sync();
+    EXPECT_EQ(newUploads().size(), pages.size());  // the two that arrived go again
+    EXPECT_EQ(manifestOnServer(), inPlaceOnServer());
+}
+
+// The same for a send: the manifest gains what arrived, and the queue and the change keys keep
+// what did not, so that the next send repeats exactly that and a sync agrees.
+TEST_F(SyncTest, aSendStoppedOrCutOffMidwayEntersWhatArrivedInTheManifest) {
+    s.edtCONNECTIONS = "1";
+    sync();
+    for (const Cut cut : {Cut::Stop, Cut::Drop}) {
+        const std::string prefix = cut == Cut::Stop ? "stop" : "drop";
+        SCOPED_TRACE(prefix);
+        const std::vector<std::string> pages = newPages("", prefix, 6);
+        ws.uploads.lstFILESFTP.clear();
+        for (const std::string& page : pages) {
+            writeFile(blog(page), page + "\r\n");
+            ws.uploads.lstFILESFTP.pushBack(blog(page));
+        }
+        s.lstCHANGED = {"2003-04"};
+        newUploads();
+        // The conf files go first (the project file), then the queue in its order.
+        runCutOff(cut, 3, prefix + "2.html", [&](const FtpProgressFn& progress) {
+            sendToFtp(ws, client, progress, cut == Cut::Drop ? 3s : kFtpTimeout);
+        });
+
+        EXPECT_EQ(manifestOnServer(), inPlaceOnServer());
+        EXPECT_TRUE(server.exists("www/" + pages[1]));
+        EXPECT_FALSE(server.exists("www/" + pages[2]));
+        std::vector<std::string> left;
+        for (const auto& path : ws.uploads.lstFILESFTP) left.emplace_back(baseName(path));
+        EXPECT_EQ(left, std::vector<std::string>(pages.begin() + 2, pages.end()));
+        EXPECT_EQ(s.lstCHANGED, std::vector<std::string>{"2003-04"});
+
+        newUploads();
+        sync();
+        std::vector<std::string> again = newUploads();
+        std::sort(again.begin(), again.end());
+        EXPECT_EQ(again, onServer(pages, 2, 6));
     }
 }
 
