@@ -35,7 +35,7 @@ struct WizardTexts {
     const char *mainText, *name, *url, *folder;
     const char *ftp, *ftpText, *address, *user, *password, *showPassword, *firewall, *port, *proxy;
     // As the project's FTP page names them.
-    const char *protocol, *protocolFtp, *protocolFtps, *protocolSftp, *sshKey, *knownHosts, *chooseFile;
+    const char *protocol, *protocolFtp, *protocolFtps, *protocolSftp, *sshKey, *knownHosts, *chooseFile, *chooseFolder;
     const char *remoteMain, *remoteData, *remoteConf, *remoteImg;
     const char *info, *infoCreated, *infoText;
 };
@@ -79,6 +79,7 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "Soubor klíče SSH:",
         "Soubor známých serverů:",
         "Vybrat soubor",
+        "Vybrat složku",
         "Vzdálený adresář:",
         "Vzdálený data adresář:",
         "Vzdálený conf. adresář:",
@@ -123,6 +124,7 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "SSH key file:",
         "Known hosts file:",
         "Choose file",
+        "Choose folder",
         "Remote folder:",
         "Remote data folder:",
         "Remote conf. folder:",
@@ -167,6 +169,7 @@ const WizardTexts& textsFor(StarterLanguage language) {
         "Súbor kľúča SSH:",
         "Súbor známych serverov:",
         "Vybrať súbor",
+        "Vybrať priečinok",
         "Vzdialený adresár:",
         "Vzdialený data adresár:",
         "Vzdialený conf. adresár:",
@@ -323,6 +326,8 @@ QWidget* SetupWizard::buildMain() {
     edtNAMEPROJECT = lineEdit("edtNAMEPROJECT");
     edtURL = lineEdit("edtURL");
     dirPATHPROJECT = new PathEdit(QStringLiteral("dirPATHPROJECT"), PathEdit::Mode::Folder);
+    dirPATHPROJECT->findChild<QToolButton*>(QStringLiteral("dirPATHPROJECT_browse"))
+        ->setToolTip(u(texts_->chooseFolder));
     form->addRow(u(texts_->name), edtNAMEPROJECT);
     form->addRow(u(texts_->url), edtURL);
     form->addRow(u(texts_->folder), dirPATHPROJECT);

@@ -216,6 +216,8 @@ private slots:
                  caption("form1.lbl_edtKNOWNHOSTS.Caption", "Known hosts file:"));
         QCOMPARE(w.findChild<QToolButton*>(QStringLiteral("edtSSHKEY_browse"))->toolTip(),
                  caption("form1.edtSSHKEY_browse.Hint", "Choose file"));
+        QCOMPARE(w.findChild<QToolButton*>(QStringLiteral("dirPATHPROJECT_browse"))->toolTip(),
+                 caption("form1.pathMAIN_browse.Hint", "Choose folder"));
         if (language == QStringLiteral("czech.ini")) {
             // The Czech texts are the wizard's original ones.
             QCOMPARE(text("lblMAINTEXT"),
