@@ -70,8 +70,9 @@ namespace {
 constexpr int kNotRegularFile = -1;
 constexpr int kTooLarge = -2;
 
-// Reads the whole file into out. Returns 0, an errno value, or one of the codes above.
-int readWhole(std::string_view path, std::uint64_t limit, std::string& out) {
+// Reads the whole file into out, and its size and time as it was opened into stamp when given.
+// Returns 0, an errno value, or one of the codes above.
+int readWhole(std::string_view path, std::uint64_t limit, std::string& out, FileStamp* stamp = nullptr) {
     out.clear();
     if (path.empty()) return ENOENT;
     // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below all the same);
@@ -90,6 +91,9 @@ int readWhole(std::string_view path, std::uint64_t limit, std::string& out) {
     if (!S_ISREG(st.st_mode)) return fail(kNotRegularFile);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > limit) return fail(kTooLarge);
+    if (stamp != nullptr) {
+        *stamp = FileStamp{size, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
     // Read straight into the text; asking for one byte more than the size tells the end of the
     // file without another call. A file that has grown meanwhile is read on, up to the limit.
     bool sized = size > 0;
@@ -162,6 +166,12 @@ bool pathMissing(std::string_view path) {
 
 bool tryReadFile(std::string_view path, std::string& out) {
     const int err = readWhole(path, UINT64_MAX, out);
+    if (err > 0) errno = err;
+    return err == 0;
+}
+
+bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp) {
+    const int err = readWhole(path, UINT64_MAX, out, &stamp);
     if (err > 0) errno = err;
     return err == 0;
 }

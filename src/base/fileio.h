@@ -123,6 +123,9 @@ struct FileStamp {
 };
 // Nothing when the file is missing, is a folder or cannot be looked at.
 std::optional<FileStamp> fileStamp(std::string_view path);
+// As tryReadFile, with the file's size and time as it was opened: a file changed while it is
+// read then differs from its stamp next time.
+bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp);
 bool folderExists(std::string_view path);
 // Creates the folder and its parents; an existing folder is no error. Returns false on failure.
 bool createFolder(std::string_view path) noexcept;
