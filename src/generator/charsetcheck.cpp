@@ -61,6 +61,31 @@ std::size_t skipAscii(std::string_view s, std::size_t i) noexcept {
     return i;
 }
 
+// The first byte at or after i that is not ASCII and not a letter of 0xA0 and above (or the end):
+// every byte a single-byte set can fault on lies below 0xA0, so the bytes are looked at eight at
+// a time, and most words of Czech or Slovak text pass at once.
+std::size_t skipToLowHigh(std::string_view s, std::size_t i, bool asciiOnly) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (i + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (asciiOnly) {
+            if ((word & kHigh) != 0) break;
+        } else {
+            // A byte of 0x80 to 0x9F is one whose top three bits are 100: zero after the xor.
+            const std::uint64_t v = (word & 0xE0E0E0E0E0E0E0E0ull) ^ kHigh;
+            if (((v - kOnes) & ~v & kHigh) != 0) break;
+        }
+        i += 8;
+    }
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (asciiOnly ? c >= 0x80 : (c & 0xE0) == 0x80) break;
+        ++i;
+    }
+    return i;
+}
+
 bool undefinedInWindows1250(unsigned char c) noexcept {
     return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
 }
@@ -163,7 +188,9 @@ std::optional<CharsetFault> charsetFault(std::string_view bytes, Charset charset
         i += n;
     }
     if (sequences != 0) return CharsetFault{first, "the text is UTF-8, not " + name, sequences};
-    for (std::size_t i = skipAscii(bytes, 0); i < bytes.size(); i = skipAscii(bytes, i + 1)) {
+    const bool asciiOnly = charset == Charset::Ascii;
+    for (std::size_t i = skipToLowHigh(bytes, 0, asciiOnly); i < bytes.size();
+         i = skipToLowHigh(bytes, i + 1, asciiOnly)) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (charset == Charset::Ascii) {
             note(i, [&] { return "byte " + hexByte(c) + " is no US-ASCII character"; });
