@@ -5,12 +5,14 @@
 #include "project/projectsettings.h"
 
 #include "base/apphome.h"
+#include "base/parallel.h"
 #include "base/paths.h"
 #include "base/text.h"
 
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <limits>
 #include <xxhash.h>
@@ -310,25 +312,47 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
         Writer w(bytes);
         w.text(versionLine(version));
         w.number(pages.size());
-        PageFacts facts;
-        std::string encoded;
-        std::size_t written = 0;
-        for (const Saved& saved : pages) {
-            if (!decodeFacts(saved.page->facts, bound, saved.asFound ? &numbers_ : nullptr, facts)) continue;
-            for (auto& ref : facts.refs) {
-                std::uint32_t& to = renumbered[ref.text];
+        // Decoding and encoding again on every core, the numbering in page order between: the
+        // check waits for this file before it ends.
+        constexpr std::size_t kBlocks = 64;
+        const std::size_t n = pages.size();
+        std::vector<std::string> encoded(n);
+        std::vector<std::vector<std::uint32_t>> pageTexts(n);  // each page's texts, in the table's numbers
+        std::atomic<bool> damaged{false};
+        parallelFor(kBlocks, [&](std::size_t b) {
+            PageFacts f;
+            for (std::size_t i = n * b / kBlocks; i < n * (b + 1) / kBlocks && !damaged; ++i) {
+                if (!decodeFacts(pages[i].page->facts, bound, pages[i].asFound ? &numbers_ : nullptr, f)) {
+                    damaged = true;  // a record that cannot be read: none at all
+                    return;
+                }
+                pageTexts[i].reserve(f.refs.size());
+                for (const auto& ref : f.refs) pageTexts[i].push_back(ref.text);
+            }
+        });
+        if (damaged) return;
+        for (auto& page : pageTexts) {
+            for (std::uint32_t& text : page) {
+                std::uint32_t& to = renumbered[text];
                 if (to == kUnused) {
                     to = static_cast<std::uint32_t>(used.size());
-                    used.push_back(ref.text);
+                    used.push_back(text);
                 }
-                ref.text = to;
+                text = to;
             }
-            encodeFactsInto(facts, encoded);
-            w.text(*saved.rel);
-            writeStored(w, *saved.page, encoded);
-            ++written;
         }
-        if (written != pages.size()) return;  // a record that cannot be read: none at all
+        parallelFor(kBlocks, [&](std::size_t b) {
+            PageFacts f;
+            for (std::size_t i = n * b / kBlocks; i < n * (b + 1) / kBlocks; ++i) {
+                decodeFacts(pages[i].page->facts, bound, pages[i].asFound ? &numbers_ : nullptr, f);
+                for (std::size_t k = 0; k < f.refs.size(); ++k) f.refs[k].text = pageTexts[i][k];
+                encodeFactsInto(f, encoded[i]);
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            w.text(*pages[i].rel);
+            writeStored(w, *pages[i].page, encoded[i]);
+        }
         w.number(used.size());
         for (const std::uint32_t id : used) w.text(texts.text(id));
         createFolder(fromFsPath(toFsPath(path).parent_path()));

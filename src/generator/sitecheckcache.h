@@ -39,7 +39,8 @@ public:
 
 private:
     static constexpr unsigned kShardBits = 6;
-    struct Shard {
+    // Each on cache lines of its own: a lock taken on one core must not slow the shards beside it.
+    struct alignas(64) Shard {
         mutable std::shared_mutex mutex;
         std::deque<std::string> texts;
         std::unordered_map<std::string_view, std::uint32_t> ids;
