@@ -362,18 +362,40 @@ void putU32(std::string& s, std::uint32_t v) {
     s.append(b, 4);
 }
 
+// Whether startTag reads the attribute: an id, or one of an element's attributes that matter.
+bool readAttribute(const xmlChar* attr, Tag tag) {
+    const char* a = reinterpret_cast<const char*>(attr);
+    if (std::strcmp(a, "id") == 0) return true;
+    if (tag == Tag::Other) return false;
+    for (const char* wanted :
+         {"href", "src", "name", "srcset", "poster", "type", "data", "charset", "http-equiv", "content"}) {
+        if (std::strcmp(a, wanted) == 0) return true;
+    }
+    return false;
+}
+
 // An element as a piece keeps it: its line from the piece's start, the number of its attributes,
 // its name, then each attribute's name and value (a value the parser gave as null is marked).
+// Only what startTag reads is kept, in the order of the page: it then gives the same again. An
+// element that gives nothing (most have no id) is not kept at all.
 void record(std::string& s, int lineFromStart, const xmlChar* name, const xmlChar** atts) {
+    const Tag tag = tagOf(reinterpret_cast<const char*>(name));
+    const std::size_t start = s.size();
     putU32(s, static_cast<std::uint32_t>(lineFromStart));
     const std::size_t countAt = s.size();
     putU32(s, 0);
     s.append(reinterpret_cast<const char*>(name)).push_back('\0');
     std::uint32_t n = 0;
-    for (const xmlChar** a = atts; a[0] != nullptr; a += 2, ++n) {
+    for (const xmlChar** a = atts; a[0] != nullptr; a += 2) {
+        if (!readAttribute(a[0], tag)) continue;
         s.push_back(a[1] != nullptr ? '\1' : '\0');
         s.append(reinterpret_cast<const char*>(a[0])).push_back('\0');
         if (a[1] != nullptr) s.append(reinterpret_cast<const char*>(a[1])).push_back('\0');
+        ++n;
+    }
+    if (n == 0 && tag == Tag::Other) {
+        s.resize(start);
+        return;
     }
     std::memcpy(s.data() + countAt, &n, 4);
 }
@@ -586,12 +608,19 @@ struct ChunkKey {
     bool operator==(const ChunkKey&) const = default;
 };
 
-// A piece as kept, followed by its elements as record() writes them, in an arena's block.
+// A piece as kept, followed by its elements as record() writes them and the numbers of the
+// references they give, in an arena's block.
 struct Chunk {
     ChunkKey key;
     int lines = 0;  // how far the parser's line moves over the piece
     std::uint32_t size = 0;
+    std::uint32_t refs = 0;  // numbers kept; 0 without a RefNumbering
     std::string_view elements() const noexcept { return {reinterpret_cast<const char*>(this + 1), size}; }
+    std::uint32_t number(std::size_t i) const noexcept {
+        std::uint32_t n = 0;
+        std::memcpy(&n, reinterpret_cast<const char*>(this + 1) + size + i * 4, 4);
+        return n;
+    }
 };
 
 // The room of the pieces a scanner keeps, in blocks that stay until the check ends: pieces are
@@ -710,21 +739,29 @@ SharedMarkup::~SharedMarkup() = default;
 
 struct MarkupScanner::Impl {
     SharedMarkup::Impl* shared = nullptr;
+    RefNumbering* numbering = nullptr;
     htmlParserCtxtPtr push = nullptr;  // pages in pieces
     htmlParserCtxtPtr html = nullptr;  // the whole page at once, when reading in pieces fails
     xmlParserCtxtPtr xml = nullptr;
     ParserState state;  // where the piece being read began
+    // The hash of state, while it holds for the page being read: most pieces begin where the
+    // one before began (between two items of the same list), and hashing the open elements
+    // for each would cost more than looking the piece up.
+    std::uint64_t stateHash = 0;
+    bool stateHashed = false;
     std::string recorded;
+    std::vector<std::uint32_t> numbers;
     Arena arena;
     std::vector<const xmlChar*> atts;
 
     ChunkKey keyOf(std::string_view piece) const {
         const XXH128_hash_t h = XXH3_128bits_withSeed(piece.data(), piece.size(), shared->seed);
-        const std::uint64_t s = state.hash(shared->seed);
+        const std::uint64_t s = stateHash;
         return ChunkKey{h.low64 ^ s, h.high64 ^ (s * 0x9E3779B97F4A7C15ull)};
     }
 
     void replay(const Chunk& chunk, int fromLine, PageMarkup& out) {
+        const std::size_t refsBefore = out.refs.size();
         const char* p = chunk.elements().data();
         const char* const end = p + chunk.elements().size();
         const auto next = [&p] {
@@ -748,6 +785,10 @@ struct MarkupScanner::Impl {
             atts.push_back(nullptr);
             startTag(name, atts.data(), fromLine + static_cast<int>(line), out);
         }
+        // The elements give the references they gave when the piece was read.
+        if (chunk.refs != 0 && out.refs.size() - refsBefore == chunk.refs) {
+            for (std::size_t i = 0; i < chunk.refs; ++i) out.refs[refsBefore + i].number = chunk.number(i);
+        }
     }
 
     // A piece of the page: replayed when it was read before in the same state, else read, and
@@ -757,7 +798,11 @@ struct MarkupScanner::Impl {
         const bool shareable = shared != nullptr && settled(ctxt);
         ChunkKey key;
         if (shareable) {
-            state.take(ctxt);
+            if (!stateHashed || !state.sameAs(ctxt)) {
+                state.take(ctxt);
+                stateHash = state.hash(shared->seed);
+                stateHashed = true;
+            }
             key = keyOf(piece);
             if (const Chunk* chunk = shared->find(key)) {
                 replay(*chunk, ctxt->input->line, *parse.out);
@@ -768,12 +813,26 @@ struct MarkupScanner::Impl {
             parse.recording = &recorded;
             parse.recordedFrom = ctxt->input->line;
         }
+        const std::size_t refsBefore = parse.out->refs.size();
         htmlParseChunk(ctxt, piece.data(), static_cast<int>(piece.size()), 0);
         parse.recording = nullptr;
         if (shareable && settled(ctxt) && state.sameAs(ctxt)) {
-            auto* chunk = new (arena.take(sizeof(Chunk) + recorded.size()))
-                Chunk{key, ctxt->input->line - parse.recordedFrom, static_cast<std::uint32_t>(recorded.size())};
+            PageMarkup& out = *parse.out;
+            numbers.clear();
+            if (numbering != nullptr) {
+                for (std::size_t i = refsBefore; i < out.refs.size(); ++i) {
+                    out.refs[i].number = numbering->number(out.raw(out.refs[i]));
+                    numbers.push_back(out.refs[i].number);
+                }
+            }
+            const std::size_t numbersSize = numbers.size() * 4;
+            auto* chunk = new (arena.take(sizeof(Chunk) + recorded.size() + numbersSize))
+                Chunk{key, ctxt->input->line - parse.recordedFrom, static_cast<std::uint32_t>(recorded.size()),
+                      static_cast<std::uint32_t>(numbers.size())};
             std::memcpy(chunk + 1, recorded.data(), recorded.size());
+            if (numbersSize != 0) {
+                std::memcpy(reinterpret_cast<char*>(chunk + 1) + recorded.size(), numbers.data(), numbersSize);
+            }
             if (!shared->add(chunk)) arena.undo();
         }
     }
@@ -798,6 +857,7 @@ struct MarkupScanner::Impl {
         }
         htmlParserCtxtPtr ctxt = push;
         htmlCtxtUseOptions(ctxt, kHtmlOptions);
+        stateHashed = false;  // the names of another page may lie where this page's lay
         PageParse parse{&out};
         ctxt->_private = &parse;
         // A piece ends with every line that ends with a tag: generated pages are made of such
@@ -832,8 +892,9 @@ struct MarkupScanner::Impl {
 
 void initMarkupScanning() { xmlInitParser(); }
 
-MarkupScanner::MarkupScanner(SharedMarkup* shared) : impl_(std::make_unique<Impl>()) {
+MarkupScanner::MarkupScanner(SharedMarkup* shared, RefNumbering* numbering) : impl_(std::make_unique<Impl>()) {
     if (shared != nullptr) impl_->shared = shared->impl_.get();
+    impl_->numbering = numbering;
 }
 
 MarkupScanner::~MarkupScanner() {

@@ -14,6 +14,8 @@
 // reads them in the character set the file declares.
 namespace pm {
 
+inline constexpr std::uint32_t kUnnumbered = static_cast<std::uint32_t>(-1);
+
 // A reference to another file: a link, a picture, a stylesheet, a feed item's address. Its
 // text lies in the text of the markup it was found in (a page has thousands: one buffer).
 struct MarkupRef {
@@ -21,6 +23,20 @@ struct MarkupRef {
     std::uint32_t size = 0;
     int line = 0;  // 1-based
     bool image = false;
+    // The text's number from the scanner's RefNumbering, when the reference came in a shared
+    // piece; kUnnumbered otherwise.
+    std::uint32_t number = kUnnumbered;
+};
+
+// Numbers the reference texts of shared pieces once, when a piece is first read: a replayed
+// piece then hands its references over already numbered. The numbers must mean the same text
+// on every thread that shares the pieces.
+class RefNumbering {
+public:
+    virtual std::uint32_t number(std::string_view raw) = 0;
+
+protected:
+    ~RefNumbering() = default;
 };
 
 // The texts found in a page or feed, one after another.
@@ -87,8 +103,9 @@ private:
 // Reads pages and feeds; one per thread, as it keeps libxml2's parser contexts between files.
 class MarkupScanner final {
 public:
-    // With shared, pages are read in pieces and a piece already read elsewhere is not read again.
-    explicit MarkupScanner(SharedMarkup* shared = nullptr);
+    // With shared, pages are read in pieces and a piece already read elsewhere is not read again;
+    // with numbering too, the references of shared pieces come numbered.
+    explicit MarkupScanner(SharedMarkup* shared = nullptr, RefNumbering* numbering = nullptr);
     ~MarkupScanner();
     MarkupScanner(const MarkupScanner&) = delete;
     MarkupScanner& operator=(const MarkupScanner&) = delete;
