@@ -21,9 +21,12 @@
 #include "base/texthelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -86,24 +89,74 @@ struct Resolved {
     bool unsent = false;        // that file is sent by no upload list
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>{}(v); }
+// The references of pages that read them alike (one folder, one character set), by the number
+// of their text in the check's TextTable, worked out once for every scanning thread: the pages
+// of a folder share most of theirs. A thread looks a reference up without a lock; the first to
+// work it out hangs it in.
+class RefMap final {
+public:
+    using Slot = std::atomic<const Resolved*>;
+    RefMap() {
+        for (auto& s : segments_) s.store(nullptr, std::memory_order_relaxed);
+    }
+    ~RefMap() {
+        for (auto& s : segments_) delete[] s.load(std::memory_order_relaxed);
+    }
+    RefMap(const RefMap&) = delete;
+    RefMap& operator=(const RefMap&) = delete;
+
+    // The reference's place; null for a number beyond the table, which is then worked out anew.
+    Slot* slot(std::uint32_t number) {
+        const std::size_t top = number / kSegment;
+        if (top >= kSegments) return nullptr;
+        Slot* segment = segments_[top].load(std::memory_order_acquire);
+        if (segment == nullptr) {
+            auto* fresh = new Slot[kSegment];
+            for (std::size_t i = 0; i < kSegment; ++i) fresh[i].store(nullptr, std::memory_order_relaxed);
+            if (segments_[top].compare_exchange_strong(segment, fresh, std::memory_order_acq_rel)) {
+                segment = fresh;
+            } else {
+                delete[] fresh;
+            }
+        }
+        return &segment[number % kSegment];
+    }
+
+private:
+    static constexpr std::size_t kSegment = 4096, kSegments = 16384;
+    std::array<std::atomic<Slot*>, kSegments> segments_;
 };
 
-// The references of pages that read them alike (one folder, one character set), by the number
-// of their text.
-using RefMap = std::unordered_map<std::uint32_t, Resolved>;
-// What a scanning thread keeps: the references it has worked out (their entries stay put until
-// the check ends), the numbers of the texts it has met, and room for the page being read.
-struct RefCache {
-    std::unordered_map<std::string, RefMap> maps;  // by folder, character set and kind of reference
-    struct Met {
-        std::uint32_t id;     // in the table
-        std::uint32_t local;  // among the texts this thread has met
-    };
-    std::unordered_map<std::string_view, Met> numbers;  // the texts lie in the table
-    std::vector<std::uint32_t> onPage;  // by local number and kind: the last page that had the reference
+// Every RefMap of the check, by folder, character set and kind of reference.
+class RefMaps final {
+public:
+    RefMap& of(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        auto& map = maps_[key];
+        if (!map) map = std::make_unique<RefMap>();
+        return *map;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::unique_ptr<RefMap>> maps_;
+};
+// What a scanning thread keeps: the references it has worked out, the numbers of the texts it
+// has met, and room for the page being read.
+struct RefCache final : RefNumbering {
+    explicit RefCache(TextTable& t) : texts(t) {}
+    // The text's number in the table, known to this thread without a lock after the first time.
+    std::uint32_t number(std::string_view raw) override {
+        if (const auto it = numbers.find(raw); it != numbers.end()) return it->second;
+        const TextTable::Entry e = texts.intern(raw);
+        numbers.emplace(e.text, e.id);
+        return e.id;
+    }
+    TextTable& texts;
+    std::unordered_map<std::string, RefMap*> maps;                // those of RefMaps this thread has used
+    std::deque<Resolved> resolved;                                // what this thread worked out; stays put
+    std::unordered_map<std::string_view, std::uint32_t> numbers;  // the texts lie in the table
+    std::vector<std::uint32_t> onPage;  // by number and kind: the last page that had the reference
     std::uint32_t pageSerial = 0;
     std::string key;
     PageMarkup markup;
@@ -185,6 +238,15 @@ public:
         if (!folderExists(s_.pathMAIN)) {
             throw UserError("The main folder \"" + s_.pathMAIN + "\" does not exist: generate the site first.");
         }
+        // Listing the folder needs nothing of the posts: it goes on while they are read.
+        std::exception_ptr walkError;
+        std::jthread walker([this, &walkError, folder = addBackslash(s_.pathMAIN)] {
+            try {
+                walkFolder(folder);
+            } catch (...) {
+                walkError = std::current_exception();
+            }
+        });
         readPostIndex(ws_);
         run_ = prepareRunInputs(ws_);
         result_.mainFolder = run_.mainFolder;
@@ -193,11 +255,13 @@ public:
         parseMainUri();
         report(3);
         listOutputs();
-        walkFolder();
+        walker.join();
+        if (walkError) std::rethrow_exception(walkError);
         imgFolder_ = folderInSite(s_.pathIMG);
         fragmentCharset_ = std::string(charsetName(s_.rgCHARSET));
         confFolder_ = folderInSite(s_.pathCONF);
         report(8);
+        pageExtension_ = lowerAscii(s_.edtEXTENSION);
         choosePages();
         checkMainPage();
         scanPages();
@@ -205,6 +269,7 @@ public:
         report(95);
         collect();
         if (saver_.joinable()) saver_.join();
+        release();
         report(100);
         ws_.log.append(checkSummary(result_));
         return std::move(result_);
@@ -213,6 +278,28 @@ public:
 private:
     void report(int percent) const {
         if (progress_) progress_(percent);
+    }
+
+    // Frees what the check built on every core: on one thread, freeing the pages, the
+    // references and the posts of a large site takes longer than all that comes after the scan.
+    void release() {
+        constexpr std::size_t kBlocks = 32;
+        const std::size_t n = pages_.size(), caches = caches_.size();
+        parallelFor(kBlocks + caches + 2, [&](std::size_t b) {
+            if (b < kBlocks) {
+                for (std::size_t i = n * b / kBlocks; i < n * (b + 1) / kBlocks; ++i) pages_[i] = SitePage{};
+            } else if (b < kBlocks + caches) {
+                caches_[b - kBlocks].reset();
+            } else if (b == kBlocks + caches) {
+                run_ = RunInputs{};
+            } else {
+                files_ = {};
+                folders_ = {};
+                lowerFiles_ = {};
+                outputs_ = {};
+                pageIndex_ = {};
+            }
+        });
     }
 
     std::string fullPath(std::string_view rel) const { return run_.mainFolder + toNativeSeparators(rel); }
@@ -248,21 +335,39 @@ private:
         }
         addOutput(archiveRel_ + s_.edtARCHIVEALLNAME, Role::AllArchives);
         const auto& entries = ws_.index.entries();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        // The names of each post's pages, worked out on every core; taken in the order of the index.
+        struct Names {
+            std::string error;
+            std::optional<std::string> category, postPage;
+            bool failed = false;
+        };
+        std::vector<Names> names(entries.size());
+        parallelFor(entries.size(), [&](std::size_t i) {
+            Names& n = names[i];
             const CachedPost* post = nullptr;
             try {
                 post = &run_.entryPost(i);
             } catch (const Error& e) {
-                addProblem(Severity::Error, addBackslash(s_.pathDATA) + entries[i].fileName, 0, e.what(),
+                n.failed = true;
+                n.error = e.what();
+                return;
+            }
+            if (s_.chkUSECATEGORY && !post->record.category.empty()) {
+                n.category = archiveRel_ + categoryFileName(s_, post->record.category);
+            }
+            if (s_.chkSEO && entries[i].published) {
+                n.postPage = archiveRel_ + run_.makePostContext(*post, PageKind::PostPage).postPage;
+            }
+        });
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Names& n = names[i];
+            if (n.failed) {
+                addProblem(Severity::Error, addBackslash(s_.pathDATA) + entries[i].fileName, 0, std::move(n.error),
                            entries[i].fileName);
                 continue;
             }
-            if (s_.chkUSECATEGORY && !post->record.category.empty()) {
-                addOutput(archiveRel_ + categoryFileName(s_, post->record.category), Role::Category);
-            }
-            if (s_.chkSEO && entries[i].published) {
-                addOutput(archiveRel_ + run_.makePostContext(*post, PageKind::PostPage).postPage, Role::PostPage, i);
-            }
+            if (n.category) addOutput(*n.category, Role::Category);
+            if (n.postPage) addOutput(*n.postPage, Role::PostPage, i);
         }
         if (s_.chkSEO) {
             addOutput(s_.edtLIST, Role::Fragment);
@@ -271,9 +376,9 @@ private:
         }
     }
 
-    void walkFolder() {
+    void walkFolder(const std::string& mainFolder) {
         namespace fs = std::filesystem;
-        const fs::path root = toFsPath(run_.mainFolder);
+        const fs::path root = toFsPath(mainFolder);
         std::error_code ec;
         if (!fs::is_directory(root, ec)) return;
         for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
@@ -296,8 +401,10 @@ private:
     }
 
     bool pageExtension(std::string_view name) const {
-        const std::string ext = lowerExtension(name);
-        return ext == "html" || ext == "htm" || ext == lowerAscii(s_.edtEXTENSION);
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos) return pageExtension_.empty();
+        const std::string_view ext = name.substr(dot + 1);
+        return iequals(ext, "html") || iequals(ext, "htm") || iequals(ext, pageExtension_);
     }
 
     // A name the generator gives to post, month and category pages.
@@ -344,14 +451,15 @@ private:
             }
             rels.push_back(rel);
         }
-        std::sort(rels.begin(), rels.end(), [&](const std::string& a, const std::string& b) {
-            // The main page first: a problem of every page is then shown where users look first.
-            const bool am = a == s_.edtMAINHTML, bm = b == s_.edtMAINHTML;
-            return am != bm ? am : a < b;
-        });
+        std::sort(rels.begin(), rels.end());
+        // The main page first: a problem of every page is then shown where users look first.
+        if (const auto main = std::find(rels.begin(), rels.end(), s_.edtMAINHTML); main != rels.end()) {
+            std::rotate(rels.begin(), main, main + 1);
+        }
         std::sort(stale_.begin(), stale_.end());
         for (std::size_t i = 0; i < stale_.size(); ++i) staleIndex_[stale_[i]] = i;
         pages_.reserve(rels.size());
+        pageIndex_.reserve(rels.size());
         for (auto& rel : rels) {
             SitePage p;
             p.path = fullPath(rel);
@@ -543,18 +651,27 @@ private:
         return ext == "php" || ext == "cgi" || ext == "pl" || ext == "asp" || ext == "aspx" || ext == "jsp";
     }
 
-    // Works out a reference once per scanner: the pages of a folder share most of theirs.
-    RefMap& refMap(RefCache& cache, std::string_view dir, bool image, Charset cs) const {
+    RefMap& refMap(RefCache& cache, std::string_view dir, bool image, Charset cs) {
         std::string& key = cache.key;
         key.assign(dir).push_back('\x01');
         key.push_back(static_cast<char>('0' + static_cast<int>(cs)));
         key.push_back(image ? 'i' : 'l');
-        return cache.maps[key];
+        RefMap*& map = cache.maps[key];
+        if (map == nullptr) map = &refMaps_.of(key);
+        return *map;
     }
 
-    const Resolved& resolved(RefMap& map, std::string_view dir, std::uint32_t text, bool image, Charset cs) const {
-        if (const auto it = map.find(text); it != map.end()) return it->second;
-        return map.emplace(text, resolveRef(dir, texts_.text(text), image, cs)).first->second;
+    const Resolved& resolved(RefMap& map, RefCache& cache, std::string_view dir, std::uint32_t text, bool image,
+                             Charset cs) const {
+        RefMap::Slot* slot = map.slot(text);
+        if (slot != nullptr) {
+            if (const Resolved* r = slot->load(std::memory_order_acquire)) return *r;
+        }
+        const Resolved& mine = cache.resolved.emplace_back(resolveRef(dir, texts_.text(text), image, cs));
+        const Resolved* first = nullptr;
+        if (slot == nullptr || slot->compare_exchange_strong(first, &mine, std::memory_order_acq_rel)) return mine;
+        cache.resolved.pop_back();  // another thread was quicker, with the same result
+        return *first;
     }
 
     Resolved resolveRef(std::string_view dir, std::string_view raw, bool image, Charset cs) const {
@@ -640,11 +757,11 @@ private:
     }
 
     void checkRefs(SitePage& page, std::size_t pageIndex, std::string_view dir, const std::vector<PageRef>& refs,
-                   Charset cs, RefCache& cache) const {
+                   Charset cs, RefCache& cache) {
         RefMap& links = refMap(cache, dir, false, cs);
         RefMap& images = refMap(cache, dir, true, cs);
         for (const auto& ref : refs) {
-            applyRef(page, pageIndex, resolved(ref.image ? images : links, dir, ref.text, ref.image, cs),
+            applyRef(page, pageIndex, resolved(ref.image ? images : links, cache, dir, ref.text, ref.image, cs),
                      static_cast<int>(ref.line));
         }
     }
@@ -654,18 +771,13 @@ private:
         out.clear();
         const std::uint32_t serial = ++cache.pageSerial;
         for (const auto& ref : m.refs) {
-            const std::string_view raw = m.raw(ref);
-            auto it = cache.numbers.find(raw);
-            if (it == cache.numbers.end()) {
-                const TextTable::Entry e = texts_.intern(raw);
-                const auto local = static_cast<std::uint32_t>(cache.numbers.size());
-                it = cache.numbers.emplace(e.text, RefCache::Met{e.id, local}).first;
-                cache.onPage.resize(2 * (local + 1));
-            }
-            const std::size_t mark = static_cast<std::size_t>(it->second.local) * 2 + (ref.image ? 1 : 0);
+            // A reference of a shared piece comes numbered.
+            const std::uint32_t id = ref.number != kUnnumbered ? ref.number : cache.number(m.raw(ref));
+            const std::size_t mark = std::size_t{id} * 2 + (ref.image ? 1 : 0);
+            if (mark >= cache.onPage.size()) cache.onPage.resize(std::max(mark + 1, cache.onPage.size() * 2), 0);
             if (cache.onPage[mark] == serial) continue;
             cache.onPage[mark] = serial;
-            out.push_back(PageRef{it->second.id, static_cast<std::uint32_t>(ref.line), ref.image});
+            out.push_back(PageRef{id, static_cast<std::uint32_t>(ref.line), ref.image});
         }
     }
 
@@ -720,7 +832,7 @@ private:
     }
 
     // The page's facts against the rest of the site.
-    void applyFacts(SitePage& page, std::size_t index, const PageFacts& facts, RefCache& cache) const {
+    void applyFacts(SitePage& page, std::size_t index, const PageFacts& facts, RefCache& cache) {
         const std::string roleKey = std::to_string(static_cast<int>(page.output.role));
         for (const auto& f : facts.findings) {
             page.found.push_back(Occurrence{f.keyHead.empty() ? std::string() : f.keyHead + ":" + roleKey + f.keyTail,
@@ -802,17 +914,18 @@ private:
         SitePage& page = pages_[index];
         const PageReading reading = page.kind == Kind::Feed ? PageReading{} : readingOf(page);
         const CachedPage* cached = page.kind == Kind::Feed ? nullptr : kept_.find(page.rel);
-        // The size and time first: a page changed while it is read then differs next time.
-        const std::optional<FileStamp> stamp = fileStamp(page.path);
-        if (cached != nullptr && stamp && *stamp == cached->stamp && !cached->recent) {
-            if (const PageFacts* facts = keptFacts(cached, reading, cache)) {
-                page.reused = cached;
-                applyFacts(page, index, *facts, cache);
-                return;
+        if (cached != nullptr && !cached->recent) {
+            if (const auto now = fileStamp(page.path); now && *now == cached->stamp) {
+                if (const PageFacts* facts = keptFacts(cached, reading, cache)) {
+                    page.reused = cached;
+                    applyFacts(page, index, *facts, cache);
+                    return;
+                }
             }
         }
         std::string& bytes = cache.bytes;
-        if (!tryReadFile(page.path, bytes)) {
+        FileStamp stamp;
+        if (!tryReadFile(page.path, bytes, stamp)) {
             addOccurrence(page, Severity::Error, 0, "cannot be read");
             return;
         }
@@ -832,15 +945,13 @@ private:
             readHtml(page, scanner, cache, bytes, cache.facts);
             facts = &cache.facts;
         }
-        if (stamp) {
-            CachedPage k;
-            k.stamp = *stamp;
-            k.hash = hash;
-            k.recent = stamp->modifiedNs >= recentSince_;
-            k.reading = reading;
-            k.facts = encodeFacts(*facts);
-            page.kept = std::move(k);
-        }
+        CachedPage k;
+        k.stamp = stamp;
+        k.hash = hash;
+        k.recent = stamp.modifiedNs >= recentSince_;
+        k.reading = reading;
+        k.facts = encodeFacts(*facts);
+        page.kept = std::move(k);
         applyFacts(page, index, *facts, cache);
     }
 
@@ -861,14 +972,14 @@ private:
         const std::size_t workers = std::clamp<std::size_t>(hw == 0 ? 2 : hw, 1, std::max<std::size_t>(1, n / 16));
         constexpr std::size_t kRun = 32;
         caches_.clear();
-        for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>());
+        for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>(texts_));
         SharedMarkup shared(n);
         std::atomic<std::size_t> next{0}, done{0};
         std::mutex mutex;
         std::exception_ptr error;
         const auto work = [&](std::size_t w) {
             try {
-                MarkupScanner scanner(&shared);
+                MarkupScanner scanner(&shared, caches_[w].get());
                 for (std::size_t start = next.fetch_add(kRun); start < n; start = next.fetch_add(kRun)) {
                     const std::size_t end = std::min(n, start + kRun);
                     for (std::size_t i = start; i < end; ++i) scanPage(i, scanner, *caches_[w]);
@@ -947,11 +1058,13 @@ private:
         return 0;
     }
 
-    SiteProblem problemAt(const SitePage& page, const Occurrence& o, bool attribute) const {
+    // postLine: lineInPost of the occurrence, when known already.
+    SiteProblem problemAt(const SitePage& page, const Occurrence& o, bool attribute,
+                          std::optional<int> postLine = std::nullopt) const {
         SiteProblem p{o.severity, page.path, o.line, o.what, {}, 0};
         if (attribute && page.output.role == Role::PostPage) {
             p.post = ws_.index.entries()[page.output.entry].fileName;
-            p.postLine = lineInPost(page.output.entry, o.text);
+            p.postLine = postLine ? *postLine : lineInPost(page.output.entry, o.text);
         }
         return p;
     }
@@ -967,8 +1080,12 @@ private:
             Role role = Role::Other;
             bool sameRole = true;
         };
-        std::unordered_map<std::string, Group> groups;
-        std::vector<std::string> order;
+        // By the keys the pages hold, which stay until the check ends.
+        std::size_t occurrences = 0;
+        for (const auto& page : pages_) occurrences += page.found.size();
+        std::unordered_map<std::string_view, Group> groups;
+        groups.reserve(occurrences);
+        std::vector<Group*> order;
         for (const auto& page : pages_) {
             for (const auto& o : page.found) {
                 if (o.key.empty()) {
@@ -978,7 +1095,7 @@ private:
                 auto [it, fresh] = groups.try_emplace(o.key);
                 Group& g = it->second;
                 if (fresh) {
-                    order.push_back(o.key);
+                    order.push_back(&g);
                     g.first = &page;
                     g.firstAt = &o;
                     g.role = page.output.role;
@@ -992,16 +1109,21 @@ private:
                 }
             }
         }
-        for (const auto& key : order) {
-            const Group& g = groups[key];
+        // Looking for each problem's text in its post takes most of the time here: on every core.
+        std::vector<SiteProblem> grouped(order.size());
+        parallelFor(order.size(), [&](std::size_t i) {
+            const Group& g = *order[i];
             // A problem whose text the post holds comes from the post: it is shown on the post's
             // page. Otherwise it comes from a template, and shows first where users look first.
-            const bool fromPost = g.post != nullptr && lineInPost(g.post->output.entry, g.postAt->text) > 0;
+            const int postLine = g.post != nullptr ? lineInPost(g.post->output.entry, g.postAt->text) : 0;
+            const bool fromPost = postLine > 0;
             const SitePage& page = fromPost ? *g.post : *g.first;
-            SiteProblem p = problemAt(page, fromPost ? *g.postAt : *g.firstAt, fromPost);
+            SiteProblem p = problemAt(page, fromPost ? *g.postAt : *g.firstAt, fromPost, postLine);
             p.what = withCount(std::move(p.what), g.pages - 1, g.sameRole ? roleNoun(g.role) : "pages");
-            result_.problems.push_back(std::move(p));
-        }
+            grouped[i] = std::move(p);
+        });
+        result_.problems.reserve(result_.problems.size() + grouped.size());
+        std::move(grouped.begin(), grouped.end(), std::back_inserter(result_.problems));
 
         // Outputs that are not there.
         std::map<Role, std::vector<std::string>> missing;
@@ -1056,11 +1178,13 @@ private:
     std::unordered_map<std::string, std::size_t> pageIndex_;
     std::vector<std::string> stale_;
     std::unordered_map<std::string, std::size_t> staleIndex_;
+    RefMaps refMaps_;
     std::vector<std::unique_ptr<RefCache>> caches_;  // one per scanning thread
     TextTable texts_;
     PageFactsCache kept_;
     std::int64_t recentSince_ = 0;
     std::string fragmentCharset_;  // the set of fragments for other pages: the project's own
+    std::string pageExtension_;    // the project's extension of pages, in lower case
     std::vector<PageFactsCache::Saved> saved_;
     std::jthread saver_;  // last: it ends before what it reads goes
 };
