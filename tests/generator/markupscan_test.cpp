@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pm {
@@ -79,6 +81,58 @@ TEST(MarkupScanner, aReplayedPieceKeepsTheFirstCharsetAndBase) {
         EXPECT_EQ(m.charsetLine, 2);
         EXPECT_EQ(m.base, "http://a.cz/x/");
     }
+}
+
+// Numbers in the order texts are first met, as the site check's table gives them.
+class Numbering final : public RefNumbering {
+public:
+    std::uint32_t number(std::string_view raw) override {
+        return numbers_.try_emplace(std::string(raw), static_cast<std::uint32_t>(numbers_.size())).first->second;
+    }
+
+private:
+    std::map<std::string, std::uint32_t> numbers_;
+};
+
+// A replayed piece hands over the numbers its references got when it was first read, so each
+// must still be the number of its own text: elements that give nothing (a cell with a class, a
+// link without an address) are left out of the piece, and must not move the numbers along.
+TEST(MarkupScanner, aReplayedPieceNumbersEachReferenceAsItsText) {
+    initMarkupScanning();
+    const std::string list =
+        "<ul class=\"months\">\n<li class=\"m\"><a href=\"2003-04.html\" title=\"April\">April</a></li>\n"
+        "<li><a class=\"x\">none</a><td class=\"c\">x</td><a href=\"2003-05.html\"><img src=\"may.gif\" "
+        "srcset=\"may2.gif 2x, may3.gif 3x\" alt=\"m\"></a></li>\n"
+        "<li><input type=\"image\" src=\"go.gif\"><a name=\"n\" id=\"i\" href=\"#top\">t</a></li>\n</ul>\n";
+    const std::string pages[] = {
+        "<html><body>\n<p>one</p>\n" + list + "</body></html>\n",
+        "<html><body>\n<p>two</p>\n<p>lines</p>\n" + list + list + "</body></html>\n",
+    };
+    const std::string refs = "2003-04.html 2003-05.html may.gif* may2.gif* may3.gif* go.gif* #top ";
+    SharedMarkup shared(4);
+    Numbering numbering;
+    MarkupScanner first(&shared, &numbering), second(&shared, &numbering);
+    Numbering check;
+    int numbered = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& page : pages) {
+            PageMarkup m;
+            (round == 0 ? first : second).scanPage(page, m);
+            std::string texts;
+            for (const auto& r : m.refs) {
+                const std::string text(m.raw(r));
+                if (texts.find(text + (r.image ? "* " : " ")) == std::string::npos)
+                    texts += text + (r.image ? "* " : " ");
+                if (r.number == kUnnumbered) continue;
+                ++numbered;
+                EXPECT_EQ(r.number, numbering.number(text)) << text << ", round " << round;
+            }
+            EXPECT_EQ(texts, refs) << "round " << round;
+            EXPECT_NE(refsOf(m).find("#i #n "), std::string::npos) << "round " << round;
+        }
+    }
+    // Every reference of the list comes in a shared piece.
+    EXPECT_GE(numbered, 4 * 7);
 }
 
 }  // namespace

@@ -197,6 +197,39 @@ TEST(CharsetFault, table) {
     EXPECT_EQ(decodeToUtf8("\x9a", Charset::Windows1250), "\xc5\xa1");
 }
 
+// Single-byte text is looked at a word of eight bytes at a time: a fault found wherever it lies
+// in a word, among letters that are no fault (0x9A "š" and 0x9E "ž" lie beside the holes of
+// windows-1250), gives its first place and the count of all.
+TEST(CharsetFault, inLongText_theFirstPlaceAndTheCount_whereverInAWordTheFaultLies) {
+    // "žluťoučký kůň " in windows-1250, and ASCII: 14 + 10 bytes.
+    const std::string text = std::string("\x9elu\x9dou\xe8k\xfd k\xf9\xf2 ") + "plain text";
+    struct Row {
+        Charset charset;
+        char fault;
+        const char* what;
+    };
+    const Row rows[] = {
+        {Charset::Windows1250, '\x98', "byte 0x98 is no windows-1250 character"},
+        {Charset::Iso88592, '\x8d', "byte 0x8D is a control code in iso-8859-2 (windows-1250 text?)"},
+        {Charset::Ascii, '\xe9', "byte 0xE9 is no US-ASCII character"},
+    };
+    for (const Row& row : rows) {
+        // ISO-8859-2 and ASCII fault on the letters of the text too: there the text is ASCII.
+        const std::string around = row.charset == Charset::Windows1250 ? text : "plain ASCII text, no letters";
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string bytes = around + around;
+            bytes.insert(at, 1, row.fault);
+            bytes.push_back(row.fault);
+            const auto fault = charsetFault(bytes, row.charset);
+            ASSERT_TRUE(fault) << row.what << " at " << at;
+            EXPECT_EQ(fault->offset, at) << row.what;
+            EXPECT_EQ(fault->count, 2u) << row.what << " at " << at;
+            EXPECT_EQ(fault->what, row.what);
+        }
+    }
+    EXPECT_FALSE(charsetFault(text + text + text, Charset::Windows1250));
+}
+
 TEST_F(SiteCheckTest, feeds_wellFormedAndOfTheirKind) {
     s.edtRSSTEMPLATE = conf("template.rss",
                             "<rss version=\"2.0\"><channel><title>B</title><link>"
@@ -360,6 +393,36 @@ TEST_F(SiteCheckTest, stalePages_onlyGeneratorNamesNoPageLinksTo_deletedAndQueue
     readRemoteDeletions(ws);
     EXPECT_EQ(ws.uploads.lstDELETEFTP, stale);
     EXPECT_TRUE(check().stalePages.empty());
+}
+
+// Pages are read on several threads, which work out each reference once for all of them: every
+// page must still get the problems of its own references, on its own lines.
+TEST_F(SiteCheckTest, manyPagesOnSeveralThreads_eachGetsTheProblemsOfItsOwnReferences) {
+    constexpr int kPages = 120;
+    const auto name = [](int i) {
+        std::string n = std::to_string(i);
+        return "p" + std::string(3 - n.size(), '0') + n;
+    };
+    for (int i = 0; i < kPages; ++i) {
+        const std::string next = name((i + 1) % kPages);
+        // Every seventh page asks for an anchor its neighbour lacks.
+        const std::string anchor = i % 7 == 0 ? "none" : "a" + next;
+        page(name(i) + ".html", "<p id=\"a" + name(i) + "\"><a href=\"missing.html\">m</a></p>\n<img src=\"img/" +
+                                    name(i) + ".gif\"> <img src=\"img/logo.gif\">\n<a href=\"" + next + ".html#" +
+                                    anchor + "\">next</a>");
+    }
+    const SiteCheckResult r = check();
+    for (int i = 0; i < kPages; ++i) {
+        const std::string file = name(i) + ".html", next = name((i + 1) % kPages);
+        std::string want;
+        if (i == 0)
+            want += file + ":4: error: broken link: \"missing.html\" is not in the site (and on 119 more pages)\n";
+        want += file + ":5: error: missing picture: \"img/" + name(i) + ".gif\" is not in the site\n";
+        want += file + ":6: warning: \"" + next +
+                ".html\" is needed here, but no upload list sends it: upload it by hand\n";
+        if (i % 7 == 0) want += file + ":6: error: broken link: \"" + next + ".html#none\" has no anchor \"none\"\n";
+        EXPECT_EQ(linesOf(r, file), want);
+    }
 }
 
 // A repeat check takes what the last one found on each unchanged page from a file in the home;
