@@ -89,6 +89,11 @@ void writeGroupPages(const RunInputs& in, const std::string& countText, SiteWrit
     const PageText block(t.block);
     const BlockSettings settings = in.blockSettings();
 
+    auto pagePath = [&](const PostGroup& g) {
+        return categories ? in.archiveFolder + categoryFileName(s, g.name)
+                          : in.archiveFolder + monthChangeKey(s, g.name) + "." + s.edtEXTENSION;
+    };
+
     PagePipeline pipeline(groups.size());
     std::vector<GroupScratch> scratch(pipeline.workers());
     out.writePages(
@@ -115,18 +120,14 @@ void writeGroupPages(const RunInputs& in, const std::string& countText, SiteWrit
             }
             text += pageTail;
             endWithCrlf(text);
-            if (categories) {
-                page.path = in.archiveFolder + categoryFileName(s, g.name);
-            } else {
-                replaceIn(text, ph::CALENDAR, in.calendar(g.name, LinkForm::Archive, sc.calendar));
-                page.path = in.archiveFolder + monthChangeKey(s, g.name) + "." + s.edtEXTENSION;
-            }
+            if (!categories) replaceIn(text, ph::CALENDAR, in.calendar(g.name, LinkForm::Archive, sc.calendar));
+            page.path = pagePath(g);
             page.bytes = std::move(text);
         },
         [&](std::size_t, PageOut& page) {
             if (in.generateAll || isChangedFile(in, out, page.path)) out.queue().pushBack(page.path);
         },
-        groups.size());
+        groups.size(), [&](std::size_t i, PageOut& page) { page.path = pagePath(groups[i]); });
 }
 
 }  // namespace pm

@@ -1,5 +1,6 @@
 #include "generator/generation.h"
 
+#include "generator/inputshash.h"
 #include "generator/pagerecord.h"
 #include "generator/runstamp.h"
 #include "generator/stages.h"
@@ -52,10 +53,24 @@ void SiteRun::write(const RunControl& control) {
     PageRecord record = keepRecord ? PageRecord::load(recordFile, in_.mainFolder) : PageRecord(in_.mainFolder);
     SiteWriter out(std::move(queue_), std::move(changeKeys_), keepRecord ? &record : nullptr,
                    SiteWriter::Hooks{control.log, control.progress, control.stop});
-    auto keep = [&] {
+    // A run from the inputs of the last run over every page, whose pages are all still in place,
+    // would make those pages again byte for byte: it takes them as they are.
+    const std::optional<PageHash> inputs = keepRecord ? hashRunInputs(in_) : std::nullopt;
+    const bool trusted = inputs && record.inputs() == inputs && record.allPagesInPlace();
+    out.trustRecord(trusted);
+    auto keep = [&](bool done) {
         queue_ = std::move(out.queue());
         changeKeys_ = out.takeChangeKeys();
+        pagesSkipped_ = out.pagesSkipped();
         if (!keepRecord) return;
+        if (done && in_.generateAll && inputs && !record.repeatedPath()) {
+            // Every page of these inputs was written or found in place: the record stands for them.
+            record.forgetUnseen();
+            record.setInputs(inputs);
+        } else if (!(done && trusted)) {
+            // Pages of other inputs, or only some of them: the record stands for no run.
+            record.setInputs(std::nullopt);
+        }
         // A record that cannot be written costs only the reading back next time.
         try {
             record.save(recordFile);
@@ -65,10 +80,10 @@ void SiteRun::write(const RunControl& control) {
     try {
         writeSite(in_, out);
     } catch (...) {
-        keep();
+        keep(false);
         throw;
     }
-    keep();
+    keep(true);
     written_ = true;
 }
 

@@ -44,12 +44,16 @@ public:
     void finish(PostsWorkspace& ws);
 
     const RunInputs& inputs() const noexcept { return in_; }
+    // The month, category and post pages the run took as in place without making them, its
+    // inputs being those of the last run over every page, whose pages were all still on disk.
+    std::size_t pagesSkipped() const noexcept { return pagesSkipped_; }
 
 private:
     RunInputs in_;
     FileQueue queue_;
     std::vector<std::string> changeKeys_;
     ProgressFn progress_;
+    std::size_t pagesSkipped_ = 0;
     bool written_ = false;
 };
 

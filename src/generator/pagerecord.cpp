@@ -4,14 +4,19 @@
 
 #include "base/apphome.h"
 #include "base/fileio.h"
+#include "base/parallel.h"
 #include "base/paths.h"
 #include "base/text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 #include <xxhash.h>
 
 namespace pm {
@@ -64,13 +69,19 @@ std::optional<FileIdentity> fileIdentity(std::string_view path) {
 PageRecord::PageRecord(std::string mainFolder) : mainFolder_(addBackslash(mainFolder)) {}
 
 PageRecord::PageRecord(PageRecord&& other) noexcept
-    : mainFolder_(std::move(other.mainFolder_)), entries_(std::move(other.entries_)), damaged_(other.damaged_) {}
+    : mainFolder_(std::move(other.mainFolder_)),
+      entries_(std::move(other.entries_)),
+      inputs_(other.inputs_),
+      damaged_(other.damaged_),
+      repeated_(other.repeated_) {}
 
 PageRecord& PageRecord::operator=(PageRecord&& other) noexcept {
     if (this != &other) {
         mainFolder_ = std::move(other.mainFolder_);
         entries_ = std::move(other.entries_);
+        inputs_ = other.inputs_;
         damaged_ = other.damaged_;
+        repeated_ = other.repeated_;
     }
     return *this;
 }
@@ -103,6 +114,7 @@ PageRecord PageRecord::load(const std::string& file, std::string mainFolder) {
     if (!tryReadFile(file, text)) return record;  // none yet, or unreadable: every page is read
     auto fail = [&] {
         record.entries_.clear();
+        record.inputs_.reset();
         record.damaged_ = true;
         return std::move(record);
     };
@@ -133,7 +145,18 @@ PageRecord PageRecord::load(const std::string& file, std::string mainFolder) {
     std::int64_t saved = 0;
     if (!nextLine(line) || line.substr(0, 6) != "saved\t" || !parseNumber(line.substr(6), saved)) return fail();
     record.entries_.reserve(count);
+    bool first = true;
     while (nextLine(line)) {
+        if (std::exchange(first, false) && line.substr(0, 7) == "inputs\t") {
+            PageHash h;
+            const std::string_view hex = line.substr(7);
+            if (hex.size() != 32 || !parseNumber(hex.substr(0, 16), h.hi, 16) ||
+                !parseNumber(hex.substr(16), h.lo, 16)) {
+                return fail();
+            }
+            record.inputs_ = h;
+            continue;
+        }
         std::string_view f[6];
         std::size_t from = 0;
         for (int k = 0; k < 5; ++k) {
@@ -164,6 +187,7 @@ void PageRecord::save(const std::string& file) const {
     text.append(kHeader).append("\n");
     text.append("folder\t").append(folderKey(mainFolder_)).append("\n");
     text.append("saved\t").append(std::to_string(nowNs())).append("\n");
+    if (inputs_) text.append("inputs\t").append(inputs_->hex()).append("\n");
     for (const auto& [path, e] : entries_) {
         text.append(e.hash.hex()).append("\t");
         text.append(std::to_string(e.identity.size)).append("\t");
@@ -203,9 +227,10 @@ void PageRecord::put(std::string_view path, const PageHash& hash, const FileIden
     const auto rel = relative(path, buffer);
     // A name the record's lines cannot hold is never recorded, so it is always read back.
     if (!rel || rel->find_first_of("\t\n") != std::string_view::npos) return;
-    const Entry entry{hash, identity, false};
+    const Entry entry{hash, identity, false, true};
     std::unique_lock lock(mutex_);
     if (const auto it = entries_.find(*rel); it != entries_.end()) {
+        if (it->second.seen) repeated_ = true;
         it->second = entry;
     } else {
         entries_.emplace(std::string(*rel), entry);
@@ -218,6 +243,66 @@ void PageRecord::forget(std::string_view path) {
     if (!rel) return;
     std::unique_lock lock(mutex_);
     if (const auto it = entries_.find(*rel); it != entries_.end()) entries_.erase(it);
+}
+
+void PageRecord::markSeen(std::string_view path) {
+    std::string buffer;
+    const auto rel = relative(path, buffer);
+    if (!rel) return;
+    std::unique_lock lock(mutex_);
+    if (const auto it = entries_.find(*rel); it != entries_.end()) {
+        if (it->second.seen) repeated_ = true;
+        it->second.seen = true;
+    }
+}
+
+bool PageRecord::takeUnseen(std::string_view path) {
+    std::string buffer;
+    const auto rel = relative(path, buffer);
+    if (!rel) return false;
+    std::unique_lock lock(mutex_);
+    const auto it = entries_.find(*rel);
+    if (it == entries_.end() || it->second.seen) return false;
+    it->second.seen = true;
+    return true;
+}
+
+void PageRecord::forgetUnseen() {
+    std::unique_lock lock(mutex_);
+    std::erase_if(entries_, [](const auto& kv) { return !kv.second.seen; });
+}
+
+bool PageRecord::allPagesInPlace() {
+    std::unique_lock lock(mutex_);
+    if (entries_.empty()) return false;
+    std::vector<std::pair<const std::string, Entry>*> all;
+    all.reserve(entries_.size());
+    for (auto& kv : entries_) all.push_back(&kv);
+    std::vector<std::optional<FileIdentity>> renewed(all.size());
+    std::atomic<bool> good{true};
+    parallelFor(all.size(), [&](std::size_t i) {
+        if (!good.load(std::memory_order_relaxed)) return;
+        const auto& [rel, e] = *all[i];
+        std::string path = mainFolder_ + rel;
+        if constexpr (kPathSep != '/') std::replace(path.begin(), path.end(), '/', kPathSep);
+        const std::optional<FileIdentity> now = fileIdentity(path);
+        if (now && !e.racy && *now == e.identity) return;
+        // Another identity or a racy entry: the bytes tell, as long as the size can match.
+        std::string bytes;
+        if (now && now->size == e.identity.size && tryReadFile(path, bytes) && hashPage(bytes) == e.hash &&
+            fileIdentity(path) == now) {
+            renewed[i] = now;
+            return;
+        }
+        good.store(false, std::memory_order_relaxed);
+    });
+    if (!good.load()) return false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!renewed[i]) continue;
+        all[i]->second.identity = *renewed[i];
+        all[i]->second.racy = false;
+    }
+    return true;
 }
 
 bool PageRecord::contains(std::string_view path) const {

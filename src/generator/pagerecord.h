@@ -33,11 +33,17 @@ std::optional<FileIdentity> fileIdentity(std::string_view path);
 // another folder is empty; a page whose file does not match its entry is read, never trusted.
 //
 // The file: a line "postmill page record 1", a line "folder<TAB>" + the main folder, a line
-// "saved<TAB>" + nanoseconds since 1970, then one line per page
+// "saved<TAB>" + nanoseconds since 1970, optionally a line "inputs<TAB>" + the hash of the run's
+// inputs (see below) in hex, then one line per page
 // "HASH<TAB>SIZE<TAB>INODE<TAB>MTIME_NS<TAB>CTIME_NS<TAB>PATH" (PATH relative to the main folder,
 // with "/"), and last "end<TAB>" + the number of pages + "<TAB>" + the XXH3-64 of everything
 // before that line in hex. Entries whose file changed within 100 ms before the record was saved
 // are not trusted: a later change in the same tick of the file system's clock would not show.
+//
+// The inputs line is kept only after a run over every page that went through, and then the
+// record holds exactly the pages that run wrote or found in place: a later run from the same
+// inputs would make the same bytes for each of them, so while every one of them is still on disk
+// as recorded it need not make them at all.
 //
 // find() and trustedHash() may be called from several threads while one thread put()s.
 class PageRecord final {
@@ -62,6 +68,23 @@ public:
     void forget(std::string_view path);
 
     bool contains(std::string_view path) const;
+
+    // The hash of the inputs of the run the whole record stands for; nothing when it stands for
+    // no single run.
+    const std::optional<PageHash>& inputs() const noexcept { return inputs_; }
+    void setInputs(const std::optional<PageHash>& inputs) noexcept { inputs_ = inputs; }
+    // Whether every page recorded is on disk with the bytes recorded: a file whose identity is
+    // not the one recorded, or whose entry is racy, is read and hashed (and its entry renewed
+    // when the bytes match). False for an empty record. Reads on several threads.
+    bool allPagesInPlace();
+    // The pages of this run: a page put or marked is seen; a page seen twice in a run (two pages
+    // of one path) makes the run repeat a path, and such a run's record stands for no inputs.
+    void markSeen(std::string_view path);
+    // Marks path seen and returns true when it is recorded and not seen yet in this run.
+    bool takeUnseen(std::string_view path);
+    bool repeatedPath() const noexcept { return repeated_; }
+    // Forgets every page not seen in this run.
+    void forgetUnseen();
     std::size_t size() const;
     bool damaged() const noexcept { return damaged_; }
     const std::string& mainFolder() const noexcept { return mainFolder_; }
@@ -70,6 +93,7 @@ public:
         PageHash hash;
         FileIdentity identity;
         bool racy = false;
+        bool seen = false;  // in this run; not saved
     };
     // The entry of path as recorded, trusted or not (for tests and diagnostics).
     std::optional<Entry> find(std::string_view path) const;
@@ -88,7 +112,9 @@ private:
     std::string mainFolder_;  // with a trailing separator
     std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries_;
     mutable std::shared_mutex mutex_;
+    std::optional<PageHash> inputs_;
     bool damaged_ = false;
+    bool repeated_ = false;
 };
 
 }  // namespace pm

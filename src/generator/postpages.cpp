@@ -87,6 +87,14 @@ void writePostPages(const RunInputs& in, SiteWriter& out) {
         return replaceFirst(text, mark, "<a href=\"" + postPage + "\">" + r.title + "</a>");
     };
 
+    // The path and the note of the page of entry i, whose page name is postPage.
+    auto name = [&](std::size_t i, std::string_view postPage, PageOut& page) {
+        page.path = in.archiveFolder;
+        page.path += postPage;
+        page.note = std::to_string(i + 1) + " - " + std::to_string(entries[i].unixTime) + ".txt save as " +
+                    std::string(baseName(page.path)) + "...";
+    };
+
     const BlockSettings settings = in.blockSettings();
     PagePipeline pipeline(pages.size());
     std::vector<PostPageScratch> scratch(pipeline.workers());
@@ -120,15 +128,18 @@ void writePostPages(const RunInputs& in, SiteWriter& out) {
             page.bytes.swap(text);
             normalizeCrlfInPlace(page.bytes);
             if (i < compressorFrom) in.posts.releaseBody(entries[i].fileName);
-            page.path = in.archiveFolder + sc.post.postPage;
-            page.note = std::to_string(i + 1) + " - " + std::to_string(entries[i].unixTime) + ".txt save as " +
-                        std::string(baseName(page.path)) + "...";
+            name(i, sc.post.postPage, page);
         },
         [&](std::size_t, PageOut& page) {
             out.queue().pushFront(page.path);
             out.log(std::move(page.note));
         },
-        pages.size());
+        pages.size(),
+        [&](std::size_t k, PageOut& page) {
+            const std::size_t i = pages[k];
+            const CachedPost& post = in.entryPost(i);
+            name(i, std::to_string(post.record.unixTime) + "-" + post.seoName, page);
+        });
 
     const std::vector<std::string> compressor = compressorEntries(in, published, compCount, compPerex);
     out.log("Completed");

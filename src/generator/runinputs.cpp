@@ -29,6 +29,7 @@ void PostCache::load(const std::string& dataFolder, const std::vector<std::strin
         Slot& slot = slots_[i];
         try {
             const std::string bytes = readTextFile(dataFolder + files[i]);
+            slot.bytes = hashPage(bytes);
             CachedPost& post = slot.post;
             post.record = parsePost(files[i], bytes, defaults, false);
             std::string& body = post.record.body;
@@ -52,6 +53,18 @@ void PostCache::releaseBody(std::string_view fileName) {
     std::string().swap(post.lines);
     std::string().swap(post.record.body);
     post.rawInLines = false;
+}
+
+std::optional<PageHash> PostCache::filesHash() const {
+    std::string all;
+    all.reserve(slots_.size() * sizeof(PageHash));
+    for (const Slot& slot : slots_) {
+        if (slot.failed) return std::nullopt;
+        const PageHash& h = slot.bytes;
+        all.append(reinterpret_cast<const char*>(&h.hi), sizeof h.hi);
+        all.append(reinterpret_cast<const char*>(&h.lo), sizeof h.lo);
+    }
+    return hashPage(all);
 }
 
 std::size_t PostCache::indexOf(std::string_view fileName) const {

@@ -2,6 +2,7 @@
 
 #include "generator/blockbuilder.h"
 #include "generator/datenames.h"
+#include "generator/pagerecord.h"
 #include "generator/template.h"
 
 #include "posts/postindex.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +58,9 @@ public:
     // Frees the body of a post no page of the run needs any more; its other fields stay. Posts
     // are released by one thread each, never while another thread reads the same post's body.
     void releaseBody(std::string_view fileName);
+    // One hash of the bytes of every post file as read, in the order of the files loaded; nothing
+    // when one could not be read.
+    std::optional<PageHash> filesHash() const;
 
     struct NameHash {
         using is_transparent = void;
@@ -66,6 +71,7 @@ private:
     struct Slot {
         CachedPost post;
         std::string error;
+        PageHash bytes;  // of the file as read
         bool failed = false;
     };
     std::vector<Slot> slots_;

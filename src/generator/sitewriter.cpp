@@ -89,6 +89,7 @@ bool SiteWriter::commit(const std::string& path, std::string_view bytes, const P
         wrote = (ahead.ready() && files_.place(ahead, path, identity)) ||
                 files_.write(path, bytes, WriteOptions{.skipIfUnchanged = probe.state == PageProbe::State::Missing});
     }
+    if (record_ != nullptr && probe.recorded) record_->markSeen(path);
     if (record_ != nullptr && !probe.recorded) {
         const PageHash hash{probe.hashHi, probe.hashLo};
         if (!wrote) {
@@ -113,14 +114,33 @@ bool SiteWriter::writePage(const std::string& path, std::string_view bytes) {
 void SiteWriter::writeFile(const std::string& path, std::string_view bytes) { pm::writeFile(path, bytes); }
 
 void SiteWriter::writePages(Stage stage, PagePipeline& pipeline, const PagePipeline::RenderFn& render,
-                            const PagePipeline::AfterFn& after, std::size_t pages) {
+                            const PagePipeline::AfterFn& after, std::size_t pages, const NameFn& name) {
     const StageSpan& span = stageSpan(stage);
-    pipeline.run(
-        *this, render, after,
-        [&](std::size_t done) {
-            progress(span.from + static_cast<int>((span.to - span.from) * done / std::max<std::size_t>(pages, 1)));
-        },
-        hooks_.stop);
+    auto done = [&](std::size_t n) {
+        progress(span.from + static_cast<int>((span.to - span.from) * n / std::max<std::size_t>(pages, 1)));
+    };
+    if (!trusted_ || !name) {
+        pipeline.run(*this, render, after, done, hooks_.stop);
+        return;
+    }
+    // The same pages in the same order as the pipeline gives them, with the same effects; only
+    // a page the record does not hold is made (on this thread: there are none or few).
+    PageOut page;
+    for (std::size_t i = 0; i < pages; ++i) {
+        checkStop();
+        page = PageOut{};
+        name(i, page);
+        if (!page.path.empty() && record_->takeUnseen(page.path)) {
+            ++skipped_;
+        } else {
+            page = PageOut{};
+            render(i, 0, page);
+            if (!page.path.empty()) writePage(page.path, page.bytes);
+            std::string().swap(page.bytes);
+        }
+        after(i, page);
+        done(i + 1);
+    }
 }
 
 bool SiteWriter::hasChangeKey(std::string_view key) const { return foldedKeys_.contains(lowerAscii(key)); }

@@ -59,9 +59,21 @@ public:
     void note(std::string_view bytes, PageProbe& probe) const override;
     bool commit(const std::string& path, std::string_view bytes, const PageProbe& probe, UnnamedFile& ahead) override;
 
+    // What a page kind tells of a page without making it: its path and its note, exactly as
+    // render would fill them.
+    using NameFn = std::function<void(std::size_t page, PageOut& out)>;
+
     // The pages of a stage through the pipeline, with the stage's progress and the stop token.
+    // While the record is trusted (see trustRecord) and name is given, a page the record holds
+    // is taken as in place without being made; any other is made and written here, in order.
     void writePages(Stage stage, PagePipeline& pipeline, const PagePipeline::RenderFn& render,
-                    const PagePipeline::AfterFn& after, std::size_t pages);
+                    const PagePipeline::AfterFn& after, std::size_t pages, const NameFn& name = {});
+
+    // Trust that every page the record holds is on disk with the bytes this run would make (the
+    // run's inputs are those the record stands for, and its pages were found in place).
+    void trustRecord(bool trusted) noexcept { trusted_ = trusted && record_ != nullptr; }
+    // The pages of this run taken as in place without being made.
+    std::size_t pagesSkipped() const noexcept { return skipped_; }
 
     FileQueue& queue() noexcept { return queue_; }
     const FileQueue& queue() const noexcept { return queue_; }
@@ -88,6 +100,8 @@ private:
     PageRecord* record_;
     Hooks hooks_;
     int shown_ = -1;
+    bool trusted_ = false;
+    std::size_t skipped_ = 0;
 };
 
 }  // namespace pm

@@ -147,6 +147,9 @@ public:
     // The same as steps at the end of a list, for PageText::apply; throws as apply does.
     void appendSteps(std::vector<PageText::Step>& steps) const;
     const std::vector<std::string>& files() const noexcept { return files_; }
+    const std::vector<std::string>& texts() const noexcept { return texts_; }
+    // Why an include file could not be read; empty when every one was.
+    const std::string& error() const noexcept { return error_; }
 
 private:
     std::vector<std::string> files_;  // full paths
