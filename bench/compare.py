@@ -5,12 +5,13 @@ send list, and which files each run wrote.
 
     compare.py OLD_CLI NEW_CLI [--posts N] [--variants a,b,...] [--keep]
 
-For every variant each program makes four runs in turn on a site of its own:
+For every variant each program makes five runs in turn on a site of its own:
 
     fresh     generate --all into an empty main folder
     changed   three posts edited, the change keys set to them, generate --changed
     again     generate --all over the unchanged site (nothing is to be written)
     tampered  pages altered on disk with their size and modification time kept, generate --all
+    repeat    generate --all again, nothing changed since the run over every page before it
 
 After each run the trees must be equal byte for byte, and so must the printed output (log lines
 and the queue), the exit status, the project file and send_ftp.txt; the set of files that the run
@@ -56,7 +57,7 @@ VARIANTS = {
     "nocat": {"chkUSECATEGORY_Checked": "False", "chkSEO_Checked": "False"},
     "flat": {"dirPATHARCHIVES_Text": "", "rgCHARSET_ItemIndex": "2"},
 }
-STAGES = ["fresh", "changed", "again", "tampered"]
+STAGES = ["fresh", "changed", "again", "tampered", "repeat"]
 
 
 def sha1_file(path):
@@ -186,7 +187,7 @@ def month_key(post_name, separator="-"):
 
 
 def run_program(cli, corpus, variant, site, out_dir):
-    """The four runs of one program in one variant; each run's results go to out_dir/STAGE.json."""
+    """The runs of one program in one variant; each run's results go to out_dir/STAGE.json."""
     if os.path.lexists(corpus.www):
         if os.path.islink(corpus.www):
             os.remove(corpus.www)

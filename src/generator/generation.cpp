@@ -58,6 +58,8 @@ void SiteRun::write(const RunControl& control) {
     const std::optional<PageHash> inputs = keepRecord ? hashRunInputs(in_) : std::nullopt;
     const bool trusted = inputs && record.inputs() == inputs && record.allPagesInPlace();
     out.trustRecord(trusted);
+    // A run that makes no month or post page needs a calendar or two: those are made as asked.
+    if (!trusted) gatherCalendars(in_);
     auto keep = [&](bool done) {
         queue_ = std::move(out.queue());
         changeKeys_ = out.takeChangeKeys();

@@ -185,6 +185,10 @@ RunInputs gatherRunInputs(PostsWorkspace& ws, bool generateAll) {
     readPostIndex(ws, DataFolder::MustExist);
     prepare(in, ws);
     in.stats = collectMonthStats(in.index);
+    return in;
+}
+
+void gatherCalendars(RunInputs& in) {
     // Every calendar a page can ask for: one per month of the index in each form. One that fails
     // (a post that cannot be read) fails the page that shows it, not the run before that.
     std::vector<std::pair<std::string, LinkForm>> wanted;
@@ -203,7 +207,6 @@ RunInputs gatherRunInputs(PostsWorkspace& ws, bool generateAll) {
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         in.calendars.emplace(calendarKey(wanted[i].first, wanted[i].second), std::move(made[i]));
     }
-    return in;
 }
 
 // ---- what pages read -------------------------------------------------------------------------

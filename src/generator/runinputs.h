@@ -196,9 +196,12 @@ struct RunInputs {
 RunInputs prepareRunInputs(const PostsWorkspace& ws);
 
 // The first stage of a run: loads the include list, requires an open project, reads the index
-// again (a data folder that is gone or cannot be listed stops it) and gathers everything else,
-// calendars included. Logs what reading the index logs. Throws where the run stops.
+// again (a data folder that is gone or cannot be listed stops it) and gathers everything else
+// but the calendars. Logs what reading the index logs. Throws where the run stops.
 RunInputs gatherRunInputs(PostsWorkspace& ws, bool generateAll);
+// Every calendar of the index in both forms, made ahead on several threads for a run that makes
+// the month and post pages; without them each calendar is made where a page asks for it.
+void gatherCalendars(RunInputs& in);
 
 // The calendar text itself (what RunInputs::calendar keeps).
 std::string makeCalendar(const RunInputs& in, const std::string& monthKey, LinkForm form);
