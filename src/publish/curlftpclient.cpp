@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -384,6 +385,11 @@ struct CurlFtpClient::Impl {
     }
 
     void prepareSftp() {
+        // Never reached before the operation limit of overLimit() (24 days): libcurl 7.88 waits for
+        // an SFTP server's replies to a close and to the commands after an upload in a loop of its
+        // own, whose wait on the socket lasts as long as the transfer's time left, and without a
+        // timeout that is zero: the loop kept a core busy for every round trip to the server.
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::numeric_limits<int>::max()));
         set(CURLOPT_SSH_HOSTKEYFUNCTION, &Impl::onHostKey);
         set(CURLOPT_SSH_HOSTKEYDATA, this);
         if (options.sshKeyFile.empty()) {
