@@ -940,6 +940,24 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::uint64_t> CurlFtpClient::fileSize(const std::string& name) {
+    Impl& d = *impl_;
+    d.ensureConnected(FtpOperation::NameList);
+    Impl::checkName(FtpOperation::NameList, name, "file name");
+    const std::string target = resolvePath(d.cwd, name);
+    if (splitPath(target).second.empty()) throw FtpError(FtpOperation::NameList, "No file name in " + inQuotes(name));
+    // Without a body libcurl asks only for the file's record (SFTP stat, FTP SIZE).
+    d.prepare(d.fileUrl(target));
+    d.subject = target;
+    d.set(CURLOPT_NOBODY, 1L);
+    d.run(FtpOperation::NameList);
+    curl_off_t size = -1;
+    if (curl_easy_getinfo(d.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size);
+}
+
 void CurlFtpClient::deleteFile(const std::string& name) {
     Impl& d = *impl_;
     d.ensureConnected(FtpOperation::Delete);

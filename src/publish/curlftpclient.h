@@ -34,6 +34,7 @@ public:
     void makeDir(const std::string& folder) override;
     using FtpClient::listNames;
     void listNames(const NameSink& onName) override;
+    std::optional<std::uint64_t> fileSize(const std::string& name) override;
     void deleteFile(const std::string& name) override;
     void rename(const std::string& from, const std::string& to) override;
     void upload(const std::string& localPath, const std::string& remotePath, const Progress& progress = {}) override;

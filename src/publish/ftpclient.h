@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -214,6 +215,10 @@ public:
         listNames([&names](const std::string& name) { names.push_back(name); });
         return names;
     }
+
+    // The size of a file as the server records it (SFTP: stat; FTP: SIZE, which many servers
+    // refuse in ASCII mode); nothing when the server does not tell it.
+    virtual std::optional<std::uint64_t> fileSize(const std::string& name) = 0;
 
     // DELE (SFTP: remove).
     virtual void deleteFile(const std::string& name) = 0;

@@ -128,8 +128,8 @@ int uploadRank(const ProjectSettings& s, const SiteFile& file) {
 // each remote folder and the size of each file asked for.
 class ServerListing final {
 public:
-    // askSizes: the server takes FTP commands (SFTP has none to ask a size with).
-    ServerListing(FtpClient& client, bool askSizes) : client_(client), mlst_(askSizes), size_(askSizes) {}
+    // ftp: the server takes FTP commands (MLST, then SIZE); over SFTP the file's stat tells.
+    ServerListing(FtpClient& client, bool ftp) : client_(client), ftp_(ftp), mlst_(ftp), size_(ftp) {}
 
     // The size of the remote file, nothing when the folder does not list it or its size cannot be
     // asked for.
@@ -137,8 +137,9 @@ public:
         const std::string folder = remoteFolderOf(remote);
         const std::string name(remote.substr(folder.size()));
         const std::unordered_set<std::string>& names = namesIn(folder);
-        if (names.count(name) == 0 || !size_) return std::nullopt;
+        if (names.count(name) == 0 || (ftp_ && !size_)) return std::nullopt;
         enter(folder);
+        if (!ftp_) return client_.fileSize(name);
         // MLST tells the size in any transfer type; SIZE, for servers without it, is refused by
         // many in ASCII mode, which the listings leave.
         if (mlst_) {
@@ -222,6 +223,7 @@ private:
     FtpClient& client_;
     std::unordered_map<std::string, std::unordered_set<std::string>> names_;
     std::optional<std::string> current_;
+    bool ftp_;
     bool mlst_;
     bool size_;
 };

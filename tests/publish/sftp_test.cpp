@@ -6,6 +6,7 @@
 #include "publish/hostkeys.h"
 #include "publish/readback.h"
 #include "publish/send.h"
+#include "publish/sync.h"
 #include "publish/uploadops.h"
 
 #include "base/errors.h"
@@ -306,6 +307,29 @@ TEST_F(SftpPublishTest, sendReadBackAndCommentsWorkWithAKeyAndNoPassword) {
     const auto view = downloadComments(ws, client, CommentsMode::New, request, {}, 20s);
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->text, "nice\r\n----------------\r\n");
+}
+
+// A site that reached the server without a manifest (by a send, or by hand): the sync asks the
+// server for each listed file's size instead of sending the whole site again.
+TEST_F(SftpPublishTest, aSyncWithoutAManifestComparesTheSizesTheServerHas) {
+    t.dir.write("site/index.html", "<p>home</p>\r\n");
+    t.dir.write("site/a.html", "<p>a, longer now</p>\r\n");
+    t.dir.write("site/default.css", "a {}\r\n");
+    server.write("www/index.html", "<p>home</p>\r\n");
+    server.write("www/a.html", "<p>a</p>\r\n");
+
+    const TransferPlan plan = synchroniseSite(ws, client);
+    EXPECT_EQ(plan.note, "The server has no manifest: compared with the sizes the server lists.");
+    std::vector<std::string> uploads;
+    for (const auto& u : plan.uploads) uploads.push_back(u.remote + " " + u.reason);
+    std::sort(uploads.begin(), uploads.end());
+    EXPECT_EQ(uploads,
+              (std::vector<std::string>{"/www/a.html changed", "/www/default.css new", "www/conf/Blog.pmp new"}));
+    EXPECT_EQ(plan.unchanged, 1u);
+    EXPECT_EQ(server.read("www/a.html"), "<p>a, longer now</p>\r\n");
+    EXPECT_EQ(server.read("www/default.css"), "a {}\r\n");
+    // The manifest now holds the whole site.
+    EXPECT_TRUE(synchroniseSite(ws, client).uploads.empty());
 }
 
 TEST_F(SftpPublishTest, anUnknownHostKeyIsPutToTheUserAndAnAcceptedOneRemembered) {
