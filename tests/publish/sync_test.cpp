@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <stop_token>
+#include <thread>
 
 namespace pm {
 namespace {
@@ -470,17 +471,16 @@ TEST_F(SyncTest, aStopWhileTheServerHangsGivesUpTheLastManifest) {
     const std::string before = server.read("www/" + std::string(kManifestName));
     std::stop_source stop;
     ws.stop = stop.get_token();
-    int arrivals = 0;
-    auto result = std::async(std::launch::async, [&] {
-        return messageOf<FtpError>([&] {
-            synchroniseSite(ws, client, {}, [&](int percent) {
-                if (percent > 0 && ++arrivals == 2) {
-                    server.pause();
-                    stop.request_stop();
-                }
-            });
-        });
-    });
+    // The server falls silent when the third page starts (the server's own doing: a progress
+    // callback lags behind the transfers on a loaded machine), and the stop comes then.
+    server.failUploadOf("/www/archiv/" + temporaryUploadName("hang2.html"), test::PyFtpServer::Fault::Stall);
+    auto result =
+        std::async(std::launch::async, [&] { return messageOf<FtpError>([&] { synchroniseSite(ws, client); }); });
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (server.output().find("falls silent") == std::string::npos && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    stop.request_stop();
     // Far below the login's own timeout: only the bound on the last manifest ends it this soon.
     ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(result.get(), "Aborted");
@@ -490,6 +490,7 @@ TEST_F(SyncTest, aStopWhileTheServerHangsGivesUpTheLastManifest) {
                "compares again"))
         << lines.back();
     server.resume();
+    server.clearFaults();
     ASSERT_TRUE(server.waitUntilIdle());
     EXPECT_EQ(server.read("www/" + std::string(kManifestName)), before);
 
