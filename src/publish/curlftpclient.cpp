@@ -181,6 +181,9 @@ struct CurlFtpClient::Impl {
     std::string cwd;
     TransferType type = TransferType::Ascii;
     bool connected = false;
+    // The SFTP server answers statvfs (OpenSSH does): a folder is known to be there in one round
+    // trip. Cleared when a listing found a folder that statvfs did not.
+    bool sftpStatvfs = true;
     std::atomic<bool> abortRequested{false};
     Event onConnected;
     Event onDisconnected;
@@ -872,10 +875,28 @@ void CurlFtpClient::changeDir(const std::string& folder) {
     d.ensureConnected(FtpOperation::ChangeDir);
     Impl::checkName(FtpOperation::ChangeDir, folder, "folder name");
     const std::string target = resolvePath(d.cwd, folder);
+    bool statvfsFailed = false;
+    if (d.sftp() && d.sftpStatvfs) {
+        // SFTP has no current folder on the server: the statistics of the folder's file system
+        // show in one round trip that it is there, where a listing takes as many as its size needs.
+        const SList commands("statvfs " + sftpQuoted(target));
+        d.prepare(d.folderUrl({}));
+        d.subject = target;
+        d.set(CURLOPT_NOBODY, 1L);
+        d.set(CURLOPT_QUOTE, commands.list);
+        try {
+            d.run(FtpOperation::ChangeDir);
+            d.cwd = target;
+            return;
+        } catch (const FtpError&) {
+            if (d.abortRequested.load()) throw;
+            statvfsFailed = true;  // missing, or a server without statvfs: the listing tells
+        }
+    }
     d.prepare(d.folderUrl(target));
     d.subject = target;
     if (d.sftp()) {
-        // SFTP has no current folder on the server: a listing shows that the folder is there.
+        // A listing shows that the folder is there.
         d.discardBody = true;
         d.set(CURLOPT_DIRLISTONLY, 1L);
         d.set(CURLOPT_WRITEFUNCTION, &Impl::onListing);
@@ -884,6 +905,7 @@ void CurlFtpClient::changeDir(const std::string& folder) {
         d.set(CURLOPT_NOBODY, 1L);
     }
     d.run(FtpOperation::ChangeDir);
+    if (statvfsFailed) d.sftpStatvfs = false;
     d.cwd = target;
 }
 
