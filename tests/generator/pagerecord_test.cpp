@@ -23,18 +23,10 @@ using test::TempDir;
 // Rewrites a file in place with other bytes of the same size and sets its modification time
 // back: only its change time tells.
 void alterKeepingSizeAndTime(const std::string& path) {
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    std::string bytes;
-    ASSERT_TRUE(tryReadFile(path, bytes));
-    ASSERT_FALSE(bytes.empty());
-    bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    test::editKeepingSizeAndTime(path, [](std::string& bytes) {
+        ASSERT_FALSE(bytes.empty());
+        bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'x' ? 'y' : 'x';
+    });
 }
 
 // A record is trusted only for changes older than its save by a clock tick or more.

@@ -24,19 +24,11 @@ namespace fs = std::filesystem;
 // its modification time back.
 void replaceKeepingSizeAndTime(const std::string& path, const std::string& from, const std::string& to) {
     ASSERT_EQ(from.size(), to.size());
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    std::string bytes;
-    ASSERT_TRUE(tryReadFile(path, bytes));
-    const std::size_t at = bytes.find(from);
-    ASSERT_NE(at, std::string::npos) << path;
-    bytes.replace(at, from.size(), to);
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    test::editKeepingSizeAndTime(path, [&](std::string& bytes) {
+        const std::size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << path;
+        bytes.replace(at, from.size(), to);
+    });
 }
 
 // What a run leaves: its log lines, the queue, the change keys and every file of the site.

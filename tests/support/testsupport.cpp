@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +25,22 @@ void expectNowhere(std::string_view secret, std::string_view out, std::string_vi
         tryReadFile(e.path().string(), bytes);
         EXPECT_EQ(bytes.find(secret), std::string::npos) << e.path();
     }
+}
+
+void editKeepingSizeAndTime(const std::string& path, const std::function<void(std::string&)>& edit) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    std::string bytes;
+    ASSERT_TRUE(tryReadFile(path, bytes)) << path;
+    const std::size_t size = bytes.size();
+    edit(bytes);
+    ASSERT_EQ(bytes.size(), size) << path;
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status) {

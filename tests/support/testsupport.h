@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -18,6 +19,10 @@ namespace pm::test {
 // Waits a bounded time for the child pid to end; true when it did (and was reaped), its wait
 // status in *status.
 bool waitExit(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
+
+// Changes the file's bytes with edit (which must keep their number) and puts its size and times
+// back as they were: a change that only the bytes tell.
+void editKeepingSizeAndTime(const std::string& path, const std::function<void(std::string&)>& edit);
 
 // Neither what a program printed nor any file below folder holds secret.
 void expectNowhere(std::string_view secret, std::string_view out, std::string_view err, const std::string& folder);
