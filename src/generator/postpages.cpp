@@ -83,8 +83,7 @@ void writePostPages(const RunInputs& in, SiteWriter& out) {
         const CachedPost& post = in.entryPost(index);
         const PostRecord& r = post.record;
         if (r.title.empty()) return {};
-        const std::string postPage = std::to_string(r.unixTime) + "-" + post.seoName;
-        return replaceFirst(text, mark, "<a href=\"" + postPage + "\">" + r.title + "</a>");
+        return replaceFirst(text, mark, "<a href=\"" + post.pageName() + "\">" + r.title + "</a>");
     };
 
     // The path and the note of the page of entry i, whose page name is postPage.
@@ -137,8 +136,7 @@ void writePostPages(const RunInputs& in, SiteWriter& out) {
         pages.size(),
         [&](std::size_t k, PageOut& page) {
             const std::size_t i = pages[k];
-            const CachedPost& post = in.entryPost(i);
-            name(i, std::to_string(post.record.unixTime) + "-" + post.seoName, page);
+            name(i, in.entryPost(i).pageName(), page);
         });
 
     const std::vector<std::string> compressor = compressorEntries(in, published, compCount, compPerex);

@@ -36,6 +36,8 @@ struct CachedPost {
     DateTime dateTime;
     std::size_t rawSize = 0;  // the length of the body as stored
     bool rawInLines = false;  // the body as stored is the first rawSize bytes of lines
+    // The name of the post's own page, without its folder.
+    std::string pageName() const { return std::to_string(record.unixTime) + "-" + seoName; }
     // The body as stored in the file.
     std::string_view rawBody() const noexcept {
         return rawInLines ? std::string_view(lines).substr(0, rawSize) : std::string_view(record.body);

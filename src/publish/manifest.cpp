@@ -306,13 +306,6 @@ private:
     std::thread thread_;  // last: started once the rest is ready
 };
 
-void disconnectQuietly(FtpClient& client) noexcept {
-    try {
-        client.disconnect();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, const Manifest& manifest) noexcept {
@@ -332,7 +325,7 @@ bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, con
             }
         }
         if (!written) {
-            disconnectQuietly(client);
+            closeQuietly(client);
             // A little beyond what is left, so that the bound is what ends a login that hangs.
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
             FtpOptions options =
@@ -347,7 +340,6 @@ bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, con
             }
         }
         if (!written && watch.fired()) problem = "it took too long";
-        disconnectQuietly(client);
     } catch (const std::exception& e) {
         problem = e.what();
     } catch (...) {
@@ -362,7 +354,7 @@ bool saveRemoteManifestAfterFailure(ProjectWorkspace& ws, FtpClient& client, con
         }
     } catch (...) {
     }
-    disconnectQuietly(client);
+    closeQuietly(client);
     return written;
 }
 

@@ -144,8 +144,6 @@ std::string withoutSecret(std::string text, const std::string& secret) {
     return text;
 }
 
-namespace {
-
 void closeQuietly(FtpClient& client) noexcept {
     try {
         client.disconnect();
@@ -153,7 +151,7 @@ void closeQuietly(FtpClient& client) noexcept {
     }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 void runFtpCommand(ProjectWorkspace& ws, FtpClient& client, const std::function<void()>& body) {
     // A command stopped before it began does not connect.

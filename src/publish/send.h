@@ -74,6 +74,8 @@ void logSkippedName(ProjectWorkspace& ws, std::string_view name);
 // Clears the secret out of a message, as a server may echo what it was sent. Only occurrences
 // standing alone are masked, so a short password does not garble the words of a reply.
 std::string withoutSecret(std::string text, const std::string& secret);
+// Disconnects, passing over any failure: for the end of a command that failed already.
+void closeQuietly(FtpClient& client) noexcept;
 
 // Runs the body of one FTP command on client. While it runs, the connection events write
 // "Connected" and "Disconnected" to the log, and a stop asked for through ws.stop (from any
