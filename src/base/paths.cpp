@@ -4,6 +4,14 @@
 #include "base/errors.h"
 #include "base/text.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 namespace pm {
 
 std::string addBackslash(std::string_view path) {
@@ -58,6 +66,7 @@ namespace {
 
 // The plain files of a folder; false, with the reason, when it does not exist or cannot be read
 // to its end.
+#ifdef _WIN32
 bool listInto(std::string_view folder, std::string_view suffix, std::vector<std::string>& names, std::error_code& ec) {
     const std::filesystem::path dir = toFsPath(folder);
     std::filesystem::directory_iterator it(dir, ec);
@@ -71,6 +80,42 @@ bool listInto(std::string_view folder, std::string_view suffix, std::vector<std:
     }
     return !ec;
 }
+#else
+// The folder's entries as the system gives them: a post folder of a large blog is listed several
+// times a run, and the file-system library's paths cost several times the listing itself.
+bool listInto(std::string_view folder, std::string_view suffix, std::vector<std::string>& names, std::error_code& ec) {
+    const std::string dirPath = toFsPath(folder).string();
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (dir == nullptr) {
+        ec.assign(errno, std::generic_category());
+        return false;
+    }
+    const int fd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (e == nullptr) {
+            if (errno != 0) ec.assign(errno, std::generic_category());
+            break;
+        }
+        const std::string_view raw(e->d_name);
+        if (raw.empty() || raw.front() == '.') continue;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            // A link counts as the file it leads to.
+            struct stat st {};
+            regular = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular) continue;
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
+        std::string name = ascii ? std::string(raw) : codepage::fromUtf8(raw);
+        if (!suffix.empty() && !iendsWith(name, suffix)) continue;
+        names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return !ec;
+}
+#endif
 
 }  // namespace
 
