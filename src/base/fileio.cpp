@@ -470,6 +470,15 @@ std::optional<FileStamp> fileStamp(std::string_view path) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+std::optional<FileIdentity> folderIdentity(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    struct stat st {};
+    if (::stat(toFsPath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 bool folderExists(std::string_view path) {
     if (path.empty()) return false;
     std::error_code ec;

@@ -127,6 +127,10 @@ std::optional<FileStamp> fileStamp(std::string_view path);
 // read then differs from its stamp next time.
 bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp);
 bool folderExists(std::string_view path);
+// The identity of a folder (its size field, inode and times): an entry made, deleted or renamed
+// in it changes its modification and change times. Nothing when it is no folder or cannot be
+// looked at.
+std::optional<FileIdentity> folderIdentity(std::string_view path);
 // Creates the folder and its parents; an existing folder is no error. Returns false on failure.
 bool createFolder(std::string_view path) noexcept;
 // Deletes a file; returns false when it was not there or could not be deleted.

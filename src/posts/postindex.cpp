@@ -7,10 +7,12 @@
 #include "base/paths.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace pm {
 
 void PostIndex::clear() {
+    listing_.reset();
     files_.clear();
     entries_.clear();
     months_.clear();
@@ -18,6 +20,7 @@ void PostIndex::clear() {
 }
 
 void PostIndex::rebuild(std::vector<std::string> fileNames) {
+    listing_.reset();
     tree_.clear();
     months_.clear();
     entries_.clear();
@@ -70,6 +73,7 @@ std::optional<std::string> PostIndex::newestPublished() const {
 }
 
 void PostIndex::renameNode(std::string_view from, std::string_view to) {
+    listing_.reset();
     for (auto& m : tree_) {
         for (auto& p : m.posts) {
             if (p == from) {
@@ -81,6 +85,7 @@ void PostIndex::renameNode(std::string_view from, std::string_view to) {
 }
 
 void PostIndex::removeNode(std::string_view name) {
+    listing_.reset();
     for (auto& m : tree_) {
         const auto it = std::find(m.posts.begin(), m.posts.end(), name);
         if (it != m.posts.end()) {
@@ -105,11 +110,31 @@ void readPostIndex(PostsWorkspace& ws, DataFolder need) {
     ws.requireProject();
     ws.log.append("Read from list...");
     const std::string folder = addBackslash(ws.settings.pathDATA);
+    // A run reads the index up to three times, and listing a large folder costs more than all
+    // else the run does when nothing changed: a folder that looks as it did before the last
+    // listing gives the same names. It is looked at before it is listed, so that a change while
+    // the listing runs shows next time.
+    const auto startedAt = std::chrono::system_clock::now();
+    const std::optional<FileIdentity> before = folderIdentity(folder);
+    const auto& last = ws.index.listing();
+    if (before && last && last->folder == folder && last->identity == *before) {
+        ws.log.append("Completed.");
+        ws.status.set("Count of notes: " + std::to_string(ws.index.files().size()));
+        return;
+    }
     std::vector<std::string> names =
         need == DataFolder::MustExist ? listPlainFilesOrThrow(folder, ".txt") : listPlainFiles(folder, ".txt");
     ws.log.append("Completed.");
     ws.status.set("Count of notes: " + std::to_string(names.size()));
     ws.index.rebuild(std::move(names));
+    // A folder changed within the file system's clock step of the listing could change again and
+    // keep its times (as git's racily clean files): only a folder still for a while stands.
+    const std::int64_t settledBefore =
+        std::chrono::duration_cast<std::chrono::nanoseconds>((startedAt - std::chrono::seconds(2)).time_since_epoch())
+            .count();
+    if (before && before->modifiedNs < settledBefore && before->changedNs < settledBefore) {
+        ws.index.setListing({folder, *before});
+    }
 }
 
 }  // namespace pm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/fileio.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,11 +54,22 @@ public:
     // alone there or not in the tree.
     std::optional<std::string> neighbourOf(std::string_view name) const;
 
+    // The folder the index was built from and how it looked just before it was listed, when that
+    // listing can stand for any later one while the folder keeps that look. Gone with a rebuild
+    // and with any change to the tree.
+    struct Listing {
+        std::string folder;
+        FileIdentity identity;
+    };
+    const std::optional<Listing>& listing() const noexcept { return listing_; }
+    void setListing(Listing listing) { listing_ = std::move(listing); }
+
 private:
     std::vector<std::string> files_;
     std::vector<Entry> entries_;
     std::vector<std::string> months_;
     std::vector<MonthNode> tree_;
+    std::optional<Listing> listing_;
 };
 
 // Whether a data folder that is missing or cannot be listed reads as an empty one (the post tree

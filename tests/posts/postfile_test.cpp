@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
 namespace pm {
 namespace {
 
@@ -159,6 +165,69 @@ TEST(PostIndex, readListsTheDataFolderWithLogAndStatus) {
     EXPECT_EQ(t.ws.index.files().size(), 2u);
     EXPECT_EQ(t.ws.status.text(), "Count of notes: 2");
     EXPECT_EQ(t.ws.log.lines(), (std::vector<std::string>{"Read from list...", "Completed."}));
+}
+
+// A folder listed once gives its names again without a listing while it looks the same; every
+// change to its entries, to the tree or to the folder setting must show at the next read.
+TEST(PostIndex, aRereadFollowsEveryChangeOfTheFolderOrTheTree) {
+    struct Case {
+        const char* what;
+        std::function<void(test::TestWorkspaceOf<PostsWorkspace>&, const std::string& data)> change;
+        std::vector<std::string> expected;  // the tree's posts after the change, in walk order
+    };
+    namespace fs = std::filesystem;
+    const std::vector<Case> cases = {
+        {"nothing", [](auto&, const std::string&) {}, {"1049414400.txt", "1049328060.txt"}},
+        {"a post added",
+         [](auto& t, const std::string&) { t.dir.write("data/1049500800.txt", "c\r\nc"); },
+         {"1049500800.txt", "1049414400.txt", "1049328060.txt"}},
+        {"a post deleted",
+         [](auto&, const std::string& data) { fs::remove(data + "/1049414400.txt"); },
+         {"1049328060.txt"}},
+        {"a post renamed",
+         [](auto&, const std::string& data) { fs::rename(data + "/1049414400.txt", data + "/-1049414400.txt"); },
+         {"-1049414400.txt", "1049328060.txt"}},
+        {"the tree edited",
+         [](auto& t, const std::string&) { t.ws.index.removeNode("1049414400.txt"); },
+         {"1049414400.txt", "1049328060.txt"}},
+        {"another folder set",
+         [](auto& t, const std::string& data) {
+             t.ws.settings.pathDATA = data + "-other";
+             t.dir.write("data-other/1049328060.txt", "a\r\na");
+         },
+         {"1049328060.txt"}},
+        {"the folder replaced",
+         [](auto& t, const std::string& data) {
+             fs::rename(data, data + "-old");
+             t.dir.write("data/1049500800.txt", "c\r\nc");
+         },
+         {"1049500800.txt"}},
+    };
+    std::vector<std::unique_ptr<test::TestWorkspaceOf<PostsWorkspace>>> workspaces;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto t = std::make_unique<test::TestWorkspaceOf<PostsWorkspace>>();
+        t->ws.project.name = "blog";
+        t->ws.settings.pathDATA = t->dir.file("data");
+        t->dir.write("data/1049328060.txt", "a\r\na");
+        t->dir.write("data/1049414400.txt", "b\r\nb");
+        workspaces.push_back(std::move(t));
+    }
+    // Only a folder that has been still for a while is trusted to show its next change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        auto& t = *workspaces[i];
+        const std::string data = t.dir.file("data");
+        readPostIndex(t.ws);
+        ASSERT_TRUE(t.ws.index.listing().has_value());
+        cases[i].change(t, data);
+        readPostIndex(t.ws);
+        ASSERT_EQ(t.ws.index.tree().size(), 1u);
+        EXPECT_EQ(t.ws.index.tree()[0].posts, cases[i].expected);
+        EXPECT_EQ(t.ws.status.text(), "Count of notes: " + std::to_string(cases[i].expected.size()));
+        EXPECT_EQ(t.ws.log.lines(),
+                  (std::vector<std::string>{"Read from list...", "Completed.", "Read from list...", "Completed."}));
+    }
 }
 
 TEST(PostIndex, readWithoutProjectReportsIt) {
