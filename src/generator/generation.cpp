@@ -75,7 +75,7 @@ void SiteRun::write(const RunControl& control) {
         }
         // A record that cannot be written costs only the reading back next time.
         try {
-            record.save(recordFile);
+            if (record.changed()) record.save(recordFile);
         } catch (const Error&) {
         }
     };

@@ -73,7 +73,8 @@ PageRecord::PageRecord(PageRecord&& other) noexcept
       entries_(std::move(other.entries_)),
       inputs_(other.inputs_),
       damaged_(other.damaged_),
-      repeated_(other.repeated_) {}
+      repeated_(other.repeated_),
+      changed_(other.changed_) {}
 
 PageRecord& PageRecord::operator=(PageRecord&& other) noexcept {
     if (this != &other) {
@@ -82,6 +83,7 @@ PageRecord& PageRecord::operator=(PageRecord&& other) noexcept {
         inputs_ = other.inputs_;
         damaged_ = other.damaged_;
         repeated_ = other.repeated_;
+        changed_ = other.changed_;
     }
     return *this;
 }
@@ -229,6 +231,7 @@ void PageRecord::put(std::string_view path, const PageHash& hash, const FileIden
     if (!rel || rel->find_first_of("\t\n") != std::string_view::npos) return;
     const Entry entry{hash, identity, false, true};
     std::unique_lock lock(mutex_);
+    changed_ = true;
     if (const auto it = entries_.find(*rel); it != entries_.end()) {
         if (it->second.seen) repeated_ = true;
         it->second = entry;
@@ -242,7 +245,10 @@ void PageRecord::forget(std::string_view path) {
     const auto rel = relative(path, buffer);
     if (!rel) return;
     std::unique_lock lock(mutex_);
-    if (const auto it = entries_.find(*rel); it != entries_.end()) entries_.erase(it);
+    if (const auto it = entries_.find(*rel); it != entries_.end()) {
+        entries_.erase(it);
+        changed_ = true;
+    }
 }
 
 void PageRecord::markSeen(std::string_view path) {
@@ -269,7 +275,7 @@ bool PageRecord::takeUnseen(std::string_view path) {
 
 void PageRecord::forgetUnseen() {
     std::unique_lock lock(mutex_);
-    std::erase_if(entries_, [](const auto& kv) { return !kv.second.seen; });
+    if (std::erase_if(entries_, [](const auto& kv) { return !kv.second.seen; }) != 0) changed_ = true;
 }
 
 bool PageRecord::allPagesInPlace() {
@@ -299,6 +305,7 @@ bool PageRecord::allPagesInPlace() {
     if (!good.load()) return false;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!renewed[i]) continue;
+        changed_ = true;
         all[i]->second.identity = *renewed[i];
         all[i]->second.racy = false;
     }

@@ -72,7 +72,10 @@ public:
     // The hash of the inputs of the run the whole record stands for; nothing when it stands for
     // no single run.
     const std::optional<PageHash>& inputs() const noexcept { return inputs_; }
-    void setInputs(const std::optional<PageHash>& inputs) noexcept { inputs_ = inputs; }
+    void setInputs(const std::optional<PageHash>& inputs) noexcept {
+        if (inputs_ != inputs) changed_ = true;
+        inputs_ = inputs;
+    }
     // Whether every page recorded is on disk with the bytes recorded: a file whose identity is
     // not the one recorded, or whose entry is racy, is read and hashed (and its entry renewed
     // when the bytes match). False for an empty record. Reads on several threads.
@@ -87,6 +90,9 @@ public:
     void forgetUnseen();
     std::size_t size() const;
     bool damaged() const noexcept { return damaged_; }
+    // Whether the record differs from the file it was loaded from (a damaged file counts): one
+    // that does not is not saved again.
+    bool changed() const noexcept { return changed_ || damaged_; }
     const std::string& mainFolder() const noexcept { return mainFolder_; }
 
     struct Entry {
@@ -115,6 +121,7 @@ private:
     std::optional<PageHash> inputs_;
     bool damaged_ = false;
     bool repeated_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace pm

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -64,6 +65,68 @@ TEST(PageRecord, pagesChangedJustBeforeTheSaveAreNotTrusted) {
     ASSERT_TRUE(loaded.find(page));
     EXPECT_TRUE(loaded.find(page)->racy);
     EXPECT_EQ(loaded.trustedHash(page), std::nullopt);
+}
+
+// A run that changes nothing in the record does not write it again; any change must be saved.
+TEST(PageRecord, aLoadedRecordCountsAsChangedOnlyWhenItsEntriesOrInputsChange) {
+    TempDir dir;
+    const std::string a = dir.write("site/a.html", "a");
+    const std::string b = dir.write("site/b.html", "b");
+    const std::string file = dir.file("rec.txt");
+    PageRecord made(dir.file("site"));
+    made.put(a, hashPage("a"), *fileIdentity(a));
+    made.put(b, hashPage("b"), *fileIdentity(b));
+    made.setInputs(PageHash{1, 2});
+    waitPastTheRacyWindow();
+    made.save(file);
+
+    struct Case {
+        const char* what;
+        std::function<void(PageRecord&)> change;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](PageRecord&) {}, false},
+        {"pages seen and found in place",
+         [&](PageRecord& r) {
+             EXPECT_TRUE(r.allPagesInPlace());
+             EXPECT_TRUE(r.takeUnseen(a));
+             r.markSeen(b);
+             r.forgetUnseen();
+             r.setInputs(PageHash{1, 2});
+         },
+         false},
+        {"a page put", [&](PageRecord& r) { r.put(a, hashPage("a"), *fileIdentity(a)); }, true},
+        {"a page forgotten", [&](PageRecord& r) { r.forget(b); }, true},
+        {"an unknown page forgotten", [&](PageRecord& r) { r.forget(dir.file("site/c.html")); }, false},
+        {"a page not seen dropped",
+         [&](PageRecord& r) {
+             r.markSeen(a);
+             r.forgetUnseen();
+         },
+         true},
+        {"other inputs",
+         [](PageRecord& r) {
+             r.setInputs(PageHash{3, 4});
+         },
+         true},
+        {"no inputs", [](PageRecord& r) { r.setInputs(std::nullopt); }, true},
+        {"a page renewed",
+         [&](PageRecord& r) {
+             test::editKeepingSizeAndTime(a, [](std::string&) {});  // same bytes, new change time
+             EXPECT_TRUE(r.allPagesInPlace());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageRecord loaded = PageRecord::load(file, dir.file("site"));
+        ASSERT_EQ(loaded.size(), 2u);
+        c.change(loaded);
+        EXPECT_EQ(loaded.changed(), c.changed);
+    }
+    std::filesystem::resize_file(file, 10);
+    EXPECT_TRUE(PageRecord::load(file, dir.file("site")).changed());  // damaged: written anew
 }
 
 TEST(PageRecord, aDamagedOrForeignRecordIsEmpty) {
