@@ -2,9 +2,12 @@
 
 #include "generator/pagerecord.h"
 
+#include "base/parallel.h"
 #include "base/text.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace pm {
 
@@ -124,12 +127,23 @@ void SiteWriter::writePages(Stage stage, PagePipeline& pipeline, const PagePipel
         return;
     }
     // The same pages in the same order as the pipeline gives them, with the same effects; only
-    // a page the record does not hold is made (on this thread: there are none or few).
+    // a page the record does not hold is made (on this thread: there are none or few). Naming
+    // every page costs more than all the rest here: on every core first, a failure kept for the
+    // page it belongs to, so that the pages before it have had their effects when it is thrown.
+    std::vector<PageOut> named(pages);
+    std::vector<std::exception_ptr> failed(pages);
+    parallelFor(pages, [&](std::size_t i) {
+        try {
+            name(i, named[i]);
+        } catch (...) {
+            failed[i] = std::current_exception();
+        }
+    });
     PageOut page;
     for (std::size_t i = 0; i < pages; ++i) {
         checkStop();
-        page = PageOut{};
-        name(i, page);
+        if (failed[i]) std::rethrow_exception(failed[i]);
+        page = std::move(named[i]);
         if (!page.path.empty() && record_->takeUnseen(page.path)) {
             ++skipped_;
         } else {
