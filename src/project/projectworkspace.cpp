@@ -45,8 +45,12 @@ void writeRemoteDeletions(ProjectWorkspace& ws) {
 void readRemoteDeletions(ProjectWorkspace& ws) {
     ws.uploads.lstDELETEFTP.clear();
     if (ws.project.storageTarget.empty()) return;
-    storage::readList(IniFile::load(ws.project.storageTarget), listSection(kRemoteDeletionsKey),
-                      ws.uploads.lstDELETEFTP);
+    readRemoteDeletions(ws, IniFile::load(ws.project.storageTarget));
+}
+
+void readRemoteDeletions(ProjectWorkspace& ws, const IniFile& target) {
+    ws.uploads.lstDELETEFTP.clear();
+    storage::readList(target, listSection(kRemoteDeletionsKey), ws.uploads.lstDELETEFTP);
 }
 
 std::unique_ptr<ProjectWorkspace> copyForBackground(ProjectWorkspace& ws, std::stop_token stop) {

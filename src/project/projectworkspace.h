@@ -18,6 +18,8 @@
 
 namespace pm {
 
+class IniFile;
+
 inline constexpr std::string_view kNoProjectMessage =
     "Project was not selected.\r\nPlease select project on tab OPTIONS.";
 
@@ -65,6 +67,8 @@ void writeProjectStorage(ProjectWorkspace& ws);
 inline constexpr std::string_view kRemoteDeletionsKey = "lstDELETEFTP_Items";
 void writeRemoteDeletions(ProjectWorkspace& ws);
 void readRemoteDeletions(ProjectWorkspace& ws);
+// The same from the storage target's file as just loaded.
+void readRemoteDeletions(ProjectWorkspace& ws, const IniFile& target);
 
 // A copy of ws for a command that runs beside the window, so that no state is shared between the
 // two threads: every field (a field added to the workspace is added here), with stop as its stop.

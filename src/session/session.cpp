@@ -118,7 +118,8 @@ bool openProject(Workspace& ws, std::optional<int> selectedIndex) {
     }
 
     ws.uploads.clearTransferLists();
-    readRemoteDeletions(ws);
+    // The file read above: nothing has written it since.
+    readRemoteDeletions(ws, file);
 
     if (s.pathIMG.empty()) {
         s.pathIMG = addBackslash(s.pathMAIN) + "img";
