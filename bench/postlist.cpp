@@ -1,6 +1,7 @@
-// Times what the window's post list does as the user types into its filter: the first reading of
-// every post's title and words, the later updates that only look at the files' sizes and times,
-// and the filter over all posts for typical words, with the memory the catalog holds.
+// Times what the window's post list does as the user types into its filter: listing the data
+// folder and building the post index from it, the first reading of every post's title and words, the later updates that
+// only look at the files' sizes and times, and the filter over all posts for typical words, with the memory the catalog
+// holds.
 //
 //   postmill-bench-postlist DATA_FOLDER [ROUNDS]
 //
@@ -47,7 +48,15 @@ int main(int argc, char** argv) {
             titles += p->title.capacity() + p->category.capacity();
         }
     }
+    std::vector<std::string> listed;
+    const double listing = fastestMs(rounds, [&] { listed = pm::listPlainFiles(folder, ".txt"); });
+    const double building = fastestMs(rounds, [&] {
+        pm::PostIndex built;
+        built.rebuild(listed);
+    });
     std::printf("%zu posts in %s\n", posts, folder.c_str());
+    std::printf("  list the folder              %9.1f ms\n", listing);
+    std::printf("  build the index              %9.1f ms\n", building);
     std::printf("  first read of every post     %9.1f ms\n", first.count());
     std::printf("  update, nothing changed      %9.1f ms\n", again);
     std::printf("  catalog text held            %9.1f MB (words %.1f MB, titles and categories %.1f MB)\n",

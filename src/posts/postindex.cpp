@@ -34,24 +34,54 @@ void PostIndex::rebuild(std::vector<std::string> fileNames) {
         e.rank = static_cast<int>(e.digits.size()) + (!name.empty() && name.front() == '-' ? 1 : 0);
         entries_.push_back(std::move(e));
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    // Keys are sorted, not the entries, which are large to move: the rank and the first eight
+    // bytes of the digits as one number, which orders as the bytes do (a shorter text first), so
+    // that most comparisons need no look at the text. The comparisons give what comparing the
+    // entries gave, so the order is the same, ties included.
+    struct Key {
+        int rank;
+        std::uint64_t head;
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& d = entries_[i].digits;
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            head = head << 8 | (k < d.size() ? static_cast<unsigned char>(d[k]) : 0u);
+        }
+        keys.push_back(Key{entries_[i].rank, head, i});
+    }
+    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
-        return a.digits < b.digits;
+        if (a.head != b.head) return a.head < b.head;
+        return entries_[a.at].digits < entries_[b.at].digits;
     });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries_.size());
+    for (const Key& k : keys) sorted.push_back(std::move(entries_[k.at]));
+    entries_.swap(sorted);
 
     std::string previousMonth;
+    std::uint32_t previousDay = 0;
     bool first = true;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const PostName n = parsePostName(it->fileName);
         it->unixTime = n.unixTime;
         it->published = n.published;
         it->parsed = true;
-        std::string month = monthKey(n.unixTime);
-        if (first || month != previousMonth) {
-            tree_.push_back(MonthNode{month, {}});
-            if (std::find(months_.begin(), months_.end(), month) == months_.end()) months_.push_back(month);
-            previousMonth = std::move(month);
-            first = false;
+        // Posts of one day come together and share their month.
+        const std::uint32_t day = n.unixTime / 86400;
+        if (first || day != previousDay) {
+            previousDay = day;
+            std::string month = monthKey(n.unixTime);
+            if (first || month != previousMonth) {
+                tree_.push_back(MonthNode{month, {}});
+                if (std::find(months_.begin(), months_.end(), month) == months_.end()) months_.push_back(month);
+                previousMonth = std::move(month);
+                first = false;
+            }
         }
         tree_.back().posts.push_back(it->fileName);
     }
