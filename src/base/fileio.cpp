@@ -23,6 +23,15 @@ namespace pm {
 
 namespace {
 
+std::int64_t nanoseconds(const timespec& t) noexcept {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileIdentity identityOf(const struct stat& st) noexcept {
+    return FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
+                        nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 std::string quoted(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
 std::string reason(int err) { return std::string(std::strerror(err)); }
@@ -92,7 +101,7 @@ int readWhole(std::string_view path, std::uint64_t limit, std::string& out, File
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > limit) return fail(kTooLarge);
     if (stamp != nullptr) {
-        *stamp = FileStamp{size, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        *stamp = FileStamp{size, nanoseconds(st.st_mtim)};
     }
     // Read straight into the text; asking for one byte more than the size tells the end of the
     // file without another call. A file that has grown meanwhile is read on, up to the limit.
@@ -408,6 +417,24 @@ bool FileWriter::write(std::string_view path, std::string_view bytes, WriteOptio
     return writeAt(dirFd, name, path, bytes, options);
 }
 
+namespace {
+
+// The identity of the file or folder at path, when it is of that kind.
+std::optional<FileIdentity> identityAt(std::string_view path, bool folder) {
+    if (path.empty()) return std::nullopt;
+    struct stat st {};
+    if (::stat(toFsPath(path).c_str(), &st) != 0 || !(folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))) {
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(std::string_view path) { return identityAt(path, false); }
+
+std::optional<FileIdentity> folderIdentity(std::string_view path) { return identityAt(path, true); }
+
 bool FileWriter::place(UnnamedFile& file, std::string_view path, std::optional<FileIdentity>* placed) {
     if (placed != nullptr) placed->reset();
 #ifdef O_TMPFILE
@@ -421,9 +448,7 @@ bool FileWriter::place(UnnamedFile& file, std::string_view path, std::optional<F
     // The link has set the change time already; the open file spares a second walk of the path.
     struct stat st {};
     if (placed != nullptr && ::fstat(file.fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-        *placed = FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
-                               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                               static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+        *placed = identityOf(st);
     }
     const bool closed = ::close(file.fd_) == 0;
     const int err = errno;
@@ -466,17 +491,7 @@ std::optional<FileStamp> fileStamp(std::string_view path) {
     if (path.empty()) return std::nullopt;
     struct stat st {};
     if (::stat(toFsPath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::optional<FileIdentity> folderIdentity(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    struct stat st {};
-    if (::stat(toFsPath(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
-                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim)};
 }
 
 bool folderExists(std::string_view path) {

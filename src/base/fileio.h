@@ -58,6 +58,8 @@ struct FileIdentity {
     std::int64_t changedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+// Nothing when there is no regular file at path.
+std::optional<FileIdentity> fileIdentity(std::string_view path);
 
 // A new file written ahead, on any thread, without a name, so that a crash leaves nothing:
 // FileWriter::place gives it its name. Destroyed unplaced, it vanishes.

@@ -57,15 +57,6 @@ PageHash hashPage(std::string_view bytes) noexcept {
     return PageHash{h.high64, h.low64};
 }
 
-std::optional<FileIdentity> fileIdentity(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    struct stat st {};
-    if (::stat(toFsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
-                        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 PageRecord::PageRecord(std::string mainFolder) : mainFolder_(addBackslash(mainFolder)) {}
 
 PageRecord::PageRecord(PageRecord&& other) noexcept

@@ -21,9 +21,6 @@ struct PageHash {
 };
 PageHash hashPage(std::string_view bytes) noexcept;
 
-// Nothing when there is no regular file at path.
-std::optional<FileIdentity> fileIdentity(std::string_view path);
-
 // The page record of one main folder: for every page a generation run wrote or found in place,
 // its path, its identity on disk and the hash of its bytes. It lets a run (and a sync of the site
 // to a server) know what a page holds without reading it: as long as the file's identity is the
