@@ -81,7 +81,9 @@ constexpr int kTooLarge = -2;
 
 // Reads the whole file into out, and its size and time as it was opened into stamp when given.
 // Returns 0, an errno value, or one of the codes above.
-int readWhole(std::string_view path, std::uint64_t limit, std::string& out, FileStamp* stamp = nullptr) {
+// Out is a std::string or a ReadBuffer: anything with clear, size, resize and data.
+template <class Out>
+int readWhole(std::string_view path, std::uint64_t limit, Out& out, FileStamp* stamp = nullptr) {
     out.clear();
     if (path.empty()) return ENOENT;
     // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below all the same);
@@ -180,6 +182,23 @@ bool tryReadFile(std::string_view path, std::string& out) {
 }
 
 bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp) {
+    const int err = readWhole(path, UINT64_MAX, out, &stamp);
+    if (err > 0) errno = err;
+    return err == 0;
+}
+
+void ReadBuffer::resize(std::size_t n) {
+    if (n > capacity_) {
+        const std::size_t room = std::max(n, capacity_ * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(room);
+        if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = room;
+    }
+    size_ = n;
+}
+
+bool tryReadFile(std::string_view path, ReadBuffer& out, FileStamp& stamp) {
     const int err = readWhole(path, UINT64_MAX, out, &stamp);
     if (err > 0) errno = err;
     return err == 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +130,24 @@ std::optional<FileStamp> fileStamp(std::string_view path);
 // As tryReadFile, with the file's size and time as it was opened: a file changed while it is
 // read then differs from its stamp next time.
 bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp);
+
+// Room for the bytes of one file after another: unlike a std::string, it neither clears what it
+// grows by nor gives back its room, so reading many files costs no more than the reads.
+class ReadBuffer final {
+public:
+    void clear() noexcept { size_ = 0; }
+    std::size_t size() const noexcept { return size_; }
+    // Keeps the first size() bytes; the rest of the new size is left as it was.
+    void resize(std::size_t n);
+    char* data() noexcept { return data_.get(); }
+    std::string_view view() const noexcept { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+bool tryReadFile(std::string_view path, ReadBuffer& out, FileStamp& stamp);
 bool folderExists(std::string_view path);
 // The identity of a folder (its size field, inode and times): an entry made, deleted or renamed
 // in it changes its modification and change times. Nothing when it is no folder or cannot be

@@ -220,6 +220,27 @@ TEST(ReadFileTest, readsSmallEmptyAndLargeFilesWhole) {
     EXPECT_TRUE(got.empty());
 }
 
+// One buffer for many files keeps its room: what a longer file left in it must never show as
+// part of a shorter one, and a larger file must come whole after a smaller one.
+TEST(ReadFileTest, aReadBufferReadsOneFileAfterAnotherWithNothingOfTheLast) {
+    TempDir dir;
+    std::string large(300000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>('a' + i % 26);
+    std::string larger = large + large;
+    larger[larger.size() - 1] = '!';
+    ReadBuffer buffer;
+    for (const std::string& bytes : {large, std::string("short"), std::string(), larger, std::string("x\n")}) {
+        const std::string path = dir.write("f.txt", bytes);
+        FileStamp stamp;
+        ASSERT_TRUE(tryReadFile(path, buffer, stamp));
+        EXPECT_EQ(buffer.view(), bytes);
+        EXPECT_EQ(stamp, fileStamp(path));
+    }
+    FileStamp stamp;
+    EXPECT_FALSE(tryReadFile(dir.file("missing.txt"), buffer, stamp));
+    EXPECT_TRUE(buffer.view().empty());
+}
+
 // Regression: a file that was there but could not be read was read as empty, so a settings file
 // read that way was written back with defaults; a device such as /dev/zero was read until the
 // memory ran out, and opening a FIFO waited for a writer.
