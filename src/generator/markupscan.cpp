@@ -338,8 +338,7 @@ void visitPageElement(const StartTag& e, Tag tag, PageMarkup& out) {
     }
 }
 
-void startTag(const xmlChar* name, const xmlChar** atts, int line, PageMarkup& out) {
-    const Tag tag = tagOf(reinterpret_cast<const char*>(name));
+void startTag(const xmlChar* name, Tag tag, const xmlChar** atts, int line, PageMarkup& out) {
     if (tag == Tag::Other) {
         for (const xmlChar** a = atts; a[0] != nullptr; a += 2) {
             if (a[0][0] == 'i' && a[0][1] == 'd' && a[0][2] == 0) addId(out, a[1]);
@@ -352,53 +351,10 @@ void startTag(const xmlChar* name, const xmlChar** atts, int line, PageMarkup& o
 // The page being read, hung on the parser's context.
 struct PageParse {
     PageMarkup* out = nullptr;
-    std::string* recording = nullptr;  // the elements of a piece that may be shared, as read
-    int recordedFrom = 0;              // the parser's line where that piece begins
+    // The piece gave a <base> or a <meta>, whose effect depends on the page before it: it is
+    // not kept, and read again wherever it comes.
+    bool pageBound = false;
 };
-
-void putU32(std::string& s, std::uint32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    s.append(b, 4);
-}
-
-// Whether startTag reads the attribute: an id, or one of an element's attributes that matter.
-bool readAttribute(const xmlChar* attr, Tag tag) {
-    const char* a = reinterpret_cast<const char*>(attr);
-    if (std::strcmp(a, "id") == 0) return true;
-    if (tag == Tag::Other) return false;
-    for (const char* wanted :
-         {"href", "src", "name", "srcset", "poster", "type", "data", "charset", "http-equiv", "content"}) {
-        if (std::strcmp(a, wanted) == 0) return true;
-    }
-    return false;
-}
-
-// An element as a piece keeps it: its line from the piece's start, the number of its attributes,
-// its name, then each attribute's name and value (a value the parser gave as null is marked).
-// Only what startTag reads is kept, in the order of the page: it then gives the same again. An
-// element that gives nothing (most have no id) is not kept at all.
-void record(std::string& s, int lineFromStart, const xmlChar* name, const xmlChar** atts) {
-    const Tag tag = tagOf(reinterpret_cast<const char*>(name));
-    const std::size_t start = s.size();
-    putU32(s, static_cast<std::uint32_t>(lineFromStart));
-    const std::size_t countAt = s.size();
-    putU32(s, 0);
-    s.append(reinterpret_cast<const char*>(name)).push_back('\0');
-    std::uint32_t n = 0;
-    for (const xmlChar** a = atts; a[0] != nullptr; a += 2) {
-        if (!readAttribute(a[0], tag)) continue;
-        s.push_back(a[1] != nullptr ? '\1' : '\0');
-        s.append(reinterpret_cast<const char*>(a[0])).push_back('\0');
-        if (a[1] != nullptr) s.append(reinterpret_cast<const char*>(a[1])).push_back('\0');
-        ++n;
-    }
-    if (n == 0 && tag == Tag::Other) {
-        s.resize(start);
-        return;
-    }
-    std::memcpy(s.data() + countAt, &n, 4);
-}
 
 // The parser's callback for each start tag.
 void onStartTag(void* ctx, const xmlChar* name, const xmlChar** atts) {
@@ -406,9 +362,9 @@ void onStartTag(void* ctx, const xmlChar* name, const xmlChar** atts) {
     auto* parse = static_cast<PageParse*>(ctxt->_private);
     // Most elements have no attribute, or only an id or a class.
     if (parse == nullptr || name == nullptr || atts == nullptr) return;
-    const int line = xmlSAX2GetLineNumber(ctx);
-    if (parse->recording != nullptr) record(*parse->recording, line - parse->recordedFrom, name, atts);
-    startTag(name, atts, line, *parse->out);
+    const Tag tag = tagOf(reinterpret_cast<const char*>(name));
+    if (tag == Tag::Base || tag == Tag::Meta) parse->pageBound = true;
+    startTag(name, tag, atts, xmlSAX2GetLineNumber(ctx), *parse->out);
 }
 
 // ---- feeds -----------------------------------------------------------------------------------
@@ -608,20 +564,25 @@ struct ChunkKey {
     bool operator==(const ChunkKey&) const = default;
 };
 
-// A piece as kept, followed by its elements as record() writes them and the numbers of the
-// references they give, in an arena's block.
+// A piece as kept, in an arena's block: what its elements gave, followed by the references
+// (their lines from the piece's start, their texts within the piece's text, their numbers), the
+// anchors and the text.
 struct Chunk {
     ChunkKey key;
     int lines = 0;  // how far the parser's line moves over the piece
-    std::uint32_t size = 0;
-    std::uint32_t refs = 0;  // numbers kept; 0 without a RefNumbering
-    std::string_view elements() const noexcept { return {reinterpret_cast<const char*>(this + 1), size}; }
-    std::uint32_t number(std::size_t i) const noexcept {
-        std::uint32_t n = 0;
-        std::memcpy(&n, reinterpret_cast<const char*>(this + 1) + size + i * 4, 4);
-        return n;
+    std::uint32_t refs = 0, ids = 0, text = 0;
+    // The piece that came next where this one was first followed by a kept one: pages made from
+    // the same template go on alike, and the next piece is then found without the table, whose
+    // slots lie all over memory. Set once, so that threads do not write to pieces they share.
+    mutable std::atomic<const Chunk*> next{nullptr};
+    const MarkupRef* marks() const noexcept { return reinterpret_cast<const MarkupRef*>(this + 1); }
+    const char* textData() const noexcept { return reinterpret_cast<const char*>(marks() + refs + ids); }
+    static std::size_t room(std::size_t marks, std::size_t text) noexcept {
+        return sizeof(Chunk) + marks * sizeof(MarkupRef) + text;
     }
 };
+static_assert(alignof(MarkupRef) <= alignof(Chunk) && sizeof(Chunk) % alignof(MarkupRef) == 0);
+static_assert(std::is_trivially_copyable_v<MarkupRef>);
 
 // The room of the pieces a scanner keeps, in blocks that stay until the check ends: pieces are
 // read by every thread, and freed all at once.
@@ -630,7 +591,7 @@ public:
     void* take(std::size_t n) {
         n = (n + 7) & ~std::size_t{7};
         if (blocks_.empty() || used_ + n > kBlock) {
-            blocks_.push_back(std::make_unique<std::byte[]>(std::max(n, kBlock)));
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(n, kBlock)));
             used_ = 0;
         }
         void* p = blocks_.back().get() + used_;
@@ -749,10 +710,8 @@ struct MarkupScanner::Impl {
     // for each would cost more than looking the piece up.
     std::uint64_t stateHash = 0;
     bool stateHashed = false;
-    std::string recorded;
-    std::vector<std::uint32_t> numbers;
+    const Chunk* last = nullptr;  // the piece just replayed or kept, while the next may follow it
     Arena arena;
-    std::vector<const xmlChar*> atts;
 
     ChunkKey keyOf(std::string_view piece) const {
         const XXH128_hash_t h = XXH3_128bits_withSeed(piece.data(), piece.size(), shared->seed);
@@ -760,35 +719,41 @@ struct MarkupScanner::Impl {
         return ChunkKey{h.low64 ^ s, h.high64 ^ (s * 0x9E3779B97F4A7C15ull)};
     }
 
-    void replay(const Chunk& chunk, int fromLine, PageMarkup& out) {
-        const std::size_t refsBefore = out.refs.size();
-        const char* p = chunk.elements().data();
-        const char* const end = p + chunk.elements().size();
-        const auto next = [&p] {
-            const char* s = p;
-            p += std::strlen(p) + 1;
-            return reinterpret_cast<const xmlChar*>(s);
+    // The piece gives again what its elements gave when it was read.
+    static void replay(const Chunk& chunk, int fromLine, PageMarkup& out) {
+        if (chunk.refs + chunk.ids == 0) return;
+        const auto base = static_cast<std::uint32_t>(out.text.size());
+        out.text.append(chunk.textData(), chunk.text);
+        const MarkupRef* m = chunk.marks();
+        for (std::uint32_t i = 0; i < chunk.refs; ++i, ++m) {
+            out.refs.push_back(MarkupRef{base + m->start, m->size, fromLine + m->line, m->image, m->number});
+        }
+        for (std::uint32_t i = 0; i < chunk.ids; ++i, ++m) {
+            out.ids.push_back(MarkupRef{base + m->start, m->size, m->line, m->image, m->number});
+        }
+    }
+
+    // What the piece just read gave, from textFrom, refsFrom and idsFrom of out, kept; null when
+    // the table has it already or has no room.
+    const Chunk* keep(const ChunkKey& key, int lines, int fromLine, const PageMarkup& out, std::size_t textFrom,
+                      std::size_t refsFrom, std::size_t idsFrom) {
+        const std::size_t refs = out.refs.size() - refsFrom, ids = out.ids.size() - idsFrom;
+        const std::size_t text = out.text.size() - textFrom;
+        auto* chunk = new (arena.take(Chunk::room(refs + ids, text)))
+            Chunk{key, lines, static_cast<std::uint32_t>(refs), static_cast<std::uint32_t>(ids),
+                  static_cast<std::uint32_t>(text)};
+        auto* m = reinterpret_cast<MarkupRef*>(chunk + 1);
+        const auto rebased = [&](MarkupRef r, int lineFrom) {
+            r.start -= static_cast<std::uint32_t>(textFrom);
+            r.line -= lineFrom;
+            return r;
         };
-        while (p < end) {
-            std::uint32_t line = 0, n = 0;
-            std::memcpy(&line, p, 4);
-            std::memcpy(&n, p + 4, 4);
-            p += 8;
-            const xmlChar* name = next();
-            atts.clear();
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const bool hasValue = *p++ != 0;
-                atts.push_back(next());
-                atts.push_back(hasValue ? next() : nullptr);
-            }
-            atts.push_back(nullptr);
-            atts.push_back(nullptr);
-            startTag(name, atts.data(), fromLine + static_cast<int>(line), out);
-        }
-        // The elements give the references they gave when the piece was read.
-        if (chunk.refs != 0 && out.refs.size() - refsBefore == chunk.refs) {
-            for (std::size_t i = 0; i < chunk.refs; ++i) out.refs[refsBefore + i].number = chunk.number(i);
-        }
+        for (std::size_t i = refsFrom; i < out.refs.size(); ++i) *m++ = rebased(out.refs[i], fromLine);
+        for (std::size_t i = idsFrom; i < out.ids.size(); ++i) *m++ = rebased(out.ids[i], 0);
+        if (text != 0) std::memcpy(m, out.text.data() + textFrom, text);
+        if (shared->add(chunk)) return chunk;
+        arena.undo();
+        return nullptr;
     }
 
     // A piece of the page: replayed when it was read before in the same state, else read, and
@@ -797,6 +762,7 @@ struct MarkupScanner::Impl {
         if (piece.empty()) return;
         const bool shareable = shared != nullptr && settled(ctxt);
         ChunkKey key;
+        if (!shareable) last = nullptr;
         if (shareable) {
             if (!stateHashed || !state.sameAs(ctxt)) {
                 state.take(ctxt);
@@ -804,37 +770,44 @@ struct MarkupScanner::Impl {
                 stateHashed = true;
             }
             key = keyOf(piece);
-            if (const Chunk* chunk = shared->find(key)) {
+            const Chunk* chunk = last != nullptr ? last->next.load(std::memory_order_acquire) : nullptr;
+            if (chunk == nullptr || !(chunk->key == key)) {
+                chunk = shared->find(key);
+                if (chunk != nullptr) follow(chunk);
+            }
+            if (chunk != nullptr) {
                 replay(*chunk, ctxt->input->line, *parse.out);
                 ctxt->input->line += chunk->lines;
+                last = chunk;
                 return;
             }
-            recorded.clear();
-            parse.recording = &recorded;
-            parse.recordedFrom = ctxt->input->line;
         }
-        const std::size_t refsBefore = parse.out->refs.size();
+        PageMarkup& out = *parse.out;
+        const std::size_t textFrom = out.text.size(), refsFrom = out.refs.size(), idsFrom = out.ids.size();
+        const int fromLine = ctxt->input->line;
+        parse.pageBound = false;
         htmlParseChunk(ctxt, piece.data(), static_cast<int>(piece.size()), 0);
-        parse.recording = nullptr;
-        if (shareable && settled(ctxt) && state.sameAs(ctxt)) {
-            PageMarkup& out = *parse.out;
-            numbers.clear();
+        if (shareable && !parse.pageBound && settled(ctxt) && state.sameAs(ctxt)) {
             if (numbering != nullptr) {
-                for (std::size_t i = refsBefore; i < out.refs.size(); ++i) {
+                for (std::size_t i = refsFrom; i < out.refs.size(); ++i) {
                     out.refs[i].number = numbering->number(out.raw(out.refs[i]));
-                    numbers.push_back(out.refs[i].number);
                 }
             }
-            const std::size_t numbersSize = numbers.size() * 4;
-            auto* chunk = new (arena.take(sizeof(Chunk) + recorded.size() + numbersSize))
-                Chunk{key, ctxt->input->line - parse.recordedFrom, static_cast<std::uint32_t>(recorded.size()),
-                      static_cast<std::uint32_t>(numbers.size())};
-            std::memcpy(chunk + 1, recorded.data(), recorded.size());
-            if (numbersSize != 0) {
-                std::memcpy(reinterpret_cast<char*>(chunk + 1) + recorded.size(), numbers.data(), numbersSize);
+            if (const Chunk* chunk =
+                    keep(key, ctxt->input->line - fromLine, fromLine, out, textFrom, refsFrom, idsFrom)) {
+                follow(chunk);
+                last = chunk;
+                return;
             }
-            if (!shared->add(chunk)) arena.undo();
         }
+        last = nullptr;
+    }
+
+    // Notes chunk as the piece after the last one, unless that has a next piece already.
+    void follow(const Chunk* chunk) const noexcept {
+        if (last == nullptr || last->next.load(std::memory_order_relaxed) != nullptr) return;
+        const Chunk* none = nullptr;
+        last->next.compare_exchange_strong(none, chunk, std::memory_order_acq_rel);
     }
 
     // The page through libxml2's push parser, in pieces; false when the parser stopped before
@@ -858,6 +831,7 @@ struct MarkupScanner::Impl {
         htmlParserCtxtPtr ctxt = push;
         htmlCtxtUseOptions(ctxt, kHtmlOptions);
         stateHashed = false;  // the names of another page may lie where this page's lay
+        last = nullptr;
         PageParse parse{&out};
         ctxt->_private = &parse;
         // A piece ends with every line that ends with a tag: generated pages are made of such
@@ -880,7 +854,6 @@ struct MarkupScanner::Impl {
         }
         if (pieceStart < bytes.size()) {
             // Read, never replayed: the last piece is read to the end of the page.
-            parse.recording = nullptr;
             htmlParseChunk(ctxt, bytes.data() + pieceStart, static_cast<int>(bytes.size() - pieceStart), 0);
         }
         htmlParseChunk(ctxt, nullptr, 0, 1);
