@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -160,7 +161,8 @@ struct RefCache final : RefNumbering {
     std::uint32_t pageSerial = 0;
     std::string key;
     PageMarkup markup;
-    std::string bytes;
+    ReadBuffer bytes;
+    std::string encoded;
     PageFacts facts;
 };
 
@@ -190,6 +192,19 @@ struct Target {
     std::string rel;  // within the main folder; ends with "/" for a folder ("" the folder itself)
     std::string anchor;
 };
+
+// The cores this process may run on: under an affinity mask (taskset, a container's CPU set)
+// more threads than cores would only take turns, each with a heap and caches of its own.
+unsigned usableCores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 2 : hw;
+}
 
 std::string lowerExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
@@ -831,8 +846,8 @@ private:
         numberRefs(m, cache, facts.refs);
     }
 
-    // The page's facts against the rest of the site.
-    void applyFacts(SitePage& page, std::size_t index, const PageFacts& facts, RefCache& cache) {
+    // The page's facts against the rest of the site; its anchors move into the page.
+    void applyFacts(SitePage& page, std::size_t index, PageFacts& facts, RefCache& cache) {
         const std::string roleKey = std::to_string(static_cast<int>(page.output.role));
         for (const auto& f : facts.findings) {
             page.found.push_back(Occurrence{f.keyHead.empty() ? std::string() : f.keyHead + ":" + roleKey + f.keyTail,
@@ -841,7 +856,7 @@ private:
                                             f.what,
                                             {}});
         }
-        page.ids = facts.ids;
+        page.ids = std::move(facts.ids);
         std::string dir(folderOf(page.rel));
         if (!facts.base.empty()) {
             const Target b = resolve(facts.base, dir);
@@ -904,7 +919,7 @@ private:
     }
 
     // The facts the last check kept for the page, when they are still its own.
-    const PageFacts* keptFacts(const CachedPage* c, const PageReading& reading, RefCache& cache) const {
+    PageFacts* keptFacts(const CachedPage* c, const PageReading& reading, RefCache& cache) const {
         if (c == nullptr || c->reading != reading) return nullptr;
         if (!decodeFacts(c->facts, 0, &kept_.numbers(), cache.facts)) return nullptr;
         return &cache.facts;
@@ -916,19 +931,19 @@ private:
         const CachedPage* cached = page.kind == Kind::Feed ? nullptr : kept_.find(page.rel);
         if (cached != nullptr && !cached->recent) {
             if (const auto now = fileStamp(page.path); now && *now == cached->stamp) {
-                if (const PageFacts* facts = keptFacts(cached, reading, cache)) {
+                if (PageFacts* facts = keptFacts(cached, reading, cache)) {
                     page.reused = cached;
                     applyFacts(page, index, *facts, cache);
                     return;
                 }
             }
         }
-        std::string& bytes = cache.bytes;
         FileStamp stamp;
-        if (!tryReadFile(page.path, bytes, stamp)) {
+        if (!tryReadFile(page.path, cache.bytes, stamp)) {
             addOccurrence(page, Severity::Error, 0, "cannot be read");
             return;
         }
+        const std::string_view bytes = cache.bytes.view();
         // libxml2 takes the length of what it reads as an int.
         if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             addOccurrence(page, Severity::Warning, 0, "too large to check");
@@ -939,8 +954,7 @@ private:
             return;
         }
         const ContentHash hash = contentHash(bytes);
-        const PageFacts* facts =
-            cached != nullptr && cached->hash == hash ? keptFacts(cached, reading, cache) : nullptr;
+        PageFacts* facts = cached != nullptr && cached->hash == hash ? keptFacts(cached, reading, cache) : nullptr;
         if (facts == nullptr) {
             readHtml(page, scanner, cache, bytes, cache.facts);
             facts = &cache.facts;
@@ -950,7 +964,7 @@ private:
         k.hash = hash;
         k.recent = stamp.modifiedNs >= recentSince_;
         k.reading = reading;
-        k.facts = encodeFacts(*facts);
+        k.facts = encodeFacts(*facts, cache.encoded);
         page.kept = std::move(k);
         applyFacts(page, index, *facts, cache);
     }
@@ -968,8 +982,8 @@ private:
         // with a parser and a cache of references of its own, in runs of neighbouring pages,
         // which share folder and references.
         const std::size_t n = pages_.size();
-        const unsigned hw = std::thread::hardware_concurrency();
-        const std::size_t workers = std::clamp<std::size_t>(hw == 0 ? 2 : hw, 1, std::max<std::size_t>(1, n / 16));
+        const unsigned hw = usableCores();
+        const std::size_t workers = std::clamp<std::size_t>(hw, 1, std::max<std::size_t>(1, n / 16));
         constexpr std::size_t kRun = 32;
         caches_.clear();
         for (std::size_t w = 0; w < workers; ++w) caches_.push_back(std::make_unique<RefCache>(texts_));

@@ -127,6 +127,7 @@ public:
         pos_ += n;
         return s;
     }
+    std::size_t position() const noexcept { return pos_; }
     int smallInt() {
         const std::uint64_t v = number();
         if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) good_ = false;
@@ -182,11 +183,9 @@ void encodeFactsInto(const PageFacts& f, std::string& out) {
 
 }  // namespace
 
-std::string encodeFacts(const PageFacts& f) {
-    std::string out;
-    encodeFactsInto(f, out);
-    out.shrink_to_fit();  // kept for every page until the check ends
-    return out;
+std::string encodeFacts(const PageFacts& f, std::string& scratch) {
+    encodeFactsInto(f, scratch);
+    return scratch;  // of its exact size: kept for every page until the check ends
 }
 
 void clearFacts(PageFacts& f) noexcept {
@@ -237,6 +236,48 @@ bool decodeFacts(std::string_view bytes, std::size_t bound, const std::vector<st
 // ---- the file ---------------------------------------------------------------------------------
 
 namespace {
+
+// Where the references of encoded facts begin (they come last), read past what comes before
+// with the checks decodeFacts makes; npos when the bytes are damaged.
+std::size_t refsOffset(std::string_view bytes) {
+    Reader r(bytes);
+    if (r.number() > static_cast<std::uint64_t>(Charset::Unknown)) return std::string_view::npos;
+    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) {
+        r.text();
+        r.text();
+        r.number();
+        r.smallInt();
+        r.text();
+    }
+    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) r.text();
+    r.text();
+    return r.good() ? r.position() : std::string_view::npos;
+}
+
+// The references of encoded facts, from their offset, each with its text in the table's
+// numbers: fn(text, image, line). False as decodeFacts is.
+template <class F>
+bool forEachRef(std::string_view bytes, std::size_t offset, std::size_t bound,
+                const std::vector<std::uint32_t>* numbers, F&& fn) {
+    Reader r(bytes.substr(offset));
+    std::int64_t line = 0;
+    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) {
+        const std::uint64_t v = r.number();
+        line += r.signedNumber();
+        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return false;
+        const std::uint64_t k = v >> 1;
+        std::uint32_t text = 0;
+        if (numbers != nullptr) {
+            if (k >= numbers->size()) return false;
+            text = (*numbers)[k];
+        } else {
+            if (k >= bound) return false;
+            text = static_cast<std::uint32_t>(k);
+        }
+        fn(text, (v & 1) != 0, line);
+    }
+    return r.good() && r.atEnd();
+}
 
 bool within(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto rel = path.lexically_relative(folder);
@@ -318,16 +359,20 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
         const std::size_t n = pages.size();
         std::vector<std::string> encoded(n);
         std::vector<std::vector<std::uint32_t>> pageTexts(n);  // each page's texts, in the table's numbers
+        std::vector<std::size_t> refsAt(n);
         std::atomic<bool> damaged{false};
+        // Only the references change: what comes before them is copied as it is.
         parallelFor(kBlocks, [&](std::size_t b) {
-            PageFacts f;
             for (std::size_t i = n * b / kBlocks; i < n * (b + 1) / kBlocks && !damaged; ++i) {
-                if (!decodeFacts(pages[i].page->facts, bound, pages[i].asFound ? &numbers_ : nullptr, f)) {
+                const std::string_view facts = pages[i].page->facts;
+                refsAt[i] = refsOffset(facts);
+                auto& texts = pageTexts[i];
+                if (refsAt[i] == std::string_view::npos ||
+                    !forEachRef(facts, refsAt[i], bound, pages[i].asFound ? &numbers_ : nullptr,
+                                [&](std::uint32_t text, bool, std::int64_t) { texts.push_back(text); })) {
                     damaged = true;  // a record that cannot be read: none at all
                     return;
                 }
-                pageTexts[i].reserve(f.refs.size());
-                for (const auto& ref : f.refs) pageTexts[i].push_back(ref.text);
             }
         });
         if (damaged) return;
@@ -342,11 +387,22 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
             }
         }
         parallelFor(kBlocks, [&](std::size_t b) {
-            PageFacts f;
             for (std::size_t i = n * b / kBlocks; i < n * (b + 1) / kBlocks; ++i) {
-                decodeFacts(pages[i].page->facts, bound, pages[i].asFound ? &numbers_ : nullptr, f);
-                for (std::size_t k = 0; k < f.refs.size(); ++k) f.refs[k].text = pageTexts[i][k];
-                encodeFactsInto(f, encoded[i]);
+                const std::string_view facts = pages[i].page->facts;
+                std::string& out = encoded[i];
+                out.reserve(facts.size() + facts.size() / 4);
+                out.assign(facts.substr(0, refsAt[i]));
+                Writer w(out);
+                const auto& texts = pageTexts[i];
+                w.number(texts.size());
+                std::size_t k = 0;
+                std::int64_t last = 0;
+                forEachRef(facts, refsAt[i], bound, pages[i].asFound ? &numbers_ : nullptr,
+                           [&](std::uint32_t, bool image, std::int64_t line) {
+                               w.number((static_cast<std::uint64_t>(texts[k++]) << 1) | (image ? 1 : 0));
+                               w.signedNumber(line - last);
+                               last = line;
+                           });
             }
         });
         for (std::size_t i = 0; i < n; ++i) {

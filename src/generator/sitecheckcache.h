@@ -102,7 +102,8 @@ struct CachedPage {
     std::string facts;  // encoded, with the numbers of the check's TextTable
 };
 
-std::string encodeFacts(const PageFacts& facts);
+// Encoded in scratch, whose room is kept for the next page; the result is of its exact size.
+std::string encodeFacts(const PageFacts& facts, std::string& scratch);
 // False when the bytes are damaged or name a text of no number below bound. Facts read from
 // the file number their texts as the file does: numbers gives the table's number of each. Into
 // out, whose room is kept for the next page.
