@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <xxhash.h>
 
 namespace pm {
@@ -157,6 +158,24 @@ void writeStored(Writer& w, const CachedPage& p, std::string_view facts) {
     w.text(facts);
 }
 
+// Encoded facts: the character set, the findings, the anchors and the base, then the references
+// last, so that the references alone can be written anew (see PageFactsCache::save). Each
+// reference is its text's number shifted left by one with the picture mark below, and its line as
+// the step from the reference before.
+class RefsWriter {
+public:
+    RefsWriter(Writer& w, std::size_t count) : w_(w) { w_.number(count); }
+    void add(std::uint32_t text, bool image, std::int64_t line) {
+        w_.number((static_cast<std::uint64_t>(text) << 1) | (image ? 1 : 0));
+        w_.signedNumber(line - last_);
+        last_ = line;
+    }
+
+private:
+    Writer& w_;
+    std::int64_t last_ = 0;
+};
+
 void encodeFactsInto(const PageFacts& f, std::string& out) {
     out.clear();
     Writer w(out);
@@ -172,13 +191,62 @@ void encodeFactsInto(const PageFacts& f, std::string& out) {
     w.number(f.ids.size());
     for (const auto& id : f.ids) w.text(id);
     w.text(f.base);
-    w.number(f.refs.size());
-    std::int64_t line = 0;
-    for (const auto& r : f.refs) {
-        w.number((static_cast<std::uint64_t>(r.text) << 1) | (r.image ? 1 : 0));
-        w.signedNumber(static_cast<std::int64_t>(r.line) - line);
-        line = r.line;
+    RefsWriter refs(w, f.refs.size());
+    for (const auto& r : f.refs) refs.add(r.text, r.image, r.line);
+}
+
+// What comes before the references, into f, or only read past when f is null. False when it
+// names an unknown character set; other damage shows in r.good().
+bool readHead(Reader& r, PageFacts* f) {
+    const std::uint64_t charset = r.number();
+    if (charset > static_cast<std::uint64_t>(Charset::Unknown)) return false;
+    const std::size_t findings = r.count();
+    if (f != nullptr) {
+        f->charset = static_cast<Charset>(charset);
+        f->findings.resize(findings);
     }
+    for (std::size_t i = 0; i < findings && r.good(); ++i) {
+        const std::string_view keyHead = r.text();
+        const std::string_view keyTail = r.text();
+        const Severity severity = r.number() == 0 ? Severity::Error : Severity::Warning;
+        const int line = r.smallInt();
+        const std::string_view what = r.text();
+        if (f != nullptr) {
+            f->findings[i] = PageFinding{std::string(keyHead), std::string(keyTail), severity, line, std::string(what)};
+        }
+    }
+    const std::size_t ids = r.count();
+    if (f != nullptr) f->ids.resize(ids);
+    for (std::size_t i = 0; i < ids && r.good(); ++i) {
+        const std::string_view id = r.text();
+        if (f != nullptr) f->ids[i] = id;
+    }
+    const std::string_view base = r.text();
+    if (f != nullptr) f->base = base;
+    return true;
+}
+
+// The references, fn(text, image, line) for each, the text in the table's numbers (numbers) or
+// as stored, below bound. False when a line or a text is out of range or the bytes are damaged.
+template <class F>
+bool readRefs(Reader& r, std::size_t bound, const std::vector<std::uint32_t>* numbers, F&& fn) {
+    std::int64_t line = 0;
+    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) {
+        const std::uint64_t v = r.number();
+        line += r.signedNumber();
+        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return false;
+        const std::uint64_t k = v >> 1;
+        std::uint32_t text = 0;
+        if (numbers != nullptr) {
+            if (k >= numbers->size()) return false;
+            text = (*numbers)[k];
+        } else {
+            if (k >= bound) return false;
+            text = static_cast<std::uint32_t>(k);
+        }
+        fn(text, (v & 1) != 0, line);
+    }
+    return r.good();
 }
 
 }  // namespace
@@ -199,84 +267,30 @@ void clearFacts(PageFacts& f) noexcept {
 bool decodeFacts(std::string_view bytes, std::size_t bound, const std::vector<std::uint32_t>* numbers, PageFacts& f) {
     Reader r(bytes);
     clearFacts(f);
-    const std::uint64_t charset = r.number();
-    if (charset > static_cast<std::uint64_t>(Charset::Unknown)) return false;
-    f.charset = static_cast<Charset>(charset);
-    f.findings.resize(r.count());
-    for (auto& x : f.findings) {
-        x.keyHead = r.text();
-        x.keyTail = r.text();
-        x.severity = r.number() == 0 ? Severity::Error : Severity::Warning;
-        x.line = r.smallInt();
-        x.what = r.text();
-    }
-    f.ids.resize(r.count());
-    for (auto& id : f.ids) id = r.text();
-    f.base = r.text();
-    f.refs.resize(r.count());
-    std::int64_t line = 0;
-    for (auto& ref : f.refs) {
-        const std::uint64_t v = r.number();
-        line += r.signedNumber();
-        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return false;
-        const std::uint64_t n = v >> 1;
-        if (numbers != nullptr) {
-            if (n >= numbers->size()) return false;
-            ref.text = (*numbers)[n];
-        } else {
-            if (n >= bound) return false;
-            ref.text = static_cast<std::uint32_t>(n);
-        }
-        ref.image = (v & 1) != 0;
-        ref.line = static_cast<std::uint32_t>(line);
-    }
-    return r.good() && r.atEnd();
+    if (!readHead(r, &f)) return false;
+    const bool refs = readRefs(r, bound, numbers, [&f](std::uint32_t text, bool image, std::int64_t line) {
+        f.refs.push_back(PageRef{text, static_cast<std::uint32_t>(line), image});
+    });
+    return refs && r.atEnd();
 }
 
 // ---- the file ---------------------------------------------------------------------------------
 
 namespace {
 
-// Where the references of encoded facts begin (they come last), read past what comes before
-// with the checks decodeFacts makes; npos when the bytes are damaged.
+// Where the references of encoded facts begin; npos when the bytes are damaged.
 std::size_t refsOffset(std::string_view bytes) {
     Reader r(bytes);
-    if (r.number() > static_cast<std::uint64_t>(Charset::Unknown)) return std::string_view::npos;
-    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) {
-        r.text();
-        r.text();
-        r.number();
-        r.smallInt();
-        r.text();
-    }
-    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) r.text();
-    r.text();
-    return r.good() ? r.position() : std::string_view::npos;
+    return readHead(r, nullptr) && r.good() ? r.position() : std::string_view::npos;
 }
 
-// The references of encoded facts, from their offset, each with its text in the table's
-// numbers: fn(text, image, line). False as decodeFacts is.
+// The references of encoded facts from their offset, as readRefs gives them; false as
+// decodeFacts is.
 template <class F>
 bool forEachRef(std::string_view bytes, std::size_t offset, std::size_t bound,
                 const std::vector<std::uint32_t>* numbers, F&& fn) {
     Reader r(bytes.substr(offset));
-    std::int64_t line = 0;
-    for (std::size_t i = 0, n = r.count(); i < n && r.good(); ++i) {
-        const std::uint64_t v = r.number();
-        line += r.signedNumber();
-        if (line < 0 || line > std::numeric_limits<std::uint32_t>::max()) return false;
-        const std::uint64_t k = v >> 1;
-        std::uint32_t text = 0;
-        if (numbers != nullptr) {
-            if (k >= numbers->size()) return false;
-            text = (*numbers)[k];
-        } else {
-            if (k >= bound) return false;
-            text = static_cast<std::uint32_t>(k);
-        }
-        fn(text, (v & 1) != 0, line);
-    }
-    return r.good() && r.atEnd();
+    return readRefs(r, bound, numbers, std::forward<F>(fn)) && r.atEnd();
 }
 
 bool within(const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -394,15 +408,10 @@ void PageFactsCache::save(const std::string& path, std::string_view version, con
                 out.assign(facts.substr(0, refsAt[i]));
                 Writer w(out);
                 const auto& texts = pageTexts[i];
-                w.number(texts.size());
+                RefsWriter refs(w, texts.size());
                 std::size_t k = 0;
-                std::int64_t last = 0;
                 forEachRef(facts, refsAt[i], bound, pages[i].asFound ? &numbers_ : nullptr,
-                           [&](std::uint32_t, bool image, std::int64_t line) {
-                               w.number((static_cast<std::uint64_t>(texts[k++]) << 1) | (image ? 1 : 0));
-                               w.signedNumber(line - last);
-                               last = line;
-                           });
+                           [&](std::uint32_t, bool image, std::int64_t line) { refs.add(texts[k++], image, line); });
             }
         });
         for (std::size_t i = 0; i < n; ++i) {
