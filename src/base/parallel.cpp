@@ -7,11 +7,28 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace pm {
 
 unsigned workerCount() noexcept {
     const unsigned hw = std::thread::hardware_concurrency();
     return std::clamp(hw == 0 ? 2u : hw, 1u, 8u);
+}
+
+unsigned usableCores() noexcept {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+#endif
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 2 : hw;
 }
 
 void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std::size_t* firstError) {

@@ -13,4 +13,8 @@ void parallelFor(std::size_t n, const std::function<void(std::size_t)>& fn, std:
 // The number of worker threads for work spread over the cores (the generator, reading posts).
 unsigned workerCount() noexcept;
 
+// The cores this process may run on: under an affinity mask (taskset, a container's CPU set)
+// more threads than cores would only take turns, each with a heap and caches of its own.
+unsigned usableCores() noexcept;
+
 }  // namespace pm

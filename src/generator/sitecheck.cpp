@@ -32,7 +32,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -192,19 +191,6 @@ struct Target {
     std::string rel;  // within the main folder; ends with "/" for a folder ("" the folder itself)
     std::string anchor;
 };
-
-// The cores this process may run on: under an affinity mask (taskset, a container's CPU set)
-// more threads than cores would only take turns, each with a heap and caches of its own.
-unsigned usableCores() noexcept {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0) return static_cast<unsigned>(n);
-    }
-    const unsigned hw = std::thread::hardware_concurrency();
-    return hw == 0 ? 2 : hw;
-}
 
 std::string lowerExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
