@@ -175,17 +175,21 @@ bool pathMissing(std::string_view path) {
     return ::stat(toFsPath(path).c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool tryReadFile(std::string_view path, std::string& out) {
-    const int err = readWhole(path, UINT64_MAX, out);
+namespace {
+
+// readWhole without a bound, its failure in errno.
+template <class Out>
+bool readAll(std::string_view path, Out& out, FileStamp* stamp) {
+    const int err = readWhole(path, UINT64_MAX, out, stamp);
     if (err > 0) errno = err;
     return err == 0;
 }
 
-bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp) {
-    const int err = readWhole(path, UINT64_MAX, out, &stamp);
-    if (err > 0) errno = err;
-    return err == 0;
-}
+}  // namespace
+
+bool tryReadFile(std::string_view path, std::string& out) { return readAll(path, out, nullptr); }
+
+bool tryReadFile(std::string_view path, std::string& out, FileStamp& stamp) { return readAll(path, out, &stamp); }
 
 void ReadBuffer::resize(std::size_t n) {
     if (n > capacity_) {
@@ -198,11 +202,7 @@ void ReadBuffer::resize(std::size_t n) {
     size_ = n;
 }
 
-bool tryReadFile(std::string_view path, ReadBuffer& out, FileStamp& stamp) {
-    const int err = readWhole(path, UINT64_MAX, out, &stamp);
-    if (err > 0) errno = err;
-    return err == 0;
-}
+bool tryReadFile(std::string_view path, ReadBuffer& out, FileStamp& stamp) { return readAll(path, out, &stamp); }
 
 namespace {
 

@@ -64,24 +64,18 @@ void PostIndex::rebuild(std::vector<std::string> fileNames) {
     entries_.swap(sorted);
 
     std::string previousMonth;
-    std::uint32_t previousDay = 0;
     bool first = true;
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         const PostName n = parsePostName(it->fileName);
         it->unixTime = n.unixTime;
         it->published = n.published;
         it->parsed = true;
-        // Posts of one day come together and share their month.
-        const std::uint32_t day = n.unixTime / 86400;
-        if (first || day != previousDay) {
-            previousDay = day;
-            std::string month = monthKey(n.unixTime);
-            if (first || month != previousMonth) {
-                tree_.push_back(MonthNode{month, {}});
-                if (std::find(months_.begin(), months_.end(), month) == months_.end()) months_.push_back(month);
-                previousMonth = std::move(month);
-                first = false;
-            }
+        std::string month = monthKey(n.unixTime);
+        if (first || month != previousMonth) {
+            tree_.push_back(MonthNode{month, {}});
+            if (std::find(months_.begin(), months_.end(), month) == months_.end()) months_.push_back(month);
+            previousMonth = std::move(month);
+            first = false;
         }
         tree_.back().posts.push_back(it->fileName);
     }
@@ -147,15 +141,14 @@ void readPostIndex(PostsWorkspace& ws, DataFolder need) {
     const auto startedAt = std::chrono::system_clock::now();
     const std::optional<FileIdentity> before = folderIdentity(folder);
     const auto& last = ws.index.listing();
-    if (before && last && last->folder == folder && last->identity == *before) {
-        ws.log.append("Completed.");
-        ws.status.set("Count of notes: " + std::to_string(ws.index.files().size()));
-        return;
+    const bool unchanged = before && last && last->folder == folder && last->identity == *before;
+    std::vector<std::string> names;
+    if (!unchanged) {
+        names = need == DataFolder::MustExist ? listPlainFilesOrThrow(folder, ".txt") : listPlainFiles(folder, ".txt");
     }
-    std::vector<std::string> names =
-        need == DataFolder::MustExist ? listPlainFilesOrThrow(folder, ".txt") : listPlainFiles(folder, ".txt");
     ws.log.append("Completed.");
-    ws.status.set("Count of notes: " + std::to_string(names.size()));
+    ws.status.set("Count of notes: " + std::to_string(unchanged ? ws.index.files().size() : names.size()));
+    if (unchanged) return;
     ws.index.rebuild(std::move(names));
     // A folder changed within the file system's clock step of the listing could change again and
     // keep its times (as git's racily clean files): only a folder still for a while stands.
